@@ -1,0 +1,58 @@
+// Key codes and their text form, the binding table, the sorted table of command names,
+// and the running of bindings and hooks.
+#pragma once
+
+#include "editor.hh"
+
+namespace vexil {
+
+constexpr int NBINDS = 300;  // binding table entries; the last always stays the end entry
+
+extern keybinding keytab[NBINDS];
+extern const char errorm[];  // "ERROR", the failure value of the macro language
+
+// ---- key codes and their text form
+// Writes the text form of a key (at most 14 characters) into buf and returns buf.
+char* cmdstr(int code, char* buf);
+// Reads a key code from its text form; may change the text in place.
+int stock(char* text);
+
+// ---- the binding table
+// Puts the default bindings back into the table (those whose command exists).
+void initkeys();
+// The first binding with this code, or none.
+keybinding* getbind(int code);
+// The first name of a type-1 entry's function, "[name]" of a procedure, or none.
+const char* getfname(const keybinding* kp);
+// The command function of a name, or none.
+cmdfn fncmatch(const char* name);
+// The name of the command bound to a key given as text, or "ERROR".
+const char* transbind(char* keytext);
+// Runs a binding or hook with (f, n); type 0 does nothing and gives TRUE.
+int execkey(const keybinding* kp, int f, int n);
+// Sets a hook from a name: empty unsets, a command, or a procedure "[name]".
+int set_key(keybinding* kp, const char* name);
+// Binds code to a command (type 1) or procedure (type 2); FALSE when the table is full.
+int addbind(int code, int type, cmdfn fn, buffer* bp);
+// Removes the binding of a key: the last binding moves into its place. FALSE if unbound.
+int unbindchar(int code);
+// Removes every procedure binding whose target is bp.
+void unbind_buf(buffer* bp);
+// Number of bindings in the table.
+int nbinds();
+
+// ---- the command-name table
+struct name_table_view {
+    const name_bind* entries;
+    int count;
+};
+// The sorted command names, without the closing empty entry.
+name_table_view command_names();
+// The name of entry i of the table.
+const char* namval(int i);
+
+// ---- text helpers
+// TRUE when sub occurs in text; an empty sub is in any non-empty text, an empty text has none.
+int strinc(const char* text, const char* sub);
+
+}  // namespace vexil

@@ -1,0 +1,354 @@
+// Start-up, the command loop, the running of one key, and leaving the editor.
+#include "dispatch/main.hh"
+
+#include <csignal>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+
+#include "dispatch/bind.hh"
+#include "display/display.hh"
+#include "display/screen.hh"
+#include "edit/random.hh"
+#include "edit/char.hh"
+#include "host/unix.hh"
+#include "input/input.hh"
+#include "text/buffer.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil {
+
+// ---- text helpers
+
+char* bytecopy(char* dst, const char* src, int max) {
+    int i = 0;
+    for (; i < max && src[i]; ++i) dst[i] = src[i];
+    dst[i] = 0;
+    return dst;
+}
+
+char* copystr(const char* s) {
+    size_t n = std::strlen(s) + 1;
+    auto* p = static_cast<char*>(room(n));
+    if (p) std::memcpy(p, s, n);
+    return p;
+}
+
+// ---- start-up
+
+int edinit(const char* name) {
+    initkeys();
+    for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
+        *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
+    // The word-wrap command becomes the wrap hook once words and paragraphs are built.
+    wraphook = keybinding{0, BIND_CMD, nullproc, nullptr};
+
+    buffer* bp = bfind(name, TRUE, 0);
+    blistp = bfind("[Buffers]", TRUE, BUF_INVISIBLE);
+    slistp = bfind("[Screens]", TRUE, BUF_INVISIBLE);
+    ulistp = bfind("[Undos]", TRUE, BUF_INVISIBLE);
+    if (!bp || !blistp) {
+        meexit(1);
+        return FALSE;
+    }
+    first_screen = nullptr;
+    screen* sp = init_screen("MAIN", bp);
+    if (!sp) {
+        meexit(1);
+        return FALSE;
+    }
+    curbp = bp;
+    wheadp = curwp = sp->cur_window = sp->first_window;
+    return TRUE;
+}
+
+void edfree() {
+    while (first_screen) {
+        screen* sp = first_screen;
+        first_screen = sp->next;
+        free_screen(sp);
+    }
+    while (bheadp) bfree(bheadp);
+    curbp = nullptr;
+    curwp = wheadp = nullptr;
+    blistp = slistp = ulistp = nullptr;
+}
+
+// Reads a decimal number, with an optional sign, from the start of s.
+static int argnum(const char* s) { return static_cast<int>(std::strtol(s, nullptr, 10)); }
+
+int dcline(int argc, char** argv, int firstflag) {
+    (void)firstflag;
+    exec_error = FALSE;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-') {
+            switch (arg[1] | 0x20) {
+                case 'r': restflag = TRUE; break;
+                default: break;  // other options arrive with the subsystems they drive
+            }
+        } else if (arg[0] == '+') {
+            (void)argnum(arg + 1);
+        }
+    }
+    return TRUE;
+}
+
+// ---- the command loop
+
+// The display column of the point, tabs expanding to the next tab stop.
+static int display_column() {
+    int col = 0;
+    line* lp = curwp->dot_line;
+    for (int i = 0; i < curwp->dot_offset; ++i) {
+        int c = lgetc(lp, i);
+        if (c == '\t' && tabsize > 0)
+            col += tabsize - col % tabsize;
+        else if (c < 0x20 || c == 0x7F)
+            col += 2;
+        else
+            ++col;
+    }
+    return col;
+}
+
+// Shows the numeric argument being typed.
+static void showarg(int n) { mlwrite("Arg: %d", n); }
+
+static int command_status = TRUE;  // what the last key's command returned
+
+int editloop() {
+    lastflag = 0;
+    for (;;) {
+        if (exec_error) {
+            mlforce("\n--- Press any key to Continue ---");
+            tgetc();
+            sgarbf = TRUE;
+            update(FALSE);
+            mlferase();
+            exec_error = FALSE;
+        }
+        if (eexitflag) return eexitval;
+
+        int saved = lastflag;
+        execkey(&cmdhook, FALSE, 1);
+        lastflag = saved;
+
+        update(FALSE);
+        disinp = discmd = TRUE;
+
+        int key = get_key();
+        if (mpresf) {
+            mlerase();
+            update(FALSE);
+        }
+        int f = FALSE, n = 1;
+
+        if (prefix) {
+            int c = key & 0xFF;
+            if (is_lower(c)) key = (key & ~0xFF) | upperc(c);
+            f = predef;
+            n = prenum;
+            key |= prefix;
+            prefix = 0;
+        }
+
+        if ((key & META) && !getbind(key)) {
+            int rest = key & ~META;
+            if (rest == '-' || (rest >= '0' && rest <= '9')) {
+                f = TRUE;
+                n = 0;
+                int sign = 1;
+                key = rest;
+                while ((key >= '0' && key <= '9') || key == '-') {
+                    if (key == '-') {
+                        if (sign == -1 || n != 0) break;
+                        sign = -1;
+                    } else {
+                        n = n * 10 + (key - '0');
+                    }
+                    if (n == 0 && sign == -1)
+                        mlwrite("Arg:");
+                    else
+                        showarg(n * sign);
+                    key = get_key();
+                }
+                n *= sign;
+            }
+        }
+
+        if (key == reptc) {
+            f = TRUE;
+            n = 4;
+            showarg(4);
+            int state = 0;  // 0 nothing typed, 1 digits, -1 minus
+            for (;;) {
+                key = get_key();
+                if (key == reptc) {
+                    long p = 4L * n;
+                    bool fits = p >= -2147483648L && p <= 2147483647L;
+                    int q = fits ? static_cast<int>(p) : 0;
+                    n = fits && ((n > 0 && q > 0) || (n <= 0 && q <= 0)) ? q : 1;
+                } else if (key == '-') {
+                    if (state != 0) break;
+                    state = -1;
+                    n = 0;
+                } else if (key >= '0' && key <= '9') {
+                    if (state == 0) {
+                        state = 1;
+                        n = 0;
+                    }
+                    n = n * 10 + (key - '0');
+                } else {
+                    break;
+                }
+                showarg(state == -1 ? (n == 0 ? -1 : -n) : n);
+            }
+            if (state == -1) n = n == 0 ? -1 : -n;
+        }
+
+        command_status = execute(key, f, n);
+    }
+}
+
+int last_command_status() { return command_status; }
+
+int execute(int key, int f, int n) {
+    if (const keybinding* kp = getbind(key)) {
+        if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
+        thisflag = 0;
+        int status = execkey(kp, f, n);
+        lastflag = thisflag;
+        return status;
+    }
+
+    int ch = key & 0xFF;
+    if (key < 0x20 || key > 0xFF) {
+        term.beep();
+        mlwrite("[Key not bound]");
+        lastflag = 0;
+        return FALSE;
+    }
+    if (n <= 0) {
+        lastflag = 0;
+        return n == 0 ? TRUE : FALSE;
+    }
+
+    thisflag = 0;
+    int status = TRUE;
+    if ((curbp->modes & (MDOVER | MDREPL)) && curwp->dot_offset < curwp->dot_line->used) {
+        while (n > 0 && curwp->dot_offset < curwp->dot_line->used && status == TRUE) {
+            line* lp = curwp->dot_line;
+            int under = lgetc(lp, curwp->dot_offset);
+            bool replace = true;
+            if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' &&
+                tabsize != 0)
+                replace = display_column() % tabsize == tabsize - 1;
+            if (replace) ldelete(1, FALSE);
+            status = linsert(1, ch);
+            --n;
+        }
+    }
+    if (n > 0 && status == TRUE) status = linsert(n, ch);
+    lastflag = thisflag;
+    return status;
+}
+
+// ---- leaving
+
+int meexit(int status) {
+    eexitflag = TRUE;
+    gflags |= 0x4;
+    eexitval = status;
+    return TRUE;
+}
+
+// TRUE when some visible buffer has unsaved changes.
+static int any_changed() {
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE)) return TRUE;
+    return FALSE;
+}
+
+int quit(int f, int n) {
+    if (f == FALSE && any_changed()) {
+        int s = mlyesno("Modified buffers exist. Leave anyway");
+        if (s != TRUE) {
+            mlerase();
+            return s;
+        }
+    }
+    meexit(f ? n : 0);
+    mlerase();
+    return TRUE;
+}
+
+int ctrlg(int, int) {
+    term.beep();
+    mlwrite("[Aborted]");
+    return ABORT;
+}
+
+int rdonly() {
+    term.beep();
+    mlwrite("[Key illegal in VIEW mode]");
+    return FALSE;
+}
+
+int resterr() {
+    term.beep();
+    mlwrite("[That command is RESTRICTED]");
+    return FALSE;
+}
+
+int nullproc(int, int) { return TRUE; }
+
+int meta(int f, int n) {
+    prefix |= META;
+    prenum = n;
+    predef = f;
+    return TRUE;
+}
+
+int cex(int f, int n) {
+    prefix |= CTLX;
+    prenum = n;
+    predef = f;
+    return TRUE;
+}
+
+int unarg(int, int) { return TRUE; }
+
+// ---- the process
+
+int vexil_main(int argc, char** argv) {
+    eexitflag = FALSE;
+    bheadp = nullptr;
+    int status = 0;
+    vtinit();
+    if (!eexitflag) {
+        edinit("main");
+        initchars();
+        if (!eexitflag) {
+            dcline(argc, argv, TRUE);
+            status = editloop();
+        } else {
+            status = eexitval;
+        }
+    } else {
+        status = eexitval;
+    }
+    for (;;) {
+        eexitflag = FALSE;
+        execkey(&exithook, FALSE, 1);
+        if (gflags & 0x4) break;
+        eexitflag = FALSE;
+        status = editloop();
+    }
+    eexitflag = TRUE;
+    vttidy();
+    return status;
+}
+
+}  // namespace vexil

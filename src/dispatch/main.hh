@@ -1,0 +1,45 @@
+// The editor's spine: start-up, the command loop with its numeric arguments, the running
+// of one key, leaving the editor, and the tiny commands every other module relies on.
+#pragma once
+
+#include "editor.hh"
+
+namespace vexil {
+
+// ---- start-up and the loop
+// Kill ring, hooks, the buffer name, the system buffers and the first screen; FALSE (and an
+// exit request with status 1) when memory runs out.
+int edinit(const char* name);
+// Reads the command-line options and file names; firstflag is TRUE at start-up.
+int dcline(int argc, char** argv, int firstflag);
+// Runs the command loop until an exit is requested; returns eexitval.
+int editloop();
+// The status the last key's command returned (the loop itself does not use it).
+int last_command_status();
+// Runs the binding of key, or inserts it into the current buffer.
+int execute(int key, int f, int n);
+// Start-up to exit, as the process runs it; returns the exit status.
+int vexil_main(int argc, char** argv);
+// Frees every screen, window and buffer (the state edinit made), for a clean shutdown.
+void edfree();
+
+// ---- leaving
+int meexit(int status);   // requests the exit with this status; TRUE
+int quit(int f, int n);   // "exit-vexil"
+
+// ---- small commands and refusals
+int ctrlg(int f, int n);     // "abort-command": beep, "[Aborted]", ABORT
+int rdonly();                // beep, "[Key illegal in VIEW mode]", FALSE
+int resterr();               // beep, "[That command is RESTRICTED]", FALSE
+int nullproc(int f, int n);  // "nop"
+int meta(int f, int n);      // "meta-prefix"
+int cex(int f, int n);       // "ctlx-prefix"
+int unarg(int f, int n);     // "universal-argument" (the loop itself recognises reptc)
+
+// ---- text helpers
+// Copies at most max characters of src and terminates dst (room for max + 1); returns dst.
+char* bytecopy(char* dst, const char* src, int max);
+// A heap copy of s through the memory reserve, or none.
+char* copystr(const char* s);
+
+}  // namespace vexil

@@ -1,0 +1,242 @@
+// The editor's shared vocabulary: status values, key-code bits, the records of lines,
+// buffers, windows and screens with their flags, the terminal descriptor, the binding and
+// command-name records, and the global single-instance state that points into them.
+// Operations on these records live in the subsystem modules; this header only declares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vexil {
+
+// ---- status values, returned by every command, prompt and most helpers
+constexpr int FALSE = 0;
+constexpr int TRUE = 1;
+constexpr int ABORT = 2;
+
+// ---- fixed text field sizes (each holds size - 1 characters and a terminator)
+constexpr int NBUFN = 128;   // buffer name
+constexpr int NFILEN = 256;  // file name
+constexpr int NKEY = 128;    // encryption key
+constexpr int NPAT = 128;    // search pattern and replacement
+constexpr int NSTRING = 128; // tokens and prompt answers
+constexpr int NMARKS = 16;   // marks per window and buffer
+
+// ---- key-code bits: the character in the low 8 bits plus these flags
+constexpr int CTRL = 0x0100;
+constexpr int META = 0x0200;
+constexpr int CTLX = 0x0400;
+constexpr int SPEC = 0x0800;
+constexpr int MOUS = 0x1000;
+constexpr int SHFT = 0x2000;
+constexpr int ALTD = 0x4000;
+
+// ---- command flags in thisflag / lastflag
+constexpr int CMD_GOAL = 0x1;  // a line motion: the goal column is kept
+constexpr int CMD_KILL = 0x2;  // a kill: the next kill appends
+constexpr int CMD_HUNT = 0x4;  // a hunt
+constexpr int CMD_YANK = 0x8;  // a yank: yank-pop may replace the yanked text
+
+// ---- buffer flags
+constexpr int BUF_INVISIBLE = 0x01;
+constexpr int BUF_CHANGED = 0x02;
+constexpr int BUF_TRUNCATED = 0x04;
+constexpr int BUF_NARROWED = 0x08;
+
+// ---- mode bits; bit i belongs to modename[i] and to letter i of modecode
+constexpr int MDWRAP = 0x001;
+constexpr int MDCMOD = 0x002;
+constexpr int MDSPELL = 0x004;
+constexpr int MDEXACT = 0x008;
+constexpr int MDVIEW = 0x010;
+constexpr int MDOVER = 0x020;
+constexpr int MDMAGIC = 0x040;
+constexpr int MDCRYPT = 0x080;
+constexpr int MDASAVE = 0x100;
+constexpr int MDREPL = 0x200;
+constexpr int MDABBR = 0x400;
+constexpr int NUMMODES = 11;
+extern const char* const modename[NUMMODES];
+extern const char modecode[];  // "WCSEVOMYARB"
+
+// ---- window update flags, set by whoever changes a window and cleared by redisplay
+constexpr int WIN_FORCE = 0x01;  // reframe so that the point is on force_row
+constexpr int WIN_MOVE = 0x02;   // the point moved
+constexpr int WIN_EDIT = 0x04;   // the point's line changed
+constexpr int WIN_HARD = 0x08;   // redraw the whole window
+constexpr int WIN_MODE = 0x10;   // redraw the mode line
+constexpr int WIN_COLOR = 0x20;  // the window's colours changed
+
+// ---- records
+
+// A text line: a node of the circular list that passes through the buffer's header line.
+// The text follows the record in the same allocation; sizes are 32-bit so that lines of
+// any real length load and edit intact.
+struct line {
+    line* next;
+    line* prev;
+    int32_t size;  // allocated capacity of the text
+    int32_t used;  // bytes in use, 0 <= used <= size
+};
+inline char* ltext(line* lp) { return reinterpret_cast<char*>(lp + 1); }
+inline const char* ltext(const line* lp) { return reinterpret_cast<const char*>(lp + 1); }
+inline int lgetc(const line* lp, int n) { return static_cast<unsigned char>(ltext(lp)[n]); }
+inline void lputc(line* lp, int n, int c) { ltext(lp)[n] = static_cast<char>(c); }
+
+struct undo_rec;  // the undo log's record, private to the undo module
+
+// A declared parameter name of a stored procedure.
+struct param_name {
+    param_name* next;
+    char* name;
+};
+
+struct buffer {
+    buffer* next;  // list headed by bheadp, sorted by name at creation
+    line* dot_line;  // point and marks, saved while no window shows the buffer
+    int dot_offset;
+    line* mark_line[NMARKS];
+    int mark_offset[NMARKS];
+    int first_col;
+    line* header;
+    line* narrow_top;     // lines cut off above and below while narrowed
+    line* narrow_bottom;
+    int active;    // 1 when the text is in memory, 0 while its file is not yet read
+    int nwindows;  // windows, on all screens, showing the buffer
+    int nexec;     // executions as a macro in progress
+    int flags;     // BUF_*
+    int modes;     // mode bits
+    char file_name[NFILEN];
+    char buf_name[NBUFN];
+    char crypt_key[NKEY];  // held enciphered
+    int nargs;     // declared parameters of a stored procedure, -1 when none
+    param_name* arg_names;
+    undo_rec* undo_head;  // newest record of the undo log
+    int undo_count;
+    int last_access;
+};
+
+struct window {
+    window* next;  // next window of the same screen
+    struct buffer* buffer;
+    line* top_line;
+    line* dot_line;
+    int dot_offset;
+    line* mark_line[NMARKS];
+    int mark_offset[NMARKS];
+    int top_row;    // screen row of the first text row
+    int nrows;      // text rows, not counting the mode line
+    int force_row;  // row wanted for the point at the next forced reframe
+    int flags;      // WIN_*
+    int fcolor;
+    int bcolor;
+    int first_col;  // first text column shown
+};
+
+struct screen {
+    screen* next;
+    window* first_window;
+    window* cur_window;
+    char* name;  // private copy
+    int row_org, col_org, nrows, ncols;
+};
+
+// ---- the terminal descriptor: sizes and sixteen operation slots
+struct terminal {
+    int max_rows = 120;  // last row the virtual screen was built for
+    int nrows = 0;       // rows above the message line; also the message line's row
+    int max_cols = 132;  // width every virtual-screen row is allocated for
+    int ncols = 0;       // current screen width
+    int row_org = 0;
+    int col_org = 0;
+    int margin = 8;        // columns kept left of the cursor when a long line shifts
+    int scroll_size = 64;  // columns a long line shifts by
+    int pause = 10;        // redisplay passes the cursor rests on a matching fence
+
+    int (*open)() = nullptr;
+    int (*close)() = nullptr;
+    int (*key_open)() = nullptr;
+    int (*key_close)() = nullptr;
+    int (*get_char)() = nullptr;
+    int (*put_char)(int c) = nullptr;
+    int (*flush)() = nullptr;
+    int (*move)(int row, int col) = nullptr;
+    int (*erase_eol)() = nullptr;
+    int (*erase_eop)() = nullptr;
+    int (*clear_desktop)() = nullptr;
+    int (*beep)() = nullptr;
+    int (*reverse)(int state) = nullptr;
+    int (*set_resolution)(const char* name) = nullptr;
+    int (*set_foreground)(int colour) = nullptr;
+    int (*set_background)(int colour) = nullptr;
+};
+extern terminal term;
+
+// ---- commands, bindings and the command-name table
+using cmdfn = int (*)(int f, int n);
+
+constexpr int BIND_NONE = 0;  // end of the table, or an unset hook
+constexpr int BIND_CMD = 1;   // a command function
+constexpr int BIND_BUF = 2;   // a procedure buffer
+
+struct keybinding {
+    int code;
+    int type;
+    cmdfn fn;          // for BIND_CMD
+    struct buffer* buf;  // for BIND_BUF
+};
+
+struct name_bind {
+    const char* name;
+    cmdfn fn;
+};
+
+// ---- global editor state: the text store
+extern buffer* bheadp;       // the buffer list
+extern buffer* curbp;        // the current buffer, the buffer of curwp
+extern window* curwp;        // the current window
+extern window* wheadp;       // the first window of the current screen
+extern screen* first_screen; // the screen list; its head is the current screen
+extern int gmode;            // global modes given to new buffers
+extern int access_time;      // counter stamped into last_access
+extern int undoflag;         // undo log switched on
+extern int undoing;          // undo in progress: primitives record nothing
+
+// ---- global editor state: the command loop
+extern int eexitflag;   // an exit has been requested
+extern int eexitval;    // status recorded with the exit request
+extern int gflags;      // 0x1 read the first file at start-up, 0x4 exit requested
+extern int exec_error;  // a command line failed: the loop pauses once
+extern int lastflag;    // command flags of the previous command
+extern int thisflag;    // command flags of the running command
+extern int prefix;      // META / CTLX bits waiting for the next key
+extern int prenum;      // n given to the prefix command
+extern int predef;      // f given to the prefix command
+extern int reptc;       // the universal-argument key
+extern int abortc;      // the abort key
+extern int quotec;      // the quote key
+extern int sterm;       // search terminator
+extern int isterm;      // incremental-search terminator
+extern int restflag;    // restricted mode
+extern int lastkey;     // last character read from the keyboard
+extern int cpending;    // a pushed-back character is waiting
+extern int charpending; // the pushed-back character
+extern int xpos, ypos;  // column and row of the last mouse event
+extern int gasave;      // auto-save interval in self-inserted characters
+extern int gacount;     // characters left before the next auto-save
+extern int discmd;      // echo commands on the message line
+extern int disinp;      // echo input on the message line
+extern int clexec;      // a command line is executing: prompts take its arguments
+
+// ---- hooks, binding entries whose code is not used
+extern keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
+
+// ---- system buffers made at start-up
+extern buffer* blistp;  // "[Buffers]"
+extern buffer* slistp;  // "[Screens]"
+extern buffer* ulistp;  // "[Undos]"
+
+// Puts every global of this header back to its start-up value (records are not freed).
+void reset_globals();
+
+}  // namespace vexil

@@ -1,0 +1,371 @@
+// Line records and the primitives that change text. The kill ring (fed by ldelete) and the
+// undo log (fed by every primitive) are wired in by their own modules.
+#include "text/line.hh"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "edit/random.hh"
+#include "text/undo.hh"
+
+namespace vexil {
+
+// Calls fn for every window of every screen.
+template <class F>
+static void each_window(F fn) {
+    for (screen* sp = first_screen; sp; sp = sp->next)
+        for (window* wp = sp->first_window; wp; wp = wp->next) fn(wp);
+}
+
+static int round16(long n) { return static_cast<int>((n + 15) & ~15L); }
+
+line* lalloc(int n) {
+    auto* lp = static_cast<line*>(room(sizeof(line) + static_cast<size_t>(n)));
+    if (!lp) {
+        mlabort("%%Out of memory");
+        return nullptr;
+    }
+    lp->next = lp->prev = lp;
+    lp->size = lp->used = n;
+    return lp;
+}
+
+void lrelease(line* lp) { std::free(lp); }
+
+void lfree(line* lp) {
+    line* nx = lp->next;
+    each_window([&](window* wp) {
+        if (wp->top_line == lp) wp->top_line = nx;
+        if (wp->dot_line == lp) {
+            wp->dot_line = nx;
+            wp->dot_offset = 0;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (wp->mark_line[i] == lp) {
+                wp->mark_line[i] = nx;
+                wp->mark_offset[i] = 0;
+            }
+    });
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp->nwindows != 0) continue;
+        if (bp->dot_line == lp) {
+            bp->dot_line = nx;
+            bp->dot_offset = 0;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (bp->mark_line[i] == lp) {
+                bp->mark_line[i] = nx;
+                bp->mark_offset[i] = 0;
+            }
+    }
+    lp->prev->next = lp->next;
+    lp->next->prev = lp->prev;
+    lrelease(lp);
+}
+
+void lchange(int flag) {
+    if (curbp->nwindows != 1) flag = WIN_HARD;
+    if (!(curbp->flags & BUF_CHANGED)) {
+        curbp->flags |= BUF_CHANGED;
+        flag |= WIN_MODE;
+    }
+    each_window([&](window* wp) {
+        if (wp->buffer == curbp) wp->flags |= flag;
+    });
+}
+
+// Puts nl in the list place of old (old is not freed).
+static void replace_in_list(line* old, line* nl) {
+    nl->prev = old->prev;
+    nl->next = old->next;
+    old->prev->next = nl;
+    old->next->prev = nl;
+}
+
+int linsert(int n, int c) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n == 0) return TRUE;
+    if (n < 0) return FALSE;
+    line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+
+    if (lp == curbp->header) {
+        if (o != 0) {
+            mlwrite("bug: linsert");
+            return FALSE;
+        }
+        line* nl = lalloc(round16(n));
+        if (!nl) return FALSE;
+        nl->used = n;
+        std::memset(ltext(nl), c, static_cast<size_t>(n));
+        nl->next = lp;
+        nl->prev = lp->prev;
+        lp->prev->next = nl;
+        lp->prev = nl;
+        lchange(WIN_EDIT);
+        curwp->dot_line = nl;
+        curwp->dot_offset = n;
+        return TRUE;
+    }
+
+    line* nl = lp;
+    if (static_cast<long>(lp->used) + n > lp->size) {
+        nl = lalloc(round16(static_cast<long>(lp->used) + n));
+        if (!nl) return FALSE;
+        nl->used = lp->used + n;
+        std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
+        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        replace_in_list(lp, nl);
+    } else {
+        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        lp->used += n;
+    }
+    std::memset(ltext(nl) + o, c, static_cast<size_t>(n));
+    lchange(WIN_EDIT);
+
+    each_window([&](window* wp) {
+        if (wp->top_line == lp) wp->top_line = nl;
+        if (wp->dot_line == lp) {
+            wp->dot_line = nl;
+            if (wp == curwp || wp->dot_offset > o) wp->dot_offset += n;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (wp->mark_line[i] == lp) {
+                wp->mark_line[i] = nl;
+                if (wp->mark_offset[i] > o) wp->mark_offset[i] += n;
+            }
+    });
+    if (nl != lp) lrelease(lp);
+    return TRUE;
+}
+
+int lnewline() {
+    if (curbp->modes & MDVIEW) return rdonly();
+    line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    line* nl = lalloc(o);
+    if (!nl) return FALSE;
+    lchange(WIN_HARD);
+    std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
+    if (lp != curbp->header) {
+        std::memmove(ltext(lp), ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        lp->used -= o;
+    }
+    nl->next = lp;
+    nl->prev = lp->prev;
+    lp->prev->next = nl;
+    lp->prev = nl;
+
+    each_window([&](window* wp) {
+        if (wp->top_line == lp) wp->top_line = nl;
+        if (wp->dot_line == lp) {
+            if (wp->dot_offset < o)
+                wp->dot_line = nl;
+            else
+                wp->dot_offset -= o;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (wp->mark_line[i] == lp) {
+                if (wp->mark_offset[i] < o)
+                    wp->mark_line[i] = nl;
+                else
+                    wp->mark_offset[i] -= o;
+            }
+    });
+    return TRUE;
+}
+
+// Positions after k characters were removed from lp at offset s.
+static void after_removal(line* lp, int s, int k) {
+    auto fix = [&](line* l, int& off) {
+        if (l != lp) return;
+        if (off >= s + k)
+            off -= k;
+        else if (off > s)
+            off = s;
+    };
+    each_window([&](window* wp) {
+        fix(wp->dot_line, wp->dot_offset);
+        for (int i = 0; i < NMARKS; ++i) fix(wp->mark_line[i], wp->mark_offset[i]);
+    });
+}
+
+// Removes k characters at offset s of lp.
+static void cut_text(line* lp, int s, int k) {
+    std::memmove(ltext(lp) + s, ltext(lp) + s + k, static_cast<size_t>(lp->used - s - k));
+    lp->used -= k;
+}
+
+int ldelete(long n, int kflag) {
+    (void)kflag;  // the kill ring takes the deleted text once it exists
+    if (curbp->modes & MDVIEW) return rdonly();
+    while (n > 0) {
+        line* lp = curwp->dot_line;
+        int o = curwp->dot_offset;
+        if (lp == curbp->header) return FALSE;
+        long avail = lp->used - o;
+        int k = static_cast<int>(n < avail ? n : avail);
+        if (k == 0) {
+            lchange(WIN_HARD);
+            if (ldelnewline() == FALSE) return FALSE;
+            --n;
+            continue;
+        }
+        lchange(WIN_EDIT);
+        cut_text(lp, o, k);
+        after_removal(lp, o, k);
+        n -= k;
+    }
+    while (n < 0) {
+        line* lp = curwp->dot_line;
+        int o = curwp->dot_offset;
+        if (o == 0 && lp == curbp->header->next) return FALSE;
+        if (o == 0 && lp == curbp->header && lp->prev == lp) return FALSE;
+        int k = static_cast<int>(-n < o ? -n : o);
+        if (k == 0) {
+            lchange(WIN_HARD);
+            curwp->dot_line = lp->prev;
+            curwp->dot_offset = lp->prev->used;
+            curwp->flags |= WIN_MOVE;
+            if (ldelnewline() == FALSE) return FALSE;
+            ++n;
+            continue;
+        }
+        lchange(WIN_EDIT);
+        int s = o - k;
+        cut_text(lp, s, k);
+        curwp->dot_offset = s;
+        after_removal(lp, s, k);
+        n += k;
+    }
+    return TRUE;
+}
+
+int ldelnewline() {
+    if (curbp->modes & MDVIEW) return rdonly();
+    line* lp1 = curwp->dot_line;
+    line* lp2 = lp1->next;
+    if (lp1 == curbp->header) return TRUE;  // the end of the buffer joins nothing
+    if (lp2 == curbp->header) {
+        if (lp1->used == 0) lfree(lp1);
+        return TRUE;
+    }
+    int used1 = lp1->used;
+    if (lp1->size - lp1->used >= lp2->used) {
+        std::memcpy(ltext(lp1) + used1, ltext(lp2), static_cast<size_t>(lp2->used));
+        lp1->used += lp2->used;
+        each_window([&](window* wp) {
+            if (wp->top_line == lp2) wp->top_line = lp1;
+            if (wp->dot_line == lp2) {
+                wp->dot_line = lp1;
+                wp->dot_offset += used1;
+            }
+            for (int i = 0; i < NMARKS; ++i)
+                if (wp->mark_line[i] == lp2) {
+                    wp->mark_line[i] = lp1;
+                    wp->mark_offset[i] += used1;
+                }
+        });
+        lp1->next = lp2->next;
+        lp2->next->prev = lp1;
+        lrelease(lp2);
+        return TRUE;
+    }
+    line* nl = lalloc(used1 + lp2->used);
+    if (!nl) return FALSE;
+    std::memcpy(ltext(nl), ltext(lp1), static_cast<size_t>(used1));
+    std::memcpy(ltext(nl) + used1, ltext(lp2), static_cast<size_t>(lp2->used));
+    nl->prev = lp1->prev;
+    nl->next = lp2->next;
+    lp1->prev->next = nl;
+    lp2->next->prev = nl;
+    each_window([&](window* wp) {
+        if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
+        if (wp->dot_line == lp1) {
+            wp->dot_line = nl;
+        } else if (wp->dot_line == lp2) {
+            wp->dot_line = nl;
+            wp->dot_offset += used1;
+        }
+        for (int i = 0; i < NMARKS; ++i) {
+            if (wp->mark_line[i] == lp1) {
+                wp->mark_line[i] = nl;
+            } else if (wp->mark_line[i] == lp2) {
+                wp->mark_line[i] = nl;
+                wp->mark_offset[i] += used1;
+            }
+        }
+    });
+    lrelease(lp1);
+    lrelease(lp2);
+    return TRUE;
+}
+
+int linstr(const char* s) {
+    if (!s || !*s) return TRUE;
+    int saved = undoing;
+    undoing = TRUE;
+    int status = TRUE;
+    for (; *s; ++s) {
+        status = *s == '\r' ? lnewline() : linsert(1, static_cast<unsigned char>(*s));
+        if (status != TRUE) {
+            mlwrite("%%Can not insert string");
+            break;
+        }
+    }
+    undoing = saved;
+    return status;
+}
+
+int lowrite(int c) {
+    line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    if (o < lp->used) {
+        bool keep_tab = lgetc(lp, o) == '\t' && tabsize != 0 && o % tabsize != tabsize - 1;
+        if (!keep_tab) {
+            int s = ldelete(1, FALSE);
+            if (s != TRUE) return s;
+        }
+    }
+    return linsert(1, c);
+}
+
+int lover(const char* s) {
+    if (!s) return TRUE;
+    for (; *s; ++s) {
+        int status = *s == '\r' ? lnewline() : lowrite(static_cast<unsigned char>(*s));
+        if (status != TRUE) {
+            mlwrite("%%Out of memory while overwriting");
+            return status;
+        }
+    }
+    return TRUE;
+}
+
+void getctext(char* buf) {
+    line* lp = curwp->dot_line;
+    int n = lp->used < NSTRING - 1 ? lp->used : NSTRING - 1;
+    std::memcpy(buf, ltext(lp), static_cast<size_t>(n));
+    buf[n] = 0;
+}
+
+int addline_len(buffer* bp, const char* s, int len) {
+    line* lp = lalloc(len);
+    if (!lp) return FALSE;
+    std::memcpy(ltext(lp), s, static_cast<size_t>(len));
+    line* hp = bp->header;
+    lp->next = hp;
+    lp->prev = hp->prev;
+    hp->prev->next = lp;
+    hp->prev = lp;
+    if (bp->dot_line == hp) bp->dot_line = lp;
+    return TRUE;
+}
+
+int addline(buffer* bp, const char* s) {
+    return addline_len(bp, s, static_cast<int>(std::strlen(s)));
+}
+
+}  // namespace vexil

@@ -1,0 +1,80 @@
+// The editor set-up and teardown shared by the in-process tests and benchmarks.
+#include "editor_fixture.hh"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "edit/char.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil::testing {
+
+// The key that ends a scripted run: bound only while run_keys runs.
+constexpr int STOP_KEY = SPEC | 0xFF;
+// Ends the loop; returns the status already recorded so that it survives the stop.
+static int stop_run(int, int) {
+    eexitflag = TRUE;
+    return last_command_status();
+}
+
+void start_editor(int rows, int cols) {
+    room_inject(0);
+    reset_globals();
+    install_scripted_term(rows, cols);
+    initchars();
+    vtinit();
+    edinit("main");
+}
+
+void stop_editor() {
+    edfree();
+    vttidy();
+    room_inject(0);
+}
+
+int run_keys(const std::string& s) {
+    type(s);
+    type_code(STOP_KEY);
+    addbind(STOP_KEY, BIND_CMD, stop_run, nullptr);
+    eexitflag = FALSE;
+    while (!script.keys.empty()) {
+        editloop();  // returns early when a command asked to exit
+        eexitflag = FALSE;
+    }
+    unbindchar(STOP_KEY);
+    eexitflag = FALSE;
+    return last_command_status();
+}
+
+std::string buffer_text(const buffer* bp) {
+    if (!bp) bp = curbp;
+    std::string out;
+    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next) {
+        if (lp != bp->header->next) out += '\n';
+        out.append(ltext(lp), static_cast<size_t>(lp->used));
+    }
+    return out;
+}
+
+void set_buffer_text(const std::string& s) {
+    line* hp = curbp->header;
+    while (hp->next != hp) lfree(hp->next);
+    size_t start = 0;
+    for (;;) {
+        size_t nl = s.find('\n', start);
+        std::string part = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        addline_len(curbp, part.data(), static_cast<int>(part.size()));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    curwp->dot_line = hp->next;
+    curwp->dot_offset = 0;
+    curwp->top_line = hp->next;
+    curwp->flags |= WIN_HARD;
+}
+
+}  // namespace vexil::testing

@@ -1,0 +1,33 @@
+// Sets the editor up from nothing before each test, as start-up does, against the scripted
+// terminal, and tears it down after, so that tests never see each other's state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor.hh"
+#include "scripted_term.hh"
+
+namespace vexil::testing {
+
+// Start-up without a command line: globals, scripted terminal, display, first buffer.
+void start_editor(int rows = 24, int cols = 80);
+// Frees everything start_editor made and closes the display.
+void stop_editor();
+// Types the keys of s (one byte each) into the command loop and runs it until they are used
+// up; returns the status of the last command executed.
+int run_keys(const std::string& s);
+// The text of the current buffer, lines joined with '\n' (no final newline).
+std::string buffer_text(const buffer* bp = nullptr);
+// Replaces the current buffer's text with s ('\n' separates lines) and puts the point at
+// the start, without undo or change marks.
+void set_buffer_text(const std::string& s);
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override { start_editor(); }
+    void TearDown() override { stop_editor(); }
+};
+
+}  // namespace vexil::testing

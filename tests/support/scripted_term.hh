@@ -1,0 +1,41 @@
+// A scripted terminal for in-process tests and benchmarks: keys come from a queue, output
+// lands in a grid of rows with a reverse-video map, and every byte written is counted.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace vexil::testing {
+
+struct scripted_term {
+    int rows = 24, cols = 80;
+    std::deque<int> keys;            // characters handed out by get_char
+    std::vector<std::string> grid;   // what the screen shows, rows x cols
+    std::vector<std::string> rev;    // 'R' where the cell was written in reverse video
+    int row = 0, col = 0;            // the cursor
+    bool reverse_on = false;
+    int bells = 0;
+    long bytes = 0;                  // bytes put through put_char (moves count 6)
+    int fg = -1, bg = -1;
+    bool opened = false;
+    std::vector<std::string> messages;  // each new text the message line showed at a flush
+};
+
+// The one scripted terminal the descriptor points to while installed.
+extern scripted_term script;
+
+// Fills the terminal descriptor's slots with the scripted terminal, sized rows x cols.
+void install_scripted_term(int rows = 24, int cols = 80);
+// Queues keys: each byte of s becomes one character for get_char.
+void type(const std::string& s);
+// Queues one raw character (may be above 255: a key code from the sequence table).
+void type_code(int c);
+// One row of the grid, trailing spaces removed.
+std::string screen_row(int r);
+// The message line (the last row), trailing spaces removed.
+std::string message_line();
+// The last non-empty text the message line showed, even if erased since.
+std::string last_message();
+
+}  // namespace vexil::testing

@@ -1,0 +1,125 @@
+// The command loop: self-insertion, numeric arguments in both styles, prefixes, exit.
+#include <gtest/gtest.h>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "editor_fixture.hh"
+
+namespace vexil::testing {
+namespace {
+
+using Loop = EditorTest;
+
+TEST_F(Loop, TypedTextLandsInTheBuffer) {
+    run_keys("hello");
+    EXPECT_EQ(buffer_text(), "hello");
+    EXPECT_EQ(curwp->dot_offset, 5);
+    EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+}
+
+struct arg_case {
+    const char* keys;
+    const char* text;
+    int status;
+};
+
+class NumericArgument : public EditorTest, public ::testing::WithParamInterface<arg_case> {};
+
+TEST_P(NumericArgument, GivesTheCountThePartsDescribe) {
+    const arg_case& c = GetParam();
+    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(buffer_text(), c.text);
+}
+
+void PrintTo(const arg_case& c, std::ostream* os) { *os << "keys of \"" << c.text << "\""; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumericArgument,
+    ::testing::Values(arg_case{"\x1b" "5x", "xxxxx", TRUE},             // meta digit
+                      arg_case{"\x1b" "12y", "yyyyyyyyyyyy", TRUE},      // several meta digits
+                      arg_case{"\x1b-x", "", TRUE},                      // lone minus gives 0
+                      arg_case{"\x15" "a", "aaaa", TRUE},                // ^U a
+                      arg_case{"\x15\x15" "a", "aaaaaaaaaaaaaaaa", TRUE},
+                      arg_case{"\x15\x15" "3a", "aaa", TRUE},            // first digit replaces
+                      arg_case{"\x15" "12-", "------------", TRUE},      // '-' after digits
+                      arg_case{"\x15-a", "", FALSE},                     // ^U - a: n = -1
+                      arg_case{"\x15" "0b", "", TRUE}));                 // a count of 0
+
+int mf_calls;
+int mf_n;
+int mf_f;
+int record_mf(int f, int n) {
+    ++mf_calls;
+    mf_f = f;
+    mf_n = n;
+    return TRUE;
+}
+
+TEST_F(Loop, LowerCaseAfterMetaRunsTheCapitalsBinding) {
+    addbind(META | 'F', BIND_CMD, record_mf, nullptr);
+    mf_calls = 0;
+    run_keys("\x1b" "f");
+    EXPECT_EQ(mf_calls, 1);
+    EXPECT_EQ(mf_f, FALSE);
+    EXPECT_EQ(mf_n, 1);
+}
+
+TEST_F(Loop, ArgumentBeforeAPrefixCarriesOver) {
+    addbind(CTLX | 'Q', BIND_CMD, record_mf, nullptr);
+    mf_calls = 0;
+    run_keys("\x15" "7\x18q");
+    EXPECT_EQ(mf_calls, 1);
+    EXPECT_EQ(mf_f, TRUE);
+    EXPECT_EQ(mf_n, 7);
+}
+
+TEST_F(Loop, MetaDigitBoundIsRunNotTakenAsArgument) {
+    addbind(META | '5', BIND_CMD, record_mf, nullptr);
+    mf_calls = 0;
+    run_keys("\x1b" "5x");
+    EXPECT_EQ(mf_calls, 1);
+    EXPECT_EQ(buffer_text(), "x");
+}
+
+TEST_F(Loop, UnboundKeyBeepsAndSaysSo) {
+    int bells = script.bells;
+    EXPECT_EQ(run_keys("\x18q"), FALSE);  // ^X Q is not bound
+    EXPECT_EQ(script.bells, bells + 1);
+    EXPECT_EQ(last_message(), "[Key not bound]");
+}
+
+TEST_F(Loop, ExitWithArgumentGivesItsStatus) {
+    run_keys("typed\x1b" "3\x18\x03");
+    EXPECT_TRUE(gflags & 0x4);
+    EXPECT_EQ(eexitval, 3);
+}
+
+TEST_F(Loop, ExitAsksAboutChangedBuffers) {
+    run_keys("x\x18\x03n");
+    EXPECT_FALSE(gflags & 0x4);
+    run_keys("\x18\x03y");
+    EXPECT_TRUE(gflags & 0x4);
+    EXPECT_EQ(eexitval, 0);
+}
+
+TEST_F(Loop, OverwriteReplacesAndTabAbsorbs) {
+    set_buffer_text("ab\tc");
+    curbp->modes |= MDOVER;
+    run_keys("XY");  // replaces a and b
+    EXPECT_EQ(buffer_text(), "XY\tc");
+    run_keys("ZZZZ");  // columns 2 to 5 are not the tab's last column: in front of it
+    EXPECT_EQ(buffer_text(), "XYZZZZ\tc");
+    run_keys("W");  // column 6: still in front
+    run_keys("V");  // column 7, the tab's last column: the tab is replaced
+    EXPECT_EQ(buffer_text(), "XYZZZZWVc");
+}
+
+TEST_F(Loop, ReplaceModeReplacesTabs) {
+    set_buffer_text("\tc");
+    curbp->modes |= MDREPL;
+    run_keys("ab");
+    EXPECT_EQ(buffer_text(), "ab");
+}
+
+}  // namespace
+}  // namespace vexil::testing
