@@ -236,6 +236,13 @@ extern buffer* blistp;  // "[Buffers]"
 extern buffer* slistp;  // "[Screens]"
 extern buffer* ulistp;  // "[Undos]"
 
+// Calls fn for every window of every screen.
+template <class F>
+void each_window(F fn) {
+    for (screen* sp = first_screen; sp; sp = sp->next)
+        for (window* wp = sp->first_window; wp; wp = wp->next) fn(wp);
+}
+
 // Puts every global of this header back to its start-up value (records are not freed).
 void reset_globals();
 

@@ -16,36 +16,16 @@ namespace vexil {
 keybinding keytab[NBINDS];
 const char errorm[] = "ERROR";
 
-// ---- the command-name table, sorted by name in byte order
-static constexpr name_bind names_table[] = {
-    {"abort-command", ctrlg},
-    {"ctlx-prefix", cex},
-    {"exit-vexil", quit},
-    {"meta-prefix", meta},
-    {"nop", nullproc},
-    {"universal-argument", unarg},
-};
+name_table_view command_names() { return {names, numfunc}; }
 
-static constexpr bool names_sorted() {
-    for (size_t i = 1; i < std::size(names_table); ++i)
-        if (!(std::string_view(names_table[i - 1].name) < std::string_view(names_table[i].name)))
-            return false;
-    return true;
-}
-static_assert(names_sorted(), "the command-name table must stay sorted by name");
-
-name_table_view command_names() {
-    return {names_table, static_cast<int>(std::size(names_table))};
-}
-
-const char* namval(int i) { return names_table[i].name; }
+const char* namval(int i) { return names[i].name; }
 
 cmdfn fncmatch(const char* name) {
-    int lo = 0, hi = static_cast<int>(std::size(names_table)) - 1;
+    int lo = 0, hi = numfunc - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
         int c = std::strncmp(name, namval(mid), NSTRING);
-        if (c == 0) return names_table[mid].fn;
+        if (c == 0) return names[mid].fn;
         if (c < 0)
             hi = mid - 1;
         else
@@ -239,8 +219,8 @@ keybinding* getbind(int code) {
 const char* getfname(const keybinding* kp) {
     if (!kp) return nullptr;
     if (kp->type == BIND_CMD) {
-        for (const name_bind& nb : names_table)
-            if (nb.fn == kp->fn) return nb.name;
+        for (int i = 0; i < numfunc; ++i)
+            if (names[i].fn == kp->fn) return names[i].name;
         return nullptr;
     }
     if (kp->type == BIND_BUF) return kp->buf->buf_name;

@@ -41,7 +41,9 @@ void unbind_buf(buffer* bp);
 // Number of bindings in the table.
 int nbinds();
 
-// ---- the command-name table
+// ---- the command-name table: the commands that exist, sorted by name in byte order
+extern const name_bind names[];
+extern const int numfunc;
 struct name_table_view {
     const name_bind* entries;
     int count;

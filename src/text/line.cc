@@ -12,13 +12,6 @@
 
 namespace vexil {
 
-// Calls fn for every window of every screen.
-template <class F>
-static void each_window(F fn) {
-    for (screen* sp = first_screen; sp; sp = sp->next)
-        for (window* wp = sp->first_window; wp; wp = wp->next) fn(wp);
-}
-
 static int round16(long n) { return static_cast<int>((n + 15) & ~15L); }
 
 line* lalloc(int n) {
