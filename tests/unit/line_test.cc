@@ -1,0 +1,178 @@
+// Line primitives: text changes and the positions of every window that shows the buffer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "editor_fixture.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil::testing {
+namespace {
+
+class Lines : public EditorTest {
+protected:
+    // A second window on the current buffer, linked after the current one.
+    window* second_window() {
+        auto* wp = static_cast<window*>(std::calloc(1, sizeof(window)));
+        *wp = *curwp;
+        wp->next = curwp->next;
+        curwp->next = wp;
+        ++curbp->nwindows;
+        return wp;
+    }
+    line* first() { return curbp->header->next; }
+};
+
+TEST_F(Lines, FirstCharacterMakesTheFirstLine) {
+    ASSERT_EQ(linsert(1, 'a'), TRUE);
+    EXPECT_EQ(buffer_text(), "a");
+    EXPECT_EQ(first()->size, 16);
+    EXPECT_EQ(curwp->dot_line, first());
+    EXPECT_EQ(curwp->dot_offset, 1);
+}
+
+TEST_F(Lines, GrowingALineKeepsOtherPositionsOnIt) {
+    set_buffer_text("abcd");
+    window* other = second_window();
+    other->dot_offset = 2;  // exactly at the insertion place: stays before the text
+    other->mark_line[3] = first();
+    other->mark_offset[3] = 3;  // after it: moves along
+    curwp->dot_offset = 2;
+    ASSERT_EQ(linsert(20, 'x'), TRUE);  // forces a new, larger line record
+    EXPECT_EQ(buffer_text(), "ab" + std::string(20, 'x') + "cd");
+    EXPECT_EQ(first()->size, 32);
+    EXPECT_EQ(curwp->dot_offset, 22);
+    EXPECT_EQ(other->dot_line, first());
+    EXPECT_EQ(other->dot_offset, 2);
+    EXPECT_EQ(other->mark_line[3], first());
+    EXPECT_EQ(other->mark_offset[3], 23);
+    EXPECT_EQ(other->top_line, first());
+}
+
+TEST_F(Lines, ChangeShownInTwoWindowsRedrawsBothWhole) {
+    set_buffer_text("abc");
+    window* other = second_window();
+    curwp->flags = other->flags = 0;
+    linsert(1, 'z');
+    EXPECT_TRUE(curwp->flags & WIN_HARD);
+    EXPECT_TRUE(other->flags & WIN_HARD);
+    EXPECT_TRUE(curwp->flags & WIN_MODE);  // the first change shows the change mark
+}
+
+TEST_F(Lines, SplitAtStartInsertsEmptyLineAbove) {
+    set_buffer_text("abc");
+    ASSERT_EQ(lnewline(), TRUE);
+    EXPECT_EQ(buffer_text(), "\nabc");
+    EXPECT_EQ(curwp->dot_line, first()->next);
+    EXPECT_EQ(curwp->dot_offset, 0);
+}
+
+TEST_F(Lines, SplitMovesPositionsByTheirSide) {
+    set_buffer_text("abcdef");
+    window* other = second_window();
+    other->dot_offset = 1;
+    other->mark_line[0] = first();
+    other->mark_offset[0] = 5;
+    curwp->dot_offset = 3;
+    ASSERT_EQ(lnewline(), TRUE);
+    EXPECT_EQ(buffer_text(), "abc\ndef");
+    EXPECT_EQ(other->dot_line, first());
+    EXPECT_EQ(other->dot_offset, 1);
+    EXPECT_EQ(other->mark_line[0], first()->next);
+    EXPECT_EQ(other->mark_offset[0], 2);
+}
+
+TEST_F(Lines, DeletingBackwardMovesOtherPoints) {
+    set_buffer_text("abcdef");
+    window* w6 = second_window();
+    window* w4 = second_window();
+    window* w2 = second_window();
+    w6->dot_offset = 6;
+    w4->dot_offset = 4;
+    w2->dot_offset = 2;
+    curwp->dot_offset = 6;
+    ASSERT_EQ(ldelete(-3, FALSE), TRUE);
+    EXPECT_EQ(buffer_text(), "abc");
+    EXPECT_EQ(curwp->dot_offset, 3);
+    EXPECT_EQ(w6->dot_offset, 3);
+    EXPECT_EQ(w4->dot_offset, 3);
+    EXPECT_EQ(w2->dot_offset, 2);
+}
+
+TEST_F(Lines, DeletingAtTheEndsOfTheBuffer) {
+    set_buffer_text("ab\n");  // two lines: "ab" and an empty last line
+    curwp->dot_line = first()->next;
+    ASSERT_EQ(ldelete(1, FALSE), TRUE);  // the empty last line goes
+    EXPECT_EQ(buffer_text(), "ab");
+    EXPECT_EQ(curwp->dot_line, curbp->header);
+
+    EXPECT_EQ(ldelete(1, FALSE), FALSE);  // forward from the end of the buffer
+
+    curwp->dot_line = first();
+    curwp->dot_offset = 2;
+    EXPECT_EQ(ldelete(1, FALSE), TRUE);  // a non-empty last line is not removed
+    EXPECT_EQ(buffer_text(), "ab");
+
+    curwp->dot_offset = 0;
+    EXPECT_EQ(ldelete(-1, FALSE), FALSE);  // backward from the start of the buffer
+}
+
+TEST_F(Lines, DeletingAcrossALineEndJoinsLines) {
+    set_buffer_text("abc\ndefgh");
+    window* other = second_window();
+    other->dot_line = first()->next;
+    other->dot_offset = 4;
+    curwp->dot_offset = 1;
+    ASSERT_EQ(ldelete(5, FALSE), TRUE);  // "bc", the line break, "de"
+    EXPECT_EQ(buffer_text(), "afgh");
+    EXPECT_EQ(other->dot_line, first());
+    EXPECT_EQ(other->dot_offset, 3);  // was on the h of "defgh": still on it in "afgh"
+}
+
+TEST_F(Lines, ViewModeRefusesEveryChange) {
+    set_buffer_text("abc");
+    curbp->modes |= MDVIEW;
+    int bells = script.bells;
+    EXPECT_EQ(linsert(1, 'x'), FALSE);
+    EXPECT_EQ(lnewline(), FALSE);
+    EXPECT_EQ(ldelete(1, FALSE), FALSE);
+    EXPECT_EQ(ldelnewline(), FALSE);
+    EXPECT_EQ(buffer_text(), "abc");
+    EXPECT_EQ(script.bells, bells + 4);
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+}
+
+TEST_F(Lines, StringsBreakLinesAtCarriageReturns) {
+    ASSERT_EQ(linstr("ab\rcd"), TRUE);
+    EXPECT_EQ(buffer_text(), "ab\ncd");
+    set_buffer_text("xyz\n");
+    ASSERT_EQ(lover("A\rB"), TRUE);
+    EXPECT_EQ(buffer_text(), "A\nBz\n");
+}
+
+TEST_F(Lines, LongLinesKeepEveryByte) {
+    std::string big(100000, 'q');
+    ASSERT_EQ(addline(curbp, big.c_str()), TRUE);
+    curwp->dot_line = first();
+    curwp->dot_offset = 50000;
+    ASSERT_EQ(linsert(1, '!'), TRUE);
+    EXPECT_EQ(first()->used, 100001);
+    curwp->dot_offset = 99999;
+    ASSERT_EQ(ldelete(2, FALSE), TRUE);
+    EXPECT_EQ(first()->used, 99999);
+}
+
+TEST_F(Lines, OutOfMemoryLeavesTheTextAndSaysSo) {
+    set_buffer_text("0123456789abcdef");  // full to its capacity
+    curwp->dot_offset = 4;
+    room_inject(1, true);
+    EXPECT_EQ(linsert(1, 'x'), FALSE);
+    EXPECT_EQ(lnewline(), FALSE);
+    room_inject(0);
+    EXPECT_EQ(buffer_text(), "0123456789abcdef");
+    EXPECT_EQ(last_message(), "%Out of memory");
+}
+
+}  // namespace
+}  // namespace vexil::testing
