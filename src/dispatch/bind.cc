@@ -267,7 +267,8 @@ const char* transbind(char* keytext) {
 
 int execkey(const keybinding* kp, int f, int n) {
     if (kp->type == BIND_CMD) return kp->fn(f, n);
-    // Procedure buffers run through the macro language once it is built.
+    // Procedure bindings (type 2) are made only by the macro language, which runs them;
+    // until it exists no such binding can be made, and an unset entry does nothing.
     return TRUE;
 }
 
