@@ -5,16 +5,31 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "edit/mode.hh"
+#include "edit/random.hh"
+#include "edit/region.hh"
+#include "edit/word.hh"
 
 namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"buffer-position", showcpos},
+    {"clear-message-line", clrmes},
+    {"count-words", wordcount},
     {"ctlx-prefix", cex},
+    {"delete-blank-lines", deblank},
     {"exit-vexil", quit},
+    {"goto-matching-fence", getfence},
+    {"handle-tab", tab},
     {"meta-prefix", meta},
+    {"narrow-to-region", narrow},
+    {"newline", newline},
+    {"newline-and-indent", indent},
     {"nop", nullproc},
+    {"quote-character", quote},
     {"universal-argument", unarg},
+    {"widen-from-region", widen},
 };
 
 static constexpr bool names_sorted() {

@@ -1,8 +1,329 @@
-// Everyday editing commands and the column helpers.
+// Everyday editing commands and the display-column helpers. The region these commands work
+// over comes from the region module; moving the point is left to the motion commands.
 #include "edit/random.hh"
+
+#include <cstring>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "edit/word.hh"
+#include "input/input.hh"
+#include "text/line.hh"
 
 namespace vexil {
 
 int tabsize = 8;
+int stabsize = 0;
+int disphigh = 0;
+
+void random_init() {
+    tabsize = 8;
+    stabsize = 0;
+    disphigh = 0;
+}
+
+// ---- display columns
+
+// Width of a byte below 0x80 and of the escaped form of one above it.
+static int plain_width(int col, int c) {
+    if (c < 0x20 || c == 0x7F) return col + 2;
+    return col + 1;
+}
+
+int nextcol(int col, int c) {
+    if (c == '\t' && tabsize > 0) return col + tabsize - col % tabsize;
+    if (disphigh && c >= 0x80) return plain_width(col + 2, c - 0x80) + (c == 0x89 ? 1 : 0);
+    return plain_width(col, c);
+}
+
+int getccol(int bflg) {
+    const line* lp = curwp->dot_line;
+    int col = 0;
+    for (int i = 0; i < curwp->dot_offset; ++i) {
+        int c = lgetc(lp, i);
+        if (bflg && c != ' ' && c != '\t') break;
+        col = nextcol(col, c);
+    }
+    return col;
+}
+
+int findcol(const line* lp, int offset) {
+    int col = 0;
+    int end = offset < lp->used ? offset : lp->used;
+    for (int i = 0; i < end; ++i) col = nextcol(col, lgetc(lp, i));
+    return col;
+}
+
+int setccol(int pos) {
+    const line* lp = curwp->dot_line;
+    int col = 0, i = 0;
+    for (; i < lp->used && col < pos; ++i) col = nextcol(col, lgetc(lp, i));
+    curwp->dot_offset = i;
+    curwp->flags |= WIN_MOVE;
+    return col >= pos ? TRUE : FALSE;
+}
+
+// ---- tabs and lines
+
+int tab(int, int n) {
+    if (n < 0) return FALSE;
+    if (n != 1) {
+        stabsize = n;
+        return TRUE;
+    }
+    if (stabsize == 0) return linsert(1, '\t');
+    return linsert(stabsize - getccol(FALSE) % stabsize, ' ');
+}
+
+// Splits the point's line n times; the first failure is returned.
+static int split_lines(int n) {
+    for (; n > 0; --n) {
+        int s = lnewline();
+        if (s != TRUE) return s;
+    }
+    return TRUE;
+}
+
+int newline(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    if (n == 1 && (curbp->modes & MDCMOD) && curwp->dot_line != curbp->header) return cinsert();
+    if ((curbp->modes & MDWRAP) && fillcol > 0 && getccol(FALSE) > fillcol)
+        execkey(&wraphook, FALSE, 1);
+    return split_lines(n);
+}
+
+// Inserts indentation to column col: tabs while a whole tab stop fits, then spaces.
+static int insert_indent(int col) {
+    if (tabsize > 0 && col / tabsize > 0 && linsert(col / tabsize, '\t') != TRUE) return FALSE;
+    int spaces = tabsize > 0 ? col % tabsize : col;
+    return spaces > 0 ? linsert(spaces, ' ') : TRUE;
+}
+
+int cinsert() {
+    line* lp = curwp->dot_line;
+    while (curwp->dot_offset > 0 &&
+           (lgetc(lp, curwp->dot_offset - 1) == ' ' || lgetc(lp, curwp->dot_offset - 1) == '\t')) {
+        if (ldelete(-1, FALSE) != TRUE) return FALSE;
+        lp = curwp->dot_line;
+    }
+    bool brace = curwp->dot_offset > 0 && lgetc(lp, curwp->dot_offset - 1) == '{';
+    if (lnewline() != TRUE) return FALSE;
+    if (curwp->dot_line->used != 0) return TRUE;
+    const line* above = curwp->dot_line->prev;
+    while (above != curbp->header && above->used == 0) above = above->prev;
+    char ind[NSTRING];
+    int k = 0;
+    while (k < above->used && k < NSTRING - 1 &&
+           (lgetc(above, k) == ' ' || lgetc(above, k) == '\t')) {
+        ind[k] = ltext(above)[k];
+        ++k;
+    }
+    ind[k] = 0;
+    if (linstr(ind) != TRUE) return FALSE;
+    if (brace) tab(FALSE, 1);
+    return TRUE;
+}
+
+int indent(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    for (; n > 0; --n) {
+        const line* lp = curwp->dot_line;
+        int col = 0;
+        for (int i = 0; i < lp->used; ++i) {
+            int c = lgetc(lp, i);
+            if (c == ' ')
+                ++col;
+            else if (c == '\t' && tabsize > 0)
+                col += tabsize - col % tabsize;
+            else
+                break;
+        }
+        if (lnewline() != TRUE || insert_indent(col) != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
+int deblank(int, int) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    line* anchor = curwp->dot_line;
+    while (anchor->used == 0 && anchor->prev != curbp->header) anchor = anchor->prev;
+    int count = 0;
+    for (line* lp = anchor->next; lp != curbp->header && lp->used == 0; lp = lp->next) ++count;
+    if (count == 0) return TRUE;
+    curwp->dot_line = anchor->next;
+    curwp->dot_offset = 0;
+    curwp->flags |= WIN_MOVE;
+    return ldelete(count, FALSE);
+}
+
+// ---- quoting
+
+int quote(int, int n) {
+    int key = get_key();
+    if (n < 0) return FALSE;
+    if (n == 0) return TRUE;
+    if (!(key & (SPEC | MOUS))) return linsert(n, ectoc(key));
+    char name[NSTRING];
+    cmdstr(key, name);
+    int s = TRUE;
+    for (; n > 0 && s == TRUE; --n) s = linstr(name);
+    return s;
+}
+
+// ---- C-mode fences
+
+// A position walked over the buffer without moving the point.
+struct fence_pos {
+    line* lp;
+    int off;
+};
+
+// The character at p: 13 at the end of a line.
+static int char_at(const fence_pos& p) { return p.off == p.lp->used ? '\r' : lgetc(p.lp, p.off); }
+
+// TRUE at the start of the first line (backward) or the end of the buffer (forward).
+static bool at_boundary(const fence_pos& p, bool forward) {
+    if (forward)
+        return p.lp == curbp->header || (p.off == p.lp->used && p.lp->next == curbp->header);
+    return p.off == 0 && p.lp->prev == curbp->header;
+}
+
+// One character back; FALSE at the start of the buffer.
+static bool step_back(fence_pos& p) {
+    if (p.off > 0) {
+        --p.off;
+        return true;
+    }
+    if (p.lp->prev == curbp->header) return false;
+    p.lp = p.lp->prev;
+    p.off = p.lp->used;
+    return true;
+}
+
+// One character forward; FALSE at the end of the buffer.
+static bool step_forward(fence_pos& p) {
+    if (p.off < p.lp->used) {
+        ++p.off;
+        return true;
+    }
+    if (p.lp == curbp->header) return false;
+    p.lp = p.lp->next;
+    p.off = 0;
+    return true;
+}
+
+// The opening fence for a closing one.
+static int opener_of(int c) { return c == ')' ? '(' : c == '}' ? '{' : '['; }
+
+// TRUE when only spaces and tabs stand before the point on its line.
+static bool blanks_before_point() {
+    for (int i = 0; i < curwp->dot_offset; ++i) {
+        int c = lgetc(curwp->dot_line, i);
+        if (c != ' ' && c != '\t') return false;
+    }
+    return true;
+}
+
+int insbrace(int n, int c) {
+    if (c != '}' && c != ')' && c != ']') return FALSE;
+    if (!blanks_before_point()) return linsert(n, c);
+    int open = opener_of(c);
+    fence_pos p{curwp->dot_line, curwp->dot_offset};
+    int count = 1;
+    step_back(p);
+    while (count > 0) {
+        int ch = char_at(p);
+        if (ch == c) ++count;
+        if (ch == open) --count;
+        step_back(p);
+        if (at_boundary(p, false)) break;
+    }
+    if (count != 0) return linsert(n, c);
+    // p stands one step before the opener: the opener's line is p's line or the next one.
+    step_forward(p);
+    const line* target_line = p.lp;
+    int i = 0;
+    while (i < target_line->used &&
+           (lgetc(target_line, i) == ' ' || lgetc(target_line, i) == '\t'))
+        ++i;
+    int target = findcol(target_line, i);
+    while (getccol(FALSE) > target)
+        if (ldelete(-1, FALSE) != TRUE) return FALSE;
+    int col = getccol(FALSE);
+    if (tabsize > 0)
+        for (; target - col >= tabsize; col = getccol(FALSE))
+            if (linsert(1, '\t') != TRUE) return FALSE;
+    if (target > col && linsert(target - col, ' ') != TRUE) return FALSE;
+    return linsert(n, c);
+}
+
+int inspound() {
+    if (curwp->dot_offset > 0 && blanks_before_point())
+        while (getccol(FALSE) > 0)
+            if (ldelete(-1, FALSE) != TRUE) return FALSE;
+    return linsert(1, '#');
+}
+
+int fmatch(int c) {
+    update(FALSE);
+    line* saved_line = curwp->dot_line;
+    int saved_off = curwp->dot_offset;
+    const line* above = curwp->top_line->prev;
+    int open = opener_of(c);
+    fence_pos p{saved_line, saved_off};
+    step_back(p);
+    int count = 1;
+    for (;;) {
+        if (!step_back(p)) break;
+        int ch = char_at(p);
+        if (ch == c) ++count;
+        if (ch == open) --count;
+        if (count == 0 || (p.off == 0 && p.lp->prev == curbp->header) || p.lp == above) break;
+    }
+    if (count == 0) {
+        curwp->dot_line = p.lp;
+        curwp->dot_offset = p.off;
+        curwp->flags |= WIN_MOVE;
+        for (int i = 0; i < term.pause; ++i) update(FALSE);
+    }
+    curwp->dot_line = saved_line;
+    curwp->dot_offset = saved_off;
+    curwp->flags |= WIN_MOVE;
+    return TRUE;
+}
+
+int getfence(int, int) {
+    fence_pos p{curwp->dot_line, curwp->dot_offset};
+    int here = char_at(p), partner;
+    bool forward;
+    switch (here) {
+        case '(': partner = ')'; forward = true; break;
+        case '{': partner = '}'; forward = true; break;
+        case '[': partner = ']'; forward = true; break;
+        case ')': partner = '('; forward = false; break;
+        case '}': partner = '{'; forward = false; break;
+        case ']': partner = '['; forward = false; break;
+        default: term.beep(); return FALSE;
+    }
+    int count = 1;
+    while (count > 0) {
+        if (!(forward ? step_forward(p) : step_back(p))) break;
+        int ch = char_at(p);
+        if (ch == here) ++count;
+        if (ch == partner) --count;
+        if (at_boundary(p, forward)) break;
+    }
+    if (count != 0) {
+        term.beep();
+        return FALSE;
+    }
+    curwp->dot_line = p.lp;
+    curwp->dot_offset = p.off;
+    curwp->flags |= WIN_MOVE;
+    return TRUE;
+}
 
 }  // namespace vexil

@@ -3,6 +3,7 @@
 #include "text/buffer.hh"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "dispatch/main.hh"
@@ -49,6 +50,13 @@ void bfree(buffer* bp) {
         lp = nx;
     }
     lrelease(hp);
+    // Lines hidden by narrowing are chains ended by an empty forward link.
+    for (line* lp : {bp->narrow_top, bp->narrow_bottom})
+        while (lp) {
+            line* nx = lp->next;
+            lrelease(lp);
+            lp = nx;
+        }
     for (param_name* pn = bp->arg_names; pn;) {
         param_name* nx = pn->next;
         std::free(pn->name);
