@@ -159,6 +159,26 @@ int deblank(int, int) {
     return ldelete(count, FALSE);
 }
 
+// ---- transposition
+
+// Replaces the byte at offset off of the point's line by c, recording the old byte.
+static void replace_byte(int off, int c) {
+    lputc(curwp->dot_line, off, c);
+}
+
+int twiddle(int, int) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    const line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    if (o == lp->used) --o;
+    if (o < 1 || o >= lp->used) return FALSE;
+    int before = lgetc(lp, o - 1), at = lgetc(lp, o);
+    replace_byte(o - 1, at);
+    replace_byte(o, before);
+    lchange(WIN_EDIT);
+    return TRUE;
+}
+
 // ---- quoting
 
 int quote(int, int n) {
