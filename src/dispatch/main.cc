@@ -9,6 +9,7 @@
 #include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
+#include "edit/basic.hh"
 #include "edit/random.hh"
 #include "edit/char.hh"
 #include "edit/word.hh"
@@ -39,6 +40,8 @@ char* copystr(const char* s) {
 // ---- start-up
 
 int edinit(const char* name) {
+    kill_init();
+    basic_init();
     initkeys();
     random_init();
     word_init();
@@ -73,6 +76,7 @@ void edfree() {
         free_screen(sp);
     }
     while (bheadp) bfree(bheadp);
+    kill_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -244,7 +248,10 @@ int execute(int key, int f, int n) {
             if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' &&
                 tabsize != 0)
                 replace = getccol(FALSE) % tabsize == tabsize - 1;
-            if (replace) ldelete(1, FALSE);
+            if (replace) {
+                undo_insert(CPOS, 0, nullptr);
+                ldelete(1, FALSE);
+            }
             status = insert_typed(1, ch);
             --n;
         }

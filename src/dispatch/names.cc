@@ -9,27 +9,53 @@
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
+#include "edit/basic.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"backward-character", backchar},
+    {"beginning-of-file", gotobob},
+    {"beginning-of-line", gotobol},
     {"buffer-position", showcpos},
     {"clear-message-line", clrmes},
     {"count-words", wordcount},
     {"ctlx-prefix", cex},
+    {"cycle-ring", cycle_ring},
     {"delete-blank-lines", deblank},
+    {"delete-kill-ring", clear_ring},
+    {"delete-undos", undo_delete},
+    {"end-of-file", gotoeob},
+    {"end-of-line", gotoeol},
+    {"exchange-point-and-mark", swapmark},
     {"exit-vexil", quit},
+    {"forward-character", forwchar},
+    {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
     {"handle-tab", tab},
+    {"insert-space", insspace},
     {"meta-prefix", meta},
     {"narrow-to-region", narrow},
     {"newline", newline},
     {"newline-and-indent", indent},
+    {"next-line", forwline},
+    {"next-page", forwpage},
+    {"next-paragraph", gotoeop},
     {"nop", nullproc},
+    {"previous-line", backline},
+    {"previous-page", backpage},
+    {"previous-paragraph", gotobop},
     {"quote-character", quote},
+    {"remove-mark", remmark},
+    {"set-mark", setmark},
+    {"undo", undo},
     {"universal-argument", unarg},
     {"widen-from-region", widen},
+    {"yank", yank},
+    {"yank-pop", yank_pop},
 };
 
 static constexpr bool names_sorted() {

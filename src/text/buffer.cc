@@ -57,6 +57,7 @@ void bfree(buffer* bp) {
             lrelease(lp);
             lp = nx;
         }
+    undo_zot(bp);
     for (param_name* pn = bp->arg_names; pn;) {
         param_name* nx = pn->next;
         std::free(pn->name);
