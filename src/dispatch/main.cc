@@ -47,8 +47,7 @@ int edinit(const char* name) {
     word_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
-    // The word-wrap command becomes the wrap hook once words and paragraphs are built.
-    wraphook = keybinding{0, BIND_CMD, nullproc, nullptr};
+    wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
 
     buffer* bp = bfind(name, TRUE, 0);
     blistp = bfind("[Buffers]", TRUE, BUF_INVISIBLE);

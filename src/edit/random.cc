@@ -7,9 +7,12 @@
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "edit/basic.hh"
+#include "edit/region.hh"
 #include "edit/word.hh"
 #include "input/input.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
@@ -62,6 +65,19 @@ int setccol(int pos) {
     curwp->dot_offset = i;
     curwp->flags |= WIN_MOVE;
     return col >= pos ? TRUE : FALSE;
+}
+
+// ---- shared by the commands that kill or change text in place
+
+void kill_begin() {
+    if (!(lastflag & CMD_KILL)) next_kill();
+    thisflag |= CMD_KILL;
+}
+
+void replace_char(line* lp, int off, int c) {
+    char old = ltext(lp)[off];
+    undo_insert_at(REPC, 1, &old, lp, off);
+    lputc(lp, off, c);
 }
 
 // ---- tabs and lines
@@ -126,6 +142,15 @@ int cinsert() {
     return TRUE;
 }
 
+int openline(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    if (n == 0) return TRUE;
+    int s = split_lines(n);
+    if (s != TRUE) return s;
+    return backchar(FALSE, n);
+}
+
 int indent(int, int n) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n < 0) return FALSE;
@@ -159,12 +184,180 @@ int deblank(int, int) {
     return ldelete(count, FALSE);
 }
 
-// ---- transposition
+// ---- tabs and blanks over lines
 
-// Replaces the byte at offset off of the point's line by c, recording the old byte.
-static void replace_byte(int off, int c) {
-    lputc(curwp->dot_line, off, c);
+// Treats count lines with fn, from the region's first line without an argument or from the
+// point's line with one; a negative count goes upward.
+static int over_lines(int f, int n, void (*fn)(), bool keep_offset) {
+    int count = f ? n : reglines();
+    int step = count > 0 ? 1 : -1;
+    while (count != 0) {
+        fn();
+        forwline(TRUE, step);
+        count -= step;
+    }
+    if (!keep_offset) curwp->dot_offset = 0;
+    thisflag &= ~CMD_GOAL;
+    lchange(WIN_EDIT);
+    return TRUE;
 }
+
+// Replaces the tab at the point by spaces to the next stop of its byte offset, counter
+// being its column; the point ends after them.
+static void tab_to_spaces(int counter) {
+    ldelete(1, FALSE);
+    linsert(tabsize - counter % tabsize, ' ');
+}
+
+static void detab_line() {
+    curwp->dot_offset = 0;
+    while (curwp->dot_offset < curwp->dot_line->used) {
+        if (lgetc(curwp->dot_line, curwp->dot_offset) == '\t')
+            tab_to_spaces(curwp->dot_offset);
+        else
+            ++curwp->dot_offset;
+    }
+}
+
+static void entab_line() {
+    curwp->dot_offset = 0;
+    int counter = 0, run = -1;
+    while (curwp->dot_offset < curwp->dot_line->used) {
+        if (run >= 0 && (run / tabsize + 1) * tabsize <= counter) {
+            int k = counter - run;
+            if (k > 1) {
+                curwp->dot_offset -= k;
+                ldelete(k, FALSE);
+                linsert(1, '\t');
+            }
+            run = -1;
+        }
+        int c = lgetc(curwp->dot_line, curwp->dot_offset);
+        if (c == '\t') {
+            int o = curwp->dot_offset;
+            tab_to_spaces(counter);
+            curwp->dot_offset = o;
+            c = ' ';
+        }
+        if (c == ' ') {
+            if (run < 0) run = counter;
+        } else {
+            run = -1;
+        }
+        ++curwp->dot_offset;
+        ++counter;
+    }
+}
+
+static void trim_line() {
+    line* lp = curwp->dot_line;
+    int len = lp->used;
+    while (len > curwp->dot_offset && (lgetc(lp, len - 1) == ' ' || lgetc(lp, len - 1) == '\t'))
+        --len;
+    lp->used = len;
+    each_window([&](window* wp) {
+        if (wp->dot_line == lp && wp->dot_offset > len) wp->dot_offset = len;
+        for (int i = 0; i < NMARKS; ++i)
+            if (wp->mark_line[i] == lp && wp->mark_offset[i] > len) wp->mark_offset[i] = len;
+    });
+}
+
+int detab(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (tabsize == 0) return FALSE;
+    return over_lines(f, n, detab_line, false);
+}
+
+int entab(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (tabsize == 0) return FALSE;
+    return over_lines(f, n, entab_line, false);
+}
+
+int trim(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    return over_lines(f, n, trim_line, true);
+}
+
+// ---- deleting and killing
+
+int forwdel(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return backdel(f, -n);
+    if (f) kill_begin();
+    return ldelete(n, f);
+}
+
+int backdel(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return forwdel(f, -n);
+    if (f) kill_begin();
+    undo_insert(CPOS, 0, nullptr);
+    int s = backchar(f, n);
+    if (s != TRUE) return s;
+    return ldelete(n, f);
+}
+
+// The characters from the start of the point's line to the point plus count whole lines
+// above it; -1 when the top of the buffer comes first.
+static long backward_amount(int count) {
+    long amount = curwp->dot_offset;
+    const line* lp = curwp->dot_line;
+    for (; count > 0; --count) {
+        if (lp->prev == curbp->header) return -1;
+        lp = lp->prev;
+        amount += lp->used + 1;
+    }
+    return amount;
+}
+
+// The characters from the point through count line breaks; -1 when the end comes first.
+static long forward_amount(int count) {
+    const line* lp = curwp->dot_line;
+    if (lp == curbp->header) return -1;
+    long amount = lp->used - curwp->dot_offset + 1;
+    for (; count > 1; --count) {
+        lp = lp->next;
+        if (lp == curbp->header) return -1;
+        amount += lp->used + 1;
+    }
+    return amount;
+}
+
+int killtext(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    kill_begin();
+    undo_insert(CPOS, 0, nullptr);
+    long amount;
+    if (!f) {
+        const line* lp = curwp->dot_line;
+        amount = lp->used - curwp->dot_offset;
+        if (amount == 0) amount = 1;
+    } else if (n == 0) {
+        amount = -static_cast<long>(curwp->dot_offset);
+    } else if (n > 0) {
+        amount = forward_amount(n);
+        if (amount < 0) return FALSE;
+    } else {
+        amount = backward_amount(-n);
+        if (amount < 0) return FALSE;
+        amount = -amount;
+    }
+    return ldelete(amount, TRUE);
+}
+
+int putctext(const char* s) {
+    gotobol(FALSE, 1);
+    int status = killtext(TRUE, 1);
+    if (status != TRUE) return status;
+    status = linstr(s);
+    if (status != TRUE) return status;
+    status = lnewline();
+    backline(TRUE, 1);
+    return status;
+}
+
+// ---- transposition
 
 int twiddle(int, int) {
     if (curbp->modes & MDVIEW) return rdonly();
@@ -173,8 +366,8 @@ int twiddle(int, int) {
     if (o == lp->used) --o;
     if (o < 1 || o >= lp->used) return FALSE;
     int before = lgetc(lp, o - 1), at = lgetc(lp, o);
-    replace_byte(o - 1, at);
-    replace_byte(o, before);
+    replace_char(curwp->dot_line, o - 1, at);
+    replace_char(curwp->dot_line, o, before);
     lchange(WIN_EDIT);
     return TRUE;
 }

@@ -25,6 +25,12 @@ int findcol(const line* lp, int offset);
 // Moves the point to the first offset at or past column pos; FALSE when the line is shorter.
 int setccol(int pos);
 
+// ---- shared by the commands that kill or change text in place
+// Starts a new kill buffer unless the previous command killed, and marks this one a kill.
+void kill_begin();
+// Replaces the byte at offset off of lp by c in place, recording the old byte for undo.
+void replace_char(line* lp, int off, int c);
+
 // ---- C-mode helpers, called by self-insertion
 int cinsert();              // newline that copies the indentation, one step more after '{'
 int insbrace(int n, int c);  // inserts a closing fence lined up with its opener's line

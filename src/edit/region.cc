@@ -7,7 +7,11 @@
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "edit/basic.hh"
+#include "edit/char.hh"
+#include "edit/random.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
@@ -93,6 +97,111 @@ char* getreg(char* buf) {
     if (getregion(&r) != TRUE) return bytecopy(buf, errorm, NSTRING - 1);
     if (r.size > NSTRING - 1) r.size = NSTRING - 1;
     return regtostr(buf, &r);
+}
+
+// ---- killing, copying and case
+
+int killregion(int, int) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    region r;
+    int s = getregion(&r);
+    if (s != TRUE) return s;
+    kill_begin();
+    undo_insert(CPOS, 0, nullptr);
+    curwp->dot_line = r.lp;
+    curwp->dot_offset = r.offset;
+    curwp->flags |= WIN_MOVE;
+    return ldelete(r.size, TRUE);
+}
+
+int copyregion(int, int) {
+    region r;
+    int s = getregion(&r);
+    if (s != TRUE) return s;
+    kill_begin();
+    const line* lp = r.lp;
+    int off = r.offset;
+    for (long n = r.size; n > 0; --n) {
+        int c;
+        if (off == lp->used) {
+            c = '\r';
+            lp = lp->next;
+            off = 0;
+        } else {
+            c = lgetc(lp, off++);
+        }
+        if (kinsert(0, c) != TRUE) return FALSE;
+    }
+    mlwrite("[region copied]");
+    return TRUE;
+}
+
+// Changes the case of every letter of the region with change (upperc or lowerc).
+static int case_region(int (*change)(int)) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    region r;
+    int s = getregion(&r);
+    if (s != TRUE) return s;
+    lchange(WIN_HARD);
+    line* lp = r.lp;
+    int off = r.offset;
+    for (long n = r.size; n > 0; --n) {
+        if (off == lp->used) {
+            lp = lp->next;
+            off = 0;
+            continue;
+        }
+        int c = lgetc(lp, off);
+        if (change(c) != c) replace_char(lp, off, change(c));
+        ++off;
+    }
+    return TRUE;
+}
+
+int lowerregion(int, int) { return case_region(lowerc); }
+int upperregion(int, int) { return case_region(upperc); }
+
+// ---- indenting
+
+// Treats the region's lines (count of them when reglines gives a count) with fn.
+static void over_region_lines(void (*fn)(int k), int k) {
+    int count = reglines();
+    int step = count > 0 ? 1 : -1;
+    while (count != 0) {
+        fn(k);
+        forwline(TRUE, step);
+        count -= step;
+    }
+    thisflag &= ~CMD_GOAL;
+    lchange(WIN_EDIT);
+}
+
+static void indent_line(int k) {
+    curwp->dot_offset = 0;
+    const line* lp = curwp->dot_line;
+    if ((curbp->modes & MDCMOD) && lp->used > 0 && lgetc(lp, 0) == '#') return;
+    linsert(k, '\t');
+}
+
+static void undent_line(int k) {
+    for (; k > 0; --k) {
+        curwp->dot_offset = 0;
+        const line* lp = curwp->dot_line;
+        if (lp->used > 0 && lgetc(lp, 0) == '\t') ldelete(1, FALSE);
+    }
+}
+
+int indent_region(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    over_region_lines(indent_line, f ? n : 1);
+    curwp->dot_offset = 0;
+    return TRUE;
+}
+
+int undent_region(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    over_region_lines(undent_line, f ? n : 1);
+    return TRUE;
 }
 
 // ---- narrowing
