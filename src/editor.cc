@@ -19,6 +19,7 @@ int gmode;
 int access_time;
 int undoflag;
 int undoing;
+int dispundo;
 
 int eexitflag;
 int eexitval;
@@ -44,6 +45,7 @@ int gacount;
 int discmd;
 int disinp;
 int clexec;
+int modeflag;
 
 keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
 
@@ -80,6 +82,7 @@ void reset_globals() {
     access_time = 0;
     undoflag = TRUE;
     undoing = FALSE;
+    dispundo = FALSE;
 
     eexitflag = FALSE;
     eexitval = 0;
@@ -101,6 +104,7 @@ void reset_globals() {
     gasave = gacount = 256;
     discmd = disinp = TRUE;
     clexec = FALSE;
+    modeflag = TRUE;
 
     cmdhook = readhook = writehook = bufhook = exbhook = wraphook = exithook = keybinding{};
     blistp = slistp = ulistp = nullptr;

@@ -201,6 +201,7 @@ extern int gmode;            // global modes given to new buffers
 extern int access_time;      // counter stamped into last_access
 extern int undoflag;         // undo log switched on
 extern int undoing;          // undo in progress: primitives record nothing
+extern int dispundo;         // the buffer list and mode line show undo counts
 
 // ---- global editor state: the command loop
 extern int eexitflag;   // an exit has been requested
@@ -227,6 +228,9 @@ extern int gacount;     // characters left before the next auto-save
 extern int discmd;      // echo commands on the message line
 extern int disinp;      // echo input on the message line
 extern int clexec;      // a command line is executing: prompts take its arguments
+
+// ---- global editor state: the display
+extern int modeflag;    // windows have mode lines; without, that row holds text
 
 // ---- hooks, binding entries whose code is not used
 extern keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;

@@ -5,16 +5,39 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/window.hh"
+#include "text/buffer.hh"
 
 namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"change-screen-column", new_col_org},
+    {"change-screen-row", new_row_org},
+    {"change-screen-size", newsize},
+    {"change-screen-width", newwidth},
+    {"clear-and-redraw", refresh},
     {"ctlx-prefix", cex},
+    {"delete-other-windows", onlywind},
+    {"delete-window", delwind},
     {"exit-vexil", quit},
+    {"grow-window", enlargewind},
+    {"list-buffers", listbuffers},
     {"meta-prefix", meta},
+    {"move-window-down", mvdnwind},
+    {"move-window-up", mvupwind},
+    {"next-buffer", nextbuffer},
+    {"next-window", nextwind},
     {"nop", nullproc},
+    {"previous-window", prevwind},
+    {"redraw-display", reposition},
+    {"resize-window", resize},
+    {"restore-window", restwnd},
+    {"save-window", savewnd},
+    {"shrink-window", shrinkwind},
+    {"split-current-window", splitwind},
     {"universal-argument", unarg},
+    {"unmark-buffer", unmark},
 };
 
 static constexpr bool names_sorted() {
