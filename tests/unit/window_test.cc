@@ -11,6 +11,7 @@
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil::testing {
 namespace {
@@ -109,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                       split_case{5, FALSE, 1, false, "6"},  // point below: current goes down
                       split_case{9, TRUE, 1, true, "1"},    // argument 1: current on top
                       split_case{0, TRUE, 2, false, "6"})); // argument 2: current below
+
+TEST_F(Windows, SplitWithoutMemoryChangesNothing) {
+    room_inject(1);
+    EXPECT_EQ(splitwind(FALSE, 1), FALSE);
+    room_inject(0);
+    EXPECT_EQ(last_message(), "%Out of memory");
+    EXPECT_EQ(gettwnum(), 1);
+    EXPECT_EQ(curwp->nrows, 10);
+    EXPECT_EQ(curbp->nwindows, 1);
+}
 
 TEST_F(Windows, SmallWindowsCannotSplitUnlessModeLinesAreOff) {
     windows(2);
