@@ -8,6 +8,7 @@
 
 #include "display/display.hh"
 #include "display/window.hh"
+#include "edit/basic.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
