@@ -45,7 +45,6 @@ int gacount;
 int discmd;
 int disinp;
 int clexec;
-int modeflag;
 
 keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
 
@@ -104,7 +103,6 @@ void reset_globals() {
     gasave = gacount = 256;
     discmd = disinp = TRUE;
     clexec = FALSE;
-    modeflag = TRUE;
 
     cmdhook = readhook = writehook = bufhook = exbhook = wraphook = exithook = keybinding{};
     blistp = slistp = ulistp = nullptr;

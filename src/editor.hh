@@ -229,9 +229,6 @@ extern int discmd;      // echo commands on the message line
 extern int disinp;      // echo input on the message line
 extern int clexec;      // a command line is executing: prompts take its arguments
 
-// ---- global editor state: the display
-extern int modeflag;    // windows have mode lines; without, that row holds text
-
 // ---- hooks, binding entries whose code is not used
 extern keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "display/display.hh"
+#include "edit/basic.hh"
 #include "host/unix.hh"
 #include "text/undo.hh"
 

@@ -11,6 +11,7 @@
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil::testing {
 namespace {
@@ -88,6 +89,19 @@ TEST_F(Buffers, ListShowsUndoColumnsAndInvisibleBuffersWhenAsked) {
     EXPECT_EQ(hidden, "     ...........       4 hidden " + std::string(18, ' ') + "   42      7");
     EXPECT_EQ(listed_names(),
               (std::vector<std::string>{"[Buffers]", "[Screens]", "[Undos]", "hidden", "main"}));
+}
+
+TEST_F(Buffers, ListFailsCleanlyWhenMemoryRunsOut) {
+    for (const char* name : {"a", "b"}) filled(name, {"text"});
+    for (long nth = 1;; ++nth) {
+        room_inject(nth);
+        int s = makelist(TRUE);
+        room_inject(0);
+        if (s == TRUE) break;
+        EXPECT_EQ(s, FALSE);
+        EXPECT_LE(lines_of(blistp).size(), 9u) << nth;
+    }
+    EXPECT_EQ(lines_of(blistp).size(), 9u);
 }
 
 TEST(FlongAsc, RightJustifiesAndWidensForLongValues) {
