@@ -9,6 +9,8 @@
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
+#include "display/window.hh"
+#include "text/buffer.hh"
 #include "edit/basic.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -17,6 +19,7 @@ namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"apropos", apro},
     {"backward-character", backchar},
     {"beginning-of-file", gotobob},
     {"beginning-of-line", gotobol},
@@ -29,6 +32,12 @@ constexpr name_bind names[] = {
     {"clear-message-line", clrmes},
     {"copy-region", copyregion},
     {"count-words", wordcount},
+    {"bind-to-key", bindtokey},
+    {"change-screen-column", new_col_org},
+    {"change-screen-row", new_row_org},
+    {"change-screen-size", newsize},
+    {"change-screen-width", newwidth},
+    {"clear-and-redraw", refresh},
     {"ctlx-prefix", cex},
     {"cycle-ring", cycle_ring},
     {"delete-blank-lines", deblank},
@@ -39,6 +48,11 @@ constexpr name_bind names[] = {
     {"delete-previous-word", delbword},
     {"delete-undos", undo_delete},
     {"detab-region", detab},
+    {"delete-other-windows", onlywind},
+    {"delete-undos", undo_delete},
+    {"delete-window", delwind},
+    {"describe-bindings", desbind},
+    {"describe-key", deskey},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
@@ -63,6 +77,17 @@ constexpr name_bind names[] = {
     {"next-page", forwpage},
     {"next-paragraph", gotoeop},
     {"next-word", forwword},
+    {"grow-window", enlargewind},
+    {"insert-space", insspace},
+    {"list-buffers", listbuffers},
+    {"meta-prefix", meta},
+    {"move-window-down", mvdnwind},
+    {"move-window-up", mvupwind},
+    {"next-buffer", nextbuffer},
+    {"next-line", forwline},
+    {"next-page", forwpage},
+    {"next-paragraph", gotoeop},
+    {"next-window", nextwind},
     {"nop", nullproc},
     {"open-line", openline},
     {"previous-line", backline},
@@ -70,7 +95,12 @@ constexpr name_bind names[] = {
     {"previous-paragraph", gotobop},
     {"previous-word", backword},
     {"quote-character", quote},
+    {"previous-window", prevwind},
+    {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"resize-window", resize},
+    {"restore-window", restwnd},
+    {"save-window", savewnd},
     {"set-mark", setmark},
     {"transpose-characters", twiddle},
     {"trim-region", trim},
@@ -79,6 +109,12 @@ constexpr name_bind names[] = {
     {"universal-argument", unarg},
     {"widen-from-region", widen},
     {"wrap-word", wrapword},
+    {"shrink-window", shrinkwind},
+    {"split-current-window", splitwind},
+    {"unbind-key", unbindkey},
+    {"undo", undo},
+    {"universal-argument", unarg},
+    {"unmark-buffer", unmark},
     {"yank", yank},
     {"yank-pop", yank_pop},
 };
