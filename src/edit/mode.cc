@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "display/display.hh"
+#include "edit/char.hh"
+#include "host/unix.hh"
 #include "edit/random.hh"
+#include "input/input.hh"
 
 namespace vexil {
 
@@ -22,6 +25,60 @@ long getlinenum(const buffer* bp, const line* lp) {
     long n = 1;
     for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next) ++n;
     return n;
+}
+
+// Asks for a mode or colour name and adds or deletes it in the current buffer or the
+// global modes; a colour name sets a colour instead, capital first letter for foreground.
+static int adjustmode(bool add, bool global) {
+    char prompt[32];
+    std::strcpy(prompt, global ? "Global mode to " : "Mode to ");
+    std::strcat(prompt, add ? "add: " : "delete: ");
+    char name[NSTRING];
+    int s = mlreply(prompt, name, NSTRING);
+    if (s != TRUE) return s;
+    bool capital = name[0] >= 'A' && name[0] <= 'Z';
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p) uppercase(p);
+
+    int colour = lookup_color(name);
+    if (colour >= 0) {
+        if (global)
+            (capital ? gfcolor : gbcolor) = colour;
+        else
+            (capital ? curwp->fcolor : curwp->bcolor) = colour;
+        curwp->flags |= WIN_COLOR;
+        mlerase();
+        return TRUE;
+    }
+    for (int i = 0; i < NUMMODES; ++i) {
+        if (std::strcmp(name, modename[i]) != 0) continue;
+        int& word = global ? gmode : curbp->modes;
+        int bit = 1 << i;
+        if (!add) {
+            word &= ~bit;
+        } else {
+            word |= bit;
+            if (bit == MDOVER) word &= ~MDREPL;
+            if (bit == MDREPL) word &= ~MDOVER;
+        }
+        if (!global) upmode();
+        mlerase();
+        return TRUE;
+    }
+    mlwrite("No such mode!");
+    return FALSE;
+}
+
+int setmod(int, int) { return adjustmode(true, false); }
+int delmode(int, int) { return adjustmode(false, false); }
+int setgmode(int, int) { return adjustmode(true, true); }
+int delgmode(int, int) { return adjustmode(false, true); }
+
+int writemsg(int, int) {
+    char text[NSTRING];
+    int s = mlreply("Message to write: ", text, NSTRING);
+    if (s != TRUE) return s;
+    mlforce("%s", text);
+    return TRUE;
 }
 
 int showcpos(int, int) {

@@ -386,6 +386,21 @@ int quote(int, int n) {
     return s;
 }
 
+// ---- strings
+
+// Asks for a string and puts it in |n| times with put, stopping at the first failure.
+static int put_string(const char* prompt, int n, int (*put)(const char*)) {
+    char text[NSTRING];
+    int s = nextarg(prompt, text, NSTRING, sterm);
+    if (s != TRUE) return s;
+    if (n < 0) n = -n;
+    for (s = TRUE; n > 0 && s == TRUE; --n) s = put(text);
+    return s;
+}
+
+int istring(int, int n) { return put_string("String to insert: ", n, linstr); }
+int ovstring(int, int n) { return put_string("String to overwrite: ", n, lover); }
+
 // ---- C-mode fences
 
 // A position walked over the buffer without moving the point.
