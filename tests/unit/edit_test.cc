@@ -7,6 +7,7 @@
 #include "edit/random.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "input/input.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {
@@ -246,6 +247,185 @@ TEST_F(Edit, GotoMatchingFence) {
     EXPECT_EQ(point_row(), 0);
 }
 
+
+// The text of the current kill buffer.
+std::string killed() {
+    std::string out;
+    each_killed([&](int c) { out += static_cast<char>(c); });
+    return out;
+}
+
+struct kill_case {
+    const char* keys;
+    int row, offset;
+    const char* text;
+    const char* kill;
+    int status;
+};
+
+class KillLine : public EditorTest, public ::testing::WithParamInterface<kill_case> {};
+
+TEST_P(KillLine, KillsTheAmountTheArgumentNames) {
+    const kill_case& c = GetParam();
+    set_buffer_text("one\ntwo\nthree");
+    put_point(c.row, c.offset);
+    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(buffer_text(), c.text);
+    EXPECT_EQ(killed(), c.kill);
+    run_keys("\x1b" "9\x1f");  // undo brings the text back
+    EXPECT_EQ(buffer_text(), "one\ntwo\nthree");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KillLine,
+    ::testing::Values(kill_case{"\x0b", 0, 1, "o\ntwo\nthree", "ne", TRUE},
+                      kill_case{"\x0b", 0, 3, "onetwo\nthree", "\r", TRUE},       // the line break
+                      kill_case{"\x0b\x0b", 0, 1, "otwo\nthree", "ne\r", TRUE},  // one entry
+                      kill_case{"\x1b" "0\x0b", 1, 2, "one\no\nthree", "tw", TRUE},
+                      kill_case{"\x1b" "2\x0b", 0, 1, "othree", "ne\rtwo\r", TRUE},
+                      kill_case{"\x1b" "2\x0b", 2, 0, "one\ntwo\nthree", "", FALSE},  // too far
+                      kill_case{"\x15-\x0b", 1, 1, "wo\nthree", "one\rt", TRUE},
+                      kill_case{"\x1b-2\x0b", 1, 1, "one\ntwo\nthree", "", FALSE}));
+
+TEST_F(Edit, ConsecutiveKillsYankBackAsOne) {
+    set_buffer_text("ab\ncd\nef");
+    run_keys("\x0b\x0b\x0b");
+    EXPECT_EQ(buffer_text(), "\nef");
+    run_keys("\x19");
+    EXPECT_EQ(buffer_text(), "ab\ncd\nef");
+}
+
+TEST_F(Edit, DeletingCharacters) {
+    set_buffer_text("abc\ndef");
+    put_point(0, 3);
+    EXPECT_EQ(run_keys("\x04"), TRUE);  // the line break
+    EXPECT_EQ(buffer_text(), "abcdef");
+    EXPECT_EQ(run_keys("\x08"), TRUE);
+    EXPECT_EQ(buffer_text(), "abdef");
+    EXPECT_EQ(run_keys("\x1b" "2\x04"), TRUE);  // with an argument: a kill
+    EXPECT_EQ(buffer_text(), "abf");
+    EXPECT_EQ(killed(), "de");
+    EXPECT_EQ(run_keys("\x15-\x04"), TRUE);  // negative: backward
+    EXPECT_EQ(buffer_text(), "af");
+    EXPECT_EQ(run_keys("\x1f"), TRUE);
+    EXPECT_EQ(buffer_text(), "abf");
+}
+
+TEST_F(Edit, DeletePreviousPastTheStartDeletesNothing) {
+    set_buffer_text("abcdef");
+    curwp->dot_offset = 3;
+    EXPECT_EQ(run_keys("\x1b" "5\x08"), FALSE);
+    EXPECT_EQ(buffer_text(), "abcdef");
+    EXPECT_EQ(curwp->dot_offset, 0);
+}
+
+struct twiddle_case {
+    const char* text;
+    int offset;
+    const char* result;
+    int status;
+};
+
+class Twiddle : public EditorTest, public ::testing::WithParamInterface<twiddle_case> {};
+
+TEST_P(Twiddle, ExchangesTwoCharactersAndUndoes) {
+    const twiddle_case& c = GetParam();
+    set_buffer_text(c.text);
+    curwp->dot_offset = c.offset;
+    EXPECT_EQ(run_keys("\x14"), c.status);
+    EXPECT_EQ(buffer_text(), c.result);
+    EXPECT_EQ(curwp->dot_offset, c.offset);
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Twiddle,
+                         ::testing::Values(twiddle_case{"ab", 2, "ba", TRUE},
+                                           twiddle_case{"abc", 1, "bac", TRUE},
+                                           twiddle_case{"abc", 0, "abc", FALSE},
+                                           twiddle_case{"a", 1, "a", FALSE},
+                                           twiddle_case{"", 0, "", FALSE}));
+
+TEST_F(Edit, OpenLineKeepsThePointBeforeTheBreaks) {
+    set_buffer_text("abcd");
+    curwp->dot_offset = 2;
+    EXPECT_EQ(run_keys("\x1b" "2\x0f"), TRUE);
+    EXPECT_EQ(buffer_text(), "ab\n\ncd");
+    EXPECT_EQ(point_row(), 0);
+    EXPECT_EQ(curwp->dot_offset, 2);
+    EXPECT_EQ(run_keys("\x15-\x0f"), FALSE);
+}
+
+struct tabs_case {
+    const char* keys;
+    const char* in;
+    const char* out;
+};
+
+class TabRegion : public EditorTest, public ::testing::WithParamInterface<tabs_case> {};
+
+TEST_P(TabRegion, ConvertsEveryLineOfTheRegion) {
+    const tabs_case& c = GetParam();
+    set_buffer_text(c.in);
+    curwp->mark_line[0] = curbp->header;  // region to the end of the buffer
+    curwp->mark_offset[0] = 0;
+    EXPECT_EQ(run_keys(c.keys), TRUE);
+    EXPECT_EQ(buffer_text(), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TabRegion,
+    ::testing::Values(tabs_case{"\x18\x04", "a\tb\n\t\tc", "a       b\n                c"},
+                      tabs_case{"\x18\x05", "        x", "\tx"},
+                      tabs_case{"\x18\x05", "       x", "       x"},
+                      tabs_case{"\x18\x05", "x       ", "x       "},
+                      tabs_case{"\x18\x05", "x         ", "x\t  "},
+                      tabs_case{"\x18\x05", "ab\t c", "ab\t c"},
+                      tabs_case{"\x18\x14", "a  \t\nonly \t \nb", "a\nonly\nb"},
+                      tabs_case{"\x18\x14", "   \t", ""}));
+
+TEST_F(Edit, TabRegionCommandsNeedATabWidth) {
+    set_buffer_text("a\tb");
+    tabsize = 0;
+    EXPECT_EQ(run_keys("\x1b" "1\x18\x04"), FALSE);
+    EXPECT_EQ(run_keys("\x1b" "1\x18\x05"), FALSE);
+    EXPECT_EQ(buffer_text(), "a\tb");
+}
+
+TEST_F(Edit, InsertAndOverwriteString) {
+    set_buffer_text("wxyz");
+    type("ab\x1b");
+    EXPECT_EQ(istring(TRUE, -2), TRUE);
+    EXPECT_EQ(buffer_text(), "ababwxyz");
+    type("Q\x1b");
+    EXPECT_EQ(ovstring(FALSE, 1), TRUE);
+    EXPECT_EQ(buffer_text(), "ababQxyz");
+    type("\x07");
+    EXPECT_EQ(istring(FALSE, 1), ABORT);
+    type("\x1b");
+    EXPECT_EQ(istring(FALSE, 1), FALSE);
+    EXPECT_EQ(buffer_text(), "ababQxyz");
+}
+
+TEST_F(Edit, PutctextReplacesTheLineAndKillsTheOld) {
+    set_buffer_text("one\ntwo\nthree");
+    put_point(1, 2);
+    EXPECT_EQ(putctext("TWO"), TRUE);
+    EXPECT_EQ(buffer_text(), "one\nTWO\nthree");
+    EXPECT_EQ(point_row(), 1);
+    EXPECT_EQ(killed(), "two\r");
+}
+
+TEST_F(Edit, WordWrapAtTheFillColumn) {
+    curbp->modes |= MDWRAP;
+    fillcol = 10;
+    run_keys("aaaa bbbb cccc dd");
+    EXPECT_EQ(buffer_text(), "aaaa bbbb\ncccc dd");
+    set_buffer_text("");
+    run_keys("abcdefghijklmn x");
+    EXPECT_EQ(buffer_text(), "abcdefghijklmn\n x");  // a word longer than the line ends there
+}
+
 struct view_case {
     const char* keys;
 };
@@ -263,7 +443,11 @@ TEST_P(ViewMode, ChangingCommandsRefuse) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewMode,
                          ::testing::Values(view_case{"\t"}, view_case{"\r"}, view_case{"\n"},
-                                           view_case{"\x18\x0f"}, view_case{"\x11" "a"}));
+                                           view_case{"\x18\x0f"}, view_case{"\x11" "a"},
+                                           view_case{"\x04"}, view_case{"\x08"},
+                                           view_case{"\x0b"}, view_case{"\x14"},
+                                           view_case{"\x0f"}, view_case{"\x1b" "1\x18\x04"},
+                                           view_case{"\x1b" "1\x18\x14"}));
 
 }  // namespace
 }  // namespace vexil::testing
