@@ -7,6 +7,7 @@
 #include "dispatch/main.hh"
 #include "edit/region.hh"
 #include "editor_fixture.hh"
+#include "text/line.hh"
 
 namespace vexil::testing {
 namespace {
@@ -164,6 +165,73 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Region, WidenWhenNotNarrowed) {
     EXPECT_EQ(run_keys("\x18>"), FALSE);
     EXPECT_EQ(last_message(), "%This buffer is not narrowed");
+}
+
+}  // namespace
+}  // namespace vexil::testing
+
+namespace vexil::testing {
+namespace {
+
+std::string kill_text() {
+    std::string out;
+    each_killed([&](int c) { out += static_cast<char>(c); });
+    return out;
+}
+
+TEST_F(Region, KillRegionUndoesAndKillsAppend) {
+    put_mark(0, 5);
+    put_point(1, 4);
+    EXPECT_EQ(run_keys("\x17"), TRUE);
+    EXPECT_EQ(kill_text(), "one\rline");
+    EXPECT_EQ(buffer_text().substr(0, 10), "line  two\n");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
+    put_mark(0, 0);
+    put_point(0, 4);
+    EXPECT_EQ(run_keys("\x1bw\x17"), TRUE);  // copy then kill: one entry
+    EXPECT_EQ(kill_text(), "lineline");
+    EXPECT_EQ(buffer_text().substr(0, 5), " one\n");
+}
+
+TEST_F(Region, CopyRegionKeepsTheTextAndWorksInView) {
+    curbp->modes |= MDVIEW;
+    put_mark(0, 0);
+    put_point(0, 4);
+    EXPECT_EQ(run_keys("\x1bw"), TRUE);
+    EXPECT_EQ(last_message(), "[region copied]");
+    EXPECT_EQ(kill_text(), "line");
+    EXPECT_EQ(run_keys("\x17"), FALSE);  // kill refuses in VIEW mode
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+}
+
+TEST_F(Region, CaseRegionOverTwoLinesUndoes) {
+    put_mark(0, 5);
+    put_point(1, 4);
+    EXPECT_EQ(run_keys("\x18\x15"), TRUE);
+    EXPECT_EQ(buffer_text().substr(0, 18), "line ONE\nLINE two\n");
+    EXPECT_EQ(curwp->dot_offset, 4);  // the point stays
+    EXPECT_EQ(run_keys("\x18\x0c"), TRUE);
+    EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
+    run_keys("\x18\x15\x1f");
+    EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
+}
+
+TEST_F(Region, IndentSkipsPoundLinesInCModeAndUndentRemovesOneTab) {
+    set_buffer_text("a\n#b\n  c\n\td");
+    curbp->modes |= MDCMOD;
+    put_mark(0, 0);
+    curwp->dot_line = curbp->header;
+    curwp->dot_offset = 0;
+    EXPECT_EQ(run_keys("\x1b" "2\x1b)"), TRUE);
+    EXPECT_EQ(buffer_text(), "\t\ta\n#b\n\t\t  c\n\t\t\td");
+    put_mark(0, 0);
+    curwp->dot_line = curbp->header;
+    EXPECT_EQ(run_keys("\x1b("), TRUE);
+    EXPECT_EQ(buffer_text(), "\ta\n#b\n\t  c\n\t\td");
+    curwp->mark_line[0] = nullptr;
+    EXPECT_EQ(run_keys("\x1b("), TRUE);  // no mark: nothing changes
+    EXPECT_EQ(last_message(), "No mark set in this window");
 }
 
 }  // namespace
