@@ -248,13 +248,6 @@ TEST_F(Edit, GotoMatchingFence) {
 }
 
 
-// The text of the current kill buffer.
-std::string killed() {
-    std::string out;
-    each_killed([&](int c) { out += static_cast<char>(c); });
-    return out;
-}
-
 struct kill_case {
     const char* keys;
     int row, offset;
@@ -271,7 +264,7 @@ TEST_P(KillLine, KillsTheAmountTheArgumentNames) {
     put_point(c.row, c.offset);
     EXPECT_EQ(run_keys(c.keys), c.status);
     EXPECT_EQ(buffer_text(), c.text);
-    EXPECT_EQ(killed(), c.kill);
+    EXPECT_EQ(killed_text(), c.kill);
     run_keys("\x1b" "9\x1f");  // undo brings the text back
     EXPECT_EQ(buffer_text(), "one\ntwo\nthree");
 }
@@ -304,7 +297,7 @@ TEST_F(Edit, DeletingCharacters) {
     EXPECT_EQ(buffer_text(), "abdef");
     EXPECT_EQ(run_keys("\x1b" "2\x04"), TRUE);  // with an argument: a kill
     EXPECT_EQ(buffer_text(), "abf");
-    EXPECT_EQ(killed(), "de");
+    EXPECT_EQ(killed_text(), "de");
     EXPECT_EQ(run_keys("\x15-\x04"), TRUE);  // negative: backward
     EXPECT_EQ(buffer_text(), "af");
     EXPECT_EQ(run_keys("\x1f"), TRUE);
@@ -413,7 +406,7 @@ TEST_F(Edit, PutctextReplacesTheLineAndKillsTheOld) {
     EXPECT_EQ(putctext("TWO"), TRUE);
     EXPECT_EQ(buffer_text(), "one\nTWO\nthree");
     EXPECT_EQ(point_row(), 1);
-    EXPECT_EQ(killed(), "two\r");
+    EXPECT_EQ(killed_text(), "two\r");
 }
 
 TEST_F(Edit, WordWrapAtTheFillColumn) {

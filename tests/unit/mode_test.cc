@@ -3,6 +3,7 @@
 
 #include "edit/mode.hh"
 #include "display/display.hh"
+#include "host/unix.hh"
 #include "edit/random.hh"
 #include "editor_fixture.hh"
 #include "text/line.hh"
@@ -67,6 +68,63 @@ TEST_F(Mode, ClearMessageLineWorksWithMessagesOff) {
     discmd = FALSE;
     EXPECT_EQ(clrmes(FALSE, 1), TRUE);
     EXPECT_EQ(message_line(), "");
+}
+
+}  // namespace
+}  // namespace vexil::testing
+
+namespace vexil::testing {
+namespace {
+
+struct mode_case {
+    const char* keys;
+    int modes;    // buffer modes after
+    int gmodes;   // global modes after
+    int fcolor, bcolor;  // the window's colours after (-1: unchanged)
+    int status;
+};
+
+class AdjustMode : public EditorTest, public ::testing::WithParamInterface<mode_case> {};
+
+TEST_P(AdjustMode, SetsModesOrColours) {
+    const mode_case& c = GetParam();
+    curbp->modes = MDREPL;
+    int fg = curwp->fcolor, bg = curwp->bcolor;
+    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(curbp->modes, c.modes);
+    EXPECT_EQ(gmode, c.gmodes);
+    EXPECT_EQ(curwp->fcolor, c.fcolor < 0 ? fg : c.fcolor);
+    EXPECT_EQ(curwp->bcolor, c.bcolor < 0 ? bg : c.bcolor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdjustMode,
+    ::testing::Values(mode_case{"\x18mwrap\r", MDREPL | MDWRAP, 0, -1, -1, TRUE},
+                      mode_case{"\x1bmwrap\r", MDREPL, MDWRAP, -1, -1, TRUE},
+                      mode_case{"\x18mover\r", MDOVER, 0, -1, -1, TRUE},
+                      mode_case{"\x18\x0drep\r", 0, 0, -1, -1, TRUE},
+                      mode_case{"\x18\x0d" "cyan\r", MDREPL, 0, -1, 6, TRUE},
+                      mode_case{"\x18m" "Cyan\r", MDREPL, 0, 6, -1, TRUE},
+                      mode_case{"\x18mSPEL\r", MDREPL, 0, -1, -1, FALSE},
+                      mode_case{"\x18m\r", MDREPL, 0, -1, -1, FALSE},
+                      mode_case{"\x18m\x07", MDREPL, 0, -1, -1, ABORT}));
+
+TEST_F(Mode, PromptsAndUnknownNames) {
+    type("\x18m");
+    run_keys("x\r");
+    EXPECT_EQ(last_message(), "No such mode!");
+    bool asked = false;
+    for (const std::string& m : script.messages)
+        if (m.rfind("Mode to add: ", 0) == 0) asked = true;
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(Mode, GlobalColourAndWriteMessage) {
+    run_keys("\x1bmRed\r");
+    EXPECT_EQ(gfcolor, 1);
+    type("hello there\r");
+    EXPECT_EQ(writemsg(FALSE, 1), TRUE);
+    EXPECT_EQ(message_line(), "hello there");
 }
 
 }  // namespace

@@ -173,24 +173,18 @@ TEST_F(Region, WidenWhenNotNarrowed) {
 namespace vexil::testing {
 namespace {
 
-std::string kill_text() {
-    std::string out;
-    each_killed([&](int c) { out += static_cast<char>(c); });
-    return out;
-}
-
 TEST_F(Region, KillRegionUndoesAndKillsAppend) {
     put_mark(0, 5);
     put_point(1, 4);
     EXPECT_EQ(run_keys("\x17"), TRUE);
-    EXPECT_EQ(kill_text(), "one\rline");
+    EXPECT_EQ(killed_text(), "one\rline");
     EXPECT_EQ(buffer_text().substr(0, 10), "line  two\n");
     run_keys("\x1f");
     EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
     put_mark(0, 0);
     put_point(0, 4);
     EXPECT_EQ(run_keys("\x1bw\x17"), TRUE);  // copy then kill: one entry
-    EXPECT_EQ(kill_text(), "lineline");
+    EXPECT_EQ(killed_text(), "lineline");
     EXPECT_EQ(buffer_text().substr(0, 5), " one\n");
 }
 
@@ -200,7 +194,7 @@ TEST_F(Region, CopyRegionKeepsTheTextAndWorksInView) {
     put_point(0, 4);
     EXPECT_EQ(run_keys("\x1bw"), TRUE);
     EXPECT_EQ(last_message(), "[region copied]");
-    EXPECT_EQ(kill_text(), "line");
+    EXPECT_EQ(killed_text(), "line");
     EXPECT_EQ(run_keys("\x17"), FALSE);  // kill refuses in VIEW mode
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
