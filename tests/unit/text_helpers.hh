@@ -7,14 +7,16 @@
 
 #include "dispatch/bind.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil::testing {
 
 // Kills n characters at the point (backward for n < 0), appending to the kill buffer when
-// the previous command was a kill, as every kill command does.
+// the previous command was a kill, and recording the point first, as kill commands do.
 inline int test_kill(int, int n) {
     if (!(lastflag & CMD_KILL)) next_kill();
     thisflag |= CMD_KILL;
+    undo_insert(CPOS, 0, nullptr);
     return ldelete(n, TRUE);
 }
 // The keys that run test_kill: ^X J (unbound by default).
