@@ -271,15 +271,8 @@ int meexit(int status) {
     return TRUE;
 }
 
-// TRUE when some visible buffer has unsaved changes.
-static int any_changed() {
-    for (buffer* bp = bheadp; bp; bp = bp->next)
-        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE)) return TRUE;
-    return FALSE;
-}
-
 int quit(int f, int n) {
-    if (f == FALSE && any_changed()) {
+    if (f == FALSE && anycb()) {
         int s = mlyesno("Modified buffers exist. Leave anyway");
         if (s != TRUE) {
             mlerase();

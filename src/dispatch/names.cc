@@ -5,6 +5,8 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/window.hh"
+#include "text/buffer.hh"
 #include "edit/basic.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -13,32 +15,58 @@ namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"apropos", apro},
     {"backward-character", backchar},
     {"beginning-of-file", gotobob},
     {"beginning-of-line", gotobol},
+    {"bind-to-key", bindtokey},
+    {"change-screen-column", new_col_org},
+    {"change-screen-row", new_row_org},
+    {"change-screen-size", newsize},
+    {"change-screen-width", newwidth},
+    {"clear-and-redraw", refresh},
     {"ctlx-prefix", cex},
     {"cycle-ring", cycle_ring},
     {"delete-kill-ring", clear_ring},
+    {"delete-other-windows", onlywind},
     {"delete-undos", undo_delete},
+    {"delete-window", delwind},
+    {"describe-bindings", desbind},
+    {"describe-key", deskey},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"exchange-point-and-mark", swapmark},
     {"exit-vexil", quit},
     {"forward-character", forwchar},
     {"goto-mark", gotomark},
+    {"grow-window", enlargewind},
     {"insert-space", insspace},
+    {"list-buffers", listbuffers},
     {"meta-prefix", meta},
+    {"move-window-down", mvdnwind},
+    {"move-window-up", mvupwind},
+    {"next-buffer", nextbuffer},
     {"next-line", forwline},
     {"next-page", forwpage},
     {"next-paragraph", gotoeop},
+    {"next-window", nextwind},
     {"nop", nullproc},
     {"previous-line", backline},
     {"previous-page", backpage},
     {"previous-paragraph", gotobop},
+    {"previous-window", prevwind},
+    {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"resize-window", resize},
+    {"restore-window", restwnd},
+    {"save-window", savewnd},
     {"set-mark", setmark},
+    {"shrink-window", shrinkwind},
+    {"split-current-window", splitwind},
+    {"unbind-key", unbindkey},
     {"undo", undo},
     {"universal-argument", unarg},
+    {"unmark-buffer", unmark},
     {"yank", yank},
     {"yank-pop", yank_pop},
 };
