@@ -114,6 +114,35 @@ TEST_F(Motion, GotoLineRefusesNumbersBelowOneAndStopsAtTheEnd) {
     EXPECT_EQ(gotoline(TRUE, 1), FALSE);
 }
 
+struct goto_case {
+    const char* keys;
+    int status;
+    int line;  // where the point ends (it starts on line 1)
+    const char* message;
+};
+
+TEST_F(Motion, GotoLineAsksWithoutAnArgument) {
+    const goto_case cases[] = {
+        {"\x1bg3\r", TRUE, 2, nullptr},
+        {"\x1bg  +1\r", TRUE, 0, nullptr},
+        {"\x1bg9x\r", TRUE, 3, nullptr},       // digits up to the first other character
+        {"\x1bgabc\r", FALSE, 1, nullptr},     // no number: 0, refused
+        {"\x1bg-2\r", FALSE, 1, nullptr},
+        {"\x1bg\r", FALSE, 1, "[Aborted]"},   // an empty answer
+        {"\x1bg4\x07", ABORT, 1, "[Aborted]"},
+        {"\x1b" "2\x1bg", TRUE, 1, nullptr},  // an argument: no question
+    };
+    for (const goto_case& c : cases) {
+        set_buffer_text("one\ntwo\nthree");
+        put_point(1, 1);
+        EXPECT_EQ(run_keys(c.keys), c.status) << c.keys;
+        EXPECT_EQ(point_line(), c.line) << c.keys;
+        if (c.message) {
+            EXPECT_EQ(last_message(), c.message) << c.keys;
+        }
+    }
+}
+
 // ---- pages
 
 struct page_case {

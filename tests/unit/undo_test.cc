@@ -6,6 +6,7 @@
 
 #include "edit/basic.hh"
 #include "editor_fixture.hh"
+#include "text/buffer.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
 
@@ -213,6 +214,19 @@ TEST_F(Undo, ListShowsTheNewestFirstInItsColumns) {
     EXPECT_EQ(rows[4], "      2       1/0      30  DSTR  \"abcdefghijklmnopqrs+\"");
     EXPECT_EQ(rows[5], "      1       1/0      0   CMND  ");
     EXPECT_FALSE(ulistp->flags & BUF_CHANGED);
+}
+
+TEST_F(Undo, ListUndosShowsTheListInAPopUp) {
+    set_buffer_text("abc");
+    run_keys("xy");
+    EXPECT_EQ(run_keys("\x18u"), TRUE);
+    EXPECT_EQ(ulistp->nwindows, 1);
+    EXPECT_EQ(curbp, bfind("main", FALSE, 0));
+    bool shown = false;
+    for (int r = 0; r < 24; ++r)
+        if (screen_row(r).find("      1       1/0      2   INSC  x") != std::string::npos)
+            shown = true;
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Undo, DeleteUndosAndDumpEmptyTheLogs) {
