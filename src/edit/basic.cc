@@ -3,12 +3,14 @@
 // columns wide); the word and column modules own the configurable versions.
 #include "edit/basic.hh"
 
+#include <cstdint>
 #include <cstring>
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
+#include "input/input.hh"
 
 namespace vexil {
 
@@ -143,8 +145,27 @@ int backline(int f, int n) {
     return TRUE;
 }
 
+// A decimal number after blanks, with one optional sign; 0 without digits, wrapping
+// around in 32 bits.
+static int reply_number(const char* s) {
+    while (*s == ' ' || *s == '\t') ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    uint32_t n = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) n = n * 10 + static_cast<uint32_t>(*s - '0');
+    return static_cast<int>(negative ? 0u - n : n);
+}
+
 int gotoline(int f, int n) {
-    (void)f;
+    if (!f) {
+        char reply[NSTRING];
+        int status = mlreply("Line to GOTO: ", reply, NSTRING);
+        if (status != TRUE) {
+            mlwrite("[Aborted]");
+            return status;
+        }
+        n = reply_number(reply);
+    }
     if (n < 1) return FALSE;
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "dispatch/main.hh"
+#include "display/window.hh"
 #include "edit/basic.hh"
+#include "text/buffer.hh"
 #include "text/line.hh"
 
 namespace vexil {
@@ -232,21 +234,6 @@ void undo_dump() {
 static const char* const kind_label[] = {"", "CMND  ", "DELC  ", "INSC  ", "DSTR  ",
                                          "ISTR  ", "REPC  ", "CPOS  "};
 
-// Empties a list buffer without questions: its lines, point, marks and log.
-static void clear_list(buffer* bp) {
-    bp->flags &= ~BUF_CHANGED;
-    while (bp->header->next != bp->header) lfree(bp->header->next);
-    bp->dot_line = bp->header;
-    bp->dot_offset = 0;
-    for (int i = 0; i < NMARKS; ++i) {
-        bp->mark_line[i] = nullptr;
-        bp->mark_offset[i] = 0;
-    }
-    bp->first_col = 0;
-    undo_zot(bp);
-    bp->file_name[0] = 0;
-}
-
 // One line of the list: number, position, count, label and the record's data.
 static int list_record(int number, const undo_rec* rp) {
     constexpr int shown = 19;  // deleted text longer than this is cut and marked with '+'
@@ -268,7 +255,10 @@ static int list_record(int number, const undo_rec* rp) {
 }
 
 int undolist() {
-    clear_list(ulistp);
+    ulistp->flags &= ~BUF_CHANGED;
+    int status = bclear(ulistp);
+    if (status != TRUE) return status;
+    ulistp->file_name[0] = 0;
     if (!addline(ulistp, "           Line/Pos  REP   Type  Data") ||
         !addline(ulistp, "           --------  ---   ----  ----"))
         return FALSE;
@@ -276,6 +266,11 @@ int undolist() {
     for (const undo_rec* rp = curwp->buffer->undo_head; rp; rp = rp->next)
         if (!list_record(number--, rp)) return FALSE;
     return TRUE;
+}
+
+int undo_list(int, int) {
+    int status = undolist();
+    return status == TRUE ? wpopup(ulistp) : status;
 }
 
 }  // namespace vexil
