@@ -19,6 +19,7 @@ int gmode;
 int access_time;
 int undoflag;
 int undoing;
+int dispundo;
 
 int eexitflag;
 int eexitval;
@@ -80,6 +81,7 @@ void reset_globals() {
     access_time = 0;
     undoflag = TRUE;
     undoing = FALSE;
+    dispundo = FALSE;
 
     eexitflag = FALSE;
     eexitval = 0;

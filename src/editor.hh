@@ -201,6 +201,7 @@ extern int gmode;            // global modes given to new buffers
 extern int access_time;      // counter stamped into last_access
 extern int undoflag;         // undo log switched on
 extern int undoing;          // undo in progress: primitives record nothing
+extern int dispundo;         // the buffer list and mode line show undo counts
 
 // ---- global editor state: the command loop
 extern int eexitflag;   // an exit has been requested

@@ -9,8 +9,10 @@
 #include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
+#include "edit/basic.hh"
 #include "edit/random.hh"
 #include "edit/char.hh"
+#include "edit/word.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/buffer.hh"
@@ -38,11 +40,14 @@ char* copystr(const char* s) {
 // ---- start-up
 
 int edinit(const char* name) {
+    kill_init();
+    basic_init();
     initkeys();
+    random_init();
+    word_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
-    // The word-wrap command becomes the wrap hook once words and paragraphs are built.
-    wraphook = keybinding{0, BIND_CMD, nullproc, nullptr};
+    wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
 
     buffer* bp = bfind(name, TRUE, 0);
     blistp = bfind("[Buffers]", TRUE, BUF_INVISIBLE);
@@ -70,6 +75,7 @@ void edfree() {
         free_screen(sp);
     }
     while (bheadp) bfree(bheadp);
+    kill_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -96,22 +102,6 @@ int dcline(int argc, char** argv, int firstflag) {
 }
 
 // ---- the command loop
-
-// The display column of the point, tabs expanding to the next tab stop.
-static int display_column() {
-    int col = 0;
-    line* lp = curwp->dot_line;
-    for (int i = 0; i < curwp->dot_offset; ++i) {
-        int c = lgetc(lp, i);
-        if (c == '\t' && tabsize > 0)
-            col += tabsize - col % tabsize;
-        else if (c < 0x20 || c == 0x7F)
-            col += 2;
-        else
-            ++col;
-    }
-    return col;
-}
 
 // Shows the numeric argument being typed.
 static void showarg(int n) { mlwrite("Arg: %d", n); }
@@ -214,6 +204,15 @@ int editloop() {
 
 int last_command_status() { return command_status; }
 
+// Inserts n typed characters; in C mode a closing brace lines up and '#' goes to column 0.
+static int insert_typed(int n, int ch) {
+    if (curbp->modes & MDCMOD) {
+        if (ch == '}') return insbrace(n, ch);
+        if (ch == '#') return inspound();
+    }
+    return linsert(n, ch);
+}
+
 int execute(int key, int f, int n) {
     if (const keybinding* kp = getbind(key)) {
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
@@ -224,6 +223,9 @@ int execute(int key, int f, int n) {
     }
 
     int ch = key & 0xFF;
+    if (key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
+        getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
+        execkey(&wraphook, FALSE, 1);
     if (key < 0x20 || key > 0xFF) {
         term.beep();
         mlwrite("[Key not bound]");
@@ -244,13 +246,17 @@ int execute(int key, int f, int n) {
             bool replace = true;
             if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' &&
                 tabsize != 0)
-                replace = display_column() % tabsize == tabsize - 1;
-            if (replace) ldelete(1, FALSE);
-            status = linsert(1, ch);
+                replace = getccol(FALSE) % tabsize == tabsize - 1;
+            if (replace) {
+                undo_insert(CPOS, 0, nullptr);
+                ldelete(1, FALSE);
+            }
+            status = insert_typed(1, ch);
             --n;
         }
     }
-    if (n > 0 && status == TRUE) status = linsert(n, ch);
+    if (n > 0 && status == TRUE) status = insert_typed(n, ch);
+    if ((curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     lastflag = thisflag;
     return status;
 }
@@ -264,15 +270,8 @@ int meexit(int status) {
     return TRUE;
 }
 
-// TRUE when some visible buffer has unsaved changes.
-static int any_changed() {
-    for (buffer* bp = bheadp; bp; bp = bp->next)
-        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE)) return TRUE;
-    return FALSE;
-}
-
 int quit(int f, int n) {
-    if (f == FALSE && any_changed()) {
+    if (f == FALSE && anycb()) {
         int s = mlyesno("Modified buffers exist. Leave anyway");
         if (s != TRUE) {
             mlerase();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dispatch/main.hh"
+#include "display/window.hh"
 #include "host/unix.hh"
 #include "text/undo.hh"
 
@@ -49,8 +50,7 @@ screen* init_screen(const char* name, buffer* bp) {
 void free_screen(screen* sp) {
     for (window* wp = sp->first_window; wp;) {
         window* nx = wp->next;
-        if (wp->buffer) --wp->buffer->nwindows;
-        std::free(wp);
+        wfree(wp);
         wp = nx;
     }
     std::free(sp->name);

@@ -1,8 +1,557 @@
-// Everyday editing commands and the column helpers.
+// Everyday editing commands and the display-column helpers. The region these commands work
+// over comes from the region module; moving the point is left to the motion commands.
 #include "edit/random.hh"
+
+#include <cstring>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "edit/basic.hh"
+#include "edit/region.hh"
+#include "edit/word.hh"
+#include "input/input.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
 int tabsize = 8;
+int stabsize = 0;
+int disphigh = 0;
+
+void random_init() {
+    tabsize = 8;
+    stabsize = 0;
+    disphigh = 0;
+}
+
+// ---- display columns
+
+// Width of a byte below 0x80 and of the escaped form of one above it.
+static int plain_width(int col, int c) {
+    if (c < 0x20 || c == 0x7F) return col + 2;
+    return col + 1;
+}
+
+int nextcol(int col, int c) {
+    if (c == '\t' && tabsize > 0) return col + tabsize - col % tabsize;
+    if (disphigh && c >= 0x80) return plain_width(col + 2, c - 0x80) + (c == 0x89 ? 1 : 0);
+    return plain_width(col, c);
+}
+
+int getccol(int bflg) {
+    const line* lp = curwp->dot_line;
+    int col = 0;
+    for (int i = 0; i < curwp->dot_offset; ++i) {
+        int c = lgetc(lp, i);
+        if (bflg && c != ' ' && c != '\t') break;
+        col = nextcol(col, c);
+    }
+    return col;
+}
+
+int findcol(const line* lp, int offset) {
+    int col = 0;
+    int end = offset < lp->used ? offset : lp->used;
+    for (int i = 0; i < end; ++i) col = nextcol(col, lgetc(lp, i));
+    return col;
+}
+
+int setccol(int pos) {
+    const line* lp = curwp->dot_line;
+    int col = 0, i = 0;
+    for (; i < lp->used && col < pos; ++i) col = nextcol(col, lgetc(lp, i));
+    curwp->dot_offset = i;
+    curwp->flags |= WIN_MOVE;
+    return col >= pos ? TRUE : FALSE;
+}
+
+// ---- shared by the commands that kill or change text in place
+
+void kill_begin() {
+    if (!(lastflag & CMD_KILL)) next_kill();
+    thisflag |= CMD_KILL;
+}
+
+void replace_char(line* lp, int off, int c) {
+    char old = ltext(lp)[off];
+    undo_insert_at(REPC, 1, &old, lp, off);
+    lputc(lp, off, c);
+}
+
+// ---- tabs and lines
+
+int tab(int, int n) {
+    if (n < 0) return FALSE;
+    if (n != 1) {
+        stabsize = n;
+        return TRUE;
+    }
+    if (stabsize == 0) return linsert(1, '\t');
+    return linsert(stabsize - getccol(FALSE) % stabsize, ' ');
+}
+
+// Splits the point's line n times; the first failure is returned.
+static int split_lines(int n) {
+    for (; n > 0; --n) {
+        int s = lnewline();
+        if (s != TRUE) return s;
+    }
+    return TRUE;
+}
+
+int newline(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    if (n == 1 && (curbp->modes & MDCMOD) && curwp->dot_line != curbp->header) return cinsert();
+    if ((curbp->modes & MDWRAP) && fillcol > 0 && getccol(FALSE) > fillcol)
+        execkey(&wraphook, FALSE, 1);
+    return split_lines(n);
+}
+
+// Inserts indentation to column col: tabs while a whole tab stop fits, then spaces.
+static int insert_indent(int col) {
+    if (tabsize > 0 && col / tabsize > 0 && linsert(col / tabsize, '\t') != TRUE) return FALSE;
+    int spaces = tabsize > 0 ? col % tabsize : col;
+    return spaces > 0 ? linsert(spaces, ' ') : TRUE;
+}
+
+int cinsert() {
+    line* lp = curwp->dot_line;
+    while (curwp->dot_offset > 0 &&
+           (lgetc(lp, curwp->dot_offset - 1) == ' ' || lgetc(lp, curwp->dot_offset - 1) == '\t')) {
+        if (ldelete(-1, FALSE) != TRUE) return FALSE;
+        lp = curwp->dot_line;
+    }
+    bool brace = curwp->dot_offset > 0 && lgetc(lp, curwp->dot_offset - 1) == '{';
+    if (lnewline() != TRUE) return FALSE;
+    if (curwp->dot_line->used != 0) return TRUE;
+    const line* above = curwp->dot_line->prev;
+    while (above != curbp->header && above->used == 0) above = above->prev;
+    char ind[NSTRING];
+    int k = 0;
+    while (k < above->used && k < NSTRING - 1 &&
+           (lgetc(above, k) == ' ' || lgetc(above, k) == '\t')) {
+        ind[k] = ltext(above)[k];
+        ++k;
+    }
+    ind[k] = 0;
+    if (linstr(ind) != TRUE) return FALSE;
+    if (brace) tab(FALSE, 1);
+    return TRUE;
+}
+
+int openline(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    if (n == 0) return TRUE;
+    int s = split_lines(n);
+    if (s != TRUE) return s;
+    return backchar(FALSE, n);
+}
+
+int indent(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    for (; n > 0; --n) {
+        const line* lp = curwp->dot_line;
+        int col = 0;
+        for (int i = 0; i < lp->used; ++i) {
+            int c = lgetc(lp, i);
+            if (c == ' ')
+                ++col;
+            else if (c == '\t' && tabsize > 0)
+                col += tabsize - col % tabsize;
+            else
+                break;
+        }
+        if (lnewline() != TRUE || insert_indent(col) != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
+int deblank(int, int) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    line* anchor = curwp->dot_line;
+    while (anchor->used == 0 && anchor->prev != curbp->header) anchor = anchor->prev;
+    int count = 0;
+    for (line* lp = anchor->next; lp != curbp->header && lp->used == 0; lp = lp->next) ++count;
+    if (count == 0) return TRUE;
+    curwp->dot_line = anchor->next;
+    curwp->dot_offset = 0;
+    curwp->flags |= WIN_MOVE;
+    return ldelete(count, FALSE);
+}
+
+// ---- tabs and blanks over lines
+
+// Treats count lines with fn, from the region's first line without an argument or from the
+// point's line with one; a negative count goes upward.
+static int over_lines(int f, int n, void (*fn)(), bool keep_offset) {
+    int count = f ? n : reglines();
+    int step = count > 0 ? 1 : -1;
+    while (count != 0) {
+        fn();
+        forwline(TRUE, step);
+        count -= step;
+    }
+    if (!keep_offset) curwp->dot_offset = 0;
+    thisflag &= ~CMD_GOAL;
+    lchange(WIN_EDIT);
+    return TRUE;
+}
+
+// Replaces the tab at the point by spaces to the next stop of its byte offset, counter
+// being its column; the point ends after them.
+static void tab_to_spaces(int counter) {
+    ldelete(1, FALSE);
+    linsert(tabsize - counter % tabsize, ' ');
+}
+
+static void detab_line() {
+    curwp->dot_offset = 0;
+    while (curwp->dot_offset < curwp->dot_line->used) {
+        if (lgetc(curwp->dot_line, curwp->dot_offset) == '\t')
+            tab_to_spaces(curwp->dot_offset);
+        else
+            ++curwp->dot_offset;
+    }
+}
+
+static void entab_line() {
+    curwp->dot_offset = 0;
+    int counter = 0, run = -1;
+    while (curwp->dot_offset < curwp->dot_line->used) {
+        if (run >= 0 && (run / tabsize + 1) * tabsize <= counter) {
+            int k = counter - run;
+            if (k > 1) {
+                curwp->dot_offset -= k;
+                ldelete(k, FALSE);
+                linsert(1, '\t');
+            }
+            run = -1;
+        }
+        int c = lgetc(curwp->dot_line, curwp->dot_offset);
+        if (c == '\t') {
+            int o = curwp->dot_offset;
+            tab_to_spaces(counter);
+            curwp->dot_offset = o;
+            c = ' ';
+        }
+        if (c == ' ') {
+            if (run < 0) run = counter;
+        } else {
+            run = -1;
+        }
+        ++curwp->dot_offset;
+        ++counter;
+    }
+}
+
+static void trim_line() {
+    line* lp = curwp->dot_line;
+    int len = lp->used;
+    while (len > curwp->dot_offset && (lgetc(lp, len - 1) == ' ' || lgetc(lp, len - 1) == '\t'))
+        --len;
+    lp->used = len;
+    each_window([&](window* wp) {
+        if (wp->dot_line == lp && wp->dot_offset > len) wp->dot_offset = len;
+        for (int i = 0; i < NMARKS; ++i)
+            if (wp->mark_line[i] == lp && wp->mark_offset[i] > len) wp->mark_offset[i] = len;
+    });
+}
+
+int detab(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (tabsize == 0) return FALSE;
+    return over_lines(f, n, detab_line, false);
+}
+
+int entab(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (tabsize == 0) return FALSE;
+    return over_lines(f, n, entab_line, false);
+}
+
+int trim(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    return over_lines(f, n, trim_line, true);
+}
+
+// ---- deleting and killing
+
+int forwdel(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return backdel(f, -n);
+    if (f) kill_begin();
+    return ldelete(n, f);
+}
+
+int backdel(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return forwdel(f, -n);
+    if (f) kill_begin();
+    undo_insert(CPOS, 0, nullptr);
+    int s = backchar(f, n);
+    if (s != TRUE) return s;
+    return ldelete(n, f);
+}
+
+// The characters from the start of the point's line to the point plus count whole lines
+// above it; -1 when the top of the buffer comes first.
+static long backward_amount(int count) {
+    long amount = curwp->dot_offset;
+    const line* lp = curwp->dot_line;
+    for (; count > 0; --count) {
+        if (lp->prev == curbp->header) return -1;
+        lp = lp->prev;
+        amount += lp->used + 1;
+    }
+    return amount;
+}
+
+// The characters from the point through count line breaks; -1 when the end comes first.
+static long forward_amount(int count) {
+    const line* lp = curwp->dot_line;
+    if (lp == curbp->header) return -1;
+    long amount = lp->used - curwp->dot_offset + 1;
+    for (; count > 1; --count) {
+        lp = lp->next;
+        if (lp == curbp->header) return -1;
+        amount += lp->used + 1;
+    }
+    return amount;
+}
+
+int killtext(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    kill_begin();
+    undo_insert(CPOS, 0, nullptr);
+    long amount;
+    if (!f) {
+        const line* lp = curwp->dot_line;
+        amount = lp->used - curwp->dot_offset;
+        if (amount == 0) amount = 1;
+    } else if (n == 0) {
+        amount = -static_cast<long>(curwp->dot_offset);
+    } else if (n > 0) {
+        amount = forward_amount(n);
+        if (amount < 0) return FALSE;
+    } else {
+        amount = backward_amount(-n);
+        if (amount < 0) return FALSE;
+        amount = -amount;
+    }
+    return ldelete(amount, TRUE);
+}
+
+int putctext(const char* s) {
+    gotobol(FALSE, 1);
+    int status = killtext(TRUE, 1);
+    if (status != TRUE) return status;
+    status = linstr(s);
+    if (status != TRUE) return status;
+    status = lnewline();
+    backline(TRUE, 1);
+    return status;
+}
+
+// ---- transposition
+
+int twiddle(int, int) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    const line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    if (o == lp->used) --o;
+    if (o < 1 || o >= lp->used) return FALSE;
+    int before = lgetc(lp, o - 1), at = lgetc(lp, o);
+    replace_char(curwp->dot_line, o - 1, at);
+    replace_char(curwp->dot_line, o, before);
+    lchange(WIN_EDIT);
+    return TRUE;
+}
+
+// ---- quoting
+
+int quote(int, int n) {
+    int key = get_key();
+    if (n < 0) return FALSE;
+    if (n == 0) return TRUE;
+    if (!(key & (SPEC | MOUS))) return linsert(n, ectoc(key));
+    char name[NSTRING];
+    cmdstr(key, name);
+    int s = TRUE;
+    for (; n > 0 && s == TRUE; --n) s = linstr(name);
+    return s;
+}
+
+// ---- strings
+
+// Asks for a string and puts it in |n| times with put, stopping at the first failure.
+static int put_string(const char* prompt, int n, int (*put)(const char*)) {
+    char text[NSTRING];
+    int s = nextarg(prompt, text, NSTRING, sterm);
+    if (s != TRUE) return s;
+    if (n < 0) n = -n;
+    for (s = TRUE; n > 0 && s == TRUE; --n) s = put(text);
+    return s;
+}
+
+int istring(int, int n) { return put_string("String to insert: ", n, linstr); }
+int ovstring(int, int n) { return put_string("String to overwrite: ", n, lover); }
+
+// ---- C-mode fences
+
+// A position walked over the buffer without moving the point.
+struct fence_pos {
+    line* lp;
+    int off;
+};
+
+// The character at p: 13 at the end of a line.
+static int char_at(const fence_pos& p) { return p.off == p.lp->used ? '\r' : lgetc(p.lp, p.off); }
+
+// TRUE at the start of the first line (backward) or the end of the buffer (forward).
+static bool at_boundary(const fence_pos& p, bool forward) {
+    if (forward)
+        return p.lp == curbp->header || (p.off == p.lp->used && p.lp->next == curbp->header);
+    return p.off == 0 && p.lp->prev == curbp->header;
+}
+
+// One character back; FALSE at the start of the buffer.
+static bool step_back(fence_pos& p) {
+    if (p.off > 0) {
+        --p.off;
+        return true;
+    }
+    if (p.lp->prev == curbp->header) return false;
+    p.lp = p.lp->prev;
+    p.off = p.lp->used;
+    return true;
+}
+
+// One character forward; FALSE at the end of the buffer.
+static bool step_forward(fence_pos& p) {
+    if (p.off < p.lp->used) {
+        ++p.off;
+        return true;
+    }
+    if (p.lp == curbp->header) return false;
+    p.lp = p.lp->next;
+    p.off = 0;
+    return true;
+}
+
+// The opening fence for a closing one.
+static int opener_of(int c) { return c == ')' ? '(' : c == '}' ? '{' : '['; }
+
+// TRUE when only spaces and tabs stand before the point on its line.
+static bool blanks_before_point() {
+    for (int i = 0; i < curwp->dot_offset; ++i) {
+        int c = lgetc(curwp->dot_line, i);
+        if (c != ' ' && c != '\t') return false;
+    }
+    return true;
+}
+
+int insbrace(int n, int c) {
+    if (c != '}' && c != ')' && c != ']') return FALSE;
+    if (!blanks_before_point()) return linsert(n, c);
+    int open = opener_of(c);
+    fence_pos p{curwp->dot_line, curwp->dot_offset};
+    int count = 1;
+    step_back(p);
+    while (count > 0) {
+        int ch = char_at(p);
+        if (ch == c) ++count;
+        if (ch == open) --count;
+        step_back(p);
+        if (at_boundary(p, false)) break;
+    }
+    if (count != 0) return linsert(n, c);
+    // p stands one step before the opener: the opener's line is p's line or the next one.
+    step_forward(p);
+    const line* target_line = p.lp;
+    int i = 0;
+    while (i < target_line->used &&
+           (lgetc(target_line, i) == ' ' || lgetc(target_line, i) == '\t'))
+        ++i;
+    int target = findcol(target_line, i);
+    while (getccol(FALSE) > target)
+        if (ldelete(-1, FALSE) != TRUE) return FALSE;
+    int col = getccol(FALSE);
+    if (tabsize > 0)
+        for (; target - col >= tabsize; col = getccol(FALSE))
+            if (linsert(1, '\t') != TRUE) return FALSE;
+    if (target > col && linsert(target - col, ' ') != TRUE) return FALSE;
+    return linsert(n, c);
+}
+
+int inspound() {
+    if (curwp->dot_offset > 0 && blanks_before_point())
+        while (getccol(FALSE) > 0)
+            if (ldelete(-1, FALSE) != TRUE) return FALSE;
+    return linsert(1, '#');
+}
+
+int fmatch(int c) {
+    update(FALSE);
+    line* saved_line = curwp->dot_line;
+    int saved_off = curwp->dot_offset;
+    const line* above = curwp->top_line->prev;
+    int open = opener_of(c);
+    fence_pos p{saved_line, saved_off};
+    step_back(p);
+    int count = 1;
+    for (;;) {
+        if (!step_back(p)) break;
+        int ch = char_at(p);
+        if (ch == c) ++count;
+        if (ch == open) --count;
+        if (count == 0 || (p.off == 0 && p.lp->prev == curbp->header) || p.lp == above) break;
+    }
+    if (count == 0) {
+        curwp->dot_line = p.lp;
+        curwp->dot_offset = p.off;
+        curwp->flags |= WIN_MOVE;
+        for (int i = 0; i < term.pause; ++i) update(FALSE);
+    }
+    curwp->dot_line = saved_line;
+    curwp->dot_offset = saved_off;
+    curwp->flags |= WIN_MOVE;
+    return TRUE;
+}
+
+int getfence(int, int) {
+    fence_pos p{curwp->dot_line, curwp->dot_offset};
+    int here = char_at(p), partner;
+    bool forward;
+    switch (here) {
+        case '(': partner = ')'; forward = true; break;
+        case '{': partner = '}'; forward = true; break;
+        case '[': partner = ']'; forward = true; break;
+        case ')': partner = '('; forward = false; break;
+        case '}': partner = '{'; forward = false; break;
+        case ']': partner = '['; forward = false; break;
+        default: term.beep(); return FALSE;
+    }
+    int count = 1;
+    while (count > 0) {
+        if (!(forward ? step_forward(p) : step_back(p))) break;
+        int ch = char_at(p);
+        if (ch == here) ++count;
+        if (ch == partner) --count;
+        if (at_boundary(p, forward)) break;
+    }
+    if (count != 0) {
+        term.beep();
+        return FALSE;
+    }
+    curwp->dot_line = p.lp;
+    curwp->dot_offset = p.off;
+    curwp->flags |= WIN_MOVE;
+    return TRUE;
+}
 
 }  // namespace vexil

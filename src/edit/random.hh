@@ -1,9 +1,62 @@
 // Everyday editing commands: tabs and indentation, newlines, deletion, transposition,
-// quoting, string insertion, and the column helpers.
+// quoting, string insertion, the C-mode fence helpers, and the display-column helpers that
+// the display, the variables and line motion share.
 #pragma once
+
+#include "editor.hh"
 
 namespace vexil {
 
-extern int tabsize;  // hard tab stop width, "$hardtab"
+extern int tabsize;   // hard tab stop width, "$hardtab"; 0 shows a tab as a control character
+extern int stabsize;  // soft tab width: 0 inserts a tab character, above 0 spaces
+extern int disphigh;  // bytes from 0x80 up are shown escaped and take more columns
+
+// Puts the tab widths and the display of high bytes back to their start-up values.
+void random_init();
+
+// ---- display columns
+// The column a byte c reaches when it starts at column col.
+int nextcol(int col, int c);
+// The display column of the point; with bflg TRUE the column of the first non-blank
+// character before it (or the point's, when only blanks precede it).
+int getccol(int bflg);
+// The display column of offset in lp (0 for an offset below 1).
+int findcol(const line* lp, int offset);
+// Moves the point to the first offset at or past column pos; FALSE when the line is shorter.
+int setccol(int pos);
+
+// ---- shared by the commands that kill or change text in place
+// Starts a new kill buffer unless the previous command killed, and marks this one a kill.
+void kill_begin();
+// Replaces the byte at offset off of lp by c in place, recording the old byte for undo.
+void replace_char(line* lp, int off, int c);
+
+// ---- C-mode helpers, called by self-insertion
+int cinsert();              // newline that copies the indentation, one step more after '{'
+int insbrace(int n, int c);  // inserts a closing fence lined up with its opener's line
+int inspound();              // inserts one '#' in column 0 after leading blanks
+int fmatch(int c);           // shows the opener of the fence c just typed for a moment; TRUE
+
+// ---- commands
+int tab(int f, int n);        // "handle-tab"
+int detab(int f, int n);      // "detab-region"
+int entab(int f, int n);      // "entab-region"
+int trim(int f, int n);       // "trim-region"
+int newline(int f, int n);    // "newline"
+int openline(int f, int n);   // "open-line"
+int indent(int f, int n);     // "newline-and-indent"
+int deblank(int f, int n);    // "delete-blank-lines"
+int forwdel(int f, int n);    // "delete-next-character"
+int backdel(int f, int n);    // "delete-previous-character"
+int killtext(int f, int n);   // "kill-to-end-of-line"
+int twiddle(int f, int n);    // "transpose-characters"
+int quote(int f, int n);      // "quote-character"
+int istring(int f, int n);    // "insert-string"
+int ovstring(int f, int n);   // "overwrite-string"
+int getfence(int f, int n);   // "goto-matching-fence"
+
+// ---- line replacement
+// Replaces the point's line by s, the old text going to the kill ring.
+int putctext(const char* s);
 
 }  // namespace vexil

@@ -1,11 +1,17 @@
-// The buffer list: finding and making buffers. Switching, clearing, deleting and the
-// buffer commands build on these.
+// The buffer list: finding, making, clearing, switching and deleting buffers, the buffer
+// list "[Buffers]", and the buffer commands that need no prompt. Showing a list in a window
+// is left to the window module.
 #include "text/buffer.hh"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
+#include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/display.hh"
+#include "display/window.hh"
+#include "input/input.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -49,6 +55,14 @@ void bfree(buffer* bp) {
         lp = nx;
     }
     lrelease(hp);
+    // Lines hidden by narrowing are chains ended by an empty forward link.
+    for (line* lp : {bp->narrow_top, bp->narrow_bottom})
+        while (lp) {
+            line* nx = lp->next;
+            lrelease(lp);
+            lp = nx;
+        }
+    undo_zot(bp);
     for (param_name* pn = bp->arg_names; pn;) {
         param_name* nx = pn->next;
         std::free(pn->name);
@@ -61,6 +75,230 @@ void bfree(buffer* bp) {
             break;
         }
     std::free(bp);
+}
+
+int bclear(buffer* bp) {
+    if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE)) {
+        int s = mlyesno("Discard changes");
+        if (s != TRUE) return s;
+    }
+    bp->flags &= ~BUF_CHANGED;
+    line* hp = bp->header;
+    while (hp->next != hp) lfree(hp->next);
+    bp->dot_line = hp;
+    bp->dot_offset = 0;
+    for (int i = 0; i < NMARKS; ++i) {
+        bp->mark_line[i] = nullptr;
+        bp->mark_offset[i] = 0;
+    }
+    bp->first_col = 0;
+    return TRUE;
+}
+
+// A hook that runs a deleted procedure would run freed memory: such hooks are unset.
+static void unhook_buf(buffer* bp) {
+    for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &wraphook, &exithook})
+        if (hp->type == BIND_BUF && hp->buf == bp) *hp = keybinding{};
+}
+
+// The lists the editor itself fills and shows stay for the whole session.
+static bool system_buffer(const buffer* bp) { return bp == blistp || bp == slistp || bp == ulistp; }
+
+int zotbuf(buffer* bp) {
+    if (bp->nwindows != 0) {
+        mlwrite("Buffer is being displayed");
+        return FALSE;
+    }
+    if (bp->nexec != 0) {
+        mlwrite("%%Can not kill an executing buffer");
+        return FALSE;
+    }
+    if (system_buffer(bp)) {
+        mlwrite("%%Can not delete a system buffer");
+        return FALSE;
+    }
+    for (param_name* pn = bp->arg_names; pn;) {
+        param_name* nx = pn->next;
+        std::free(pn->name);
+        std::free(pn);
+        pn = nx;
+    }
+    bp->arg_names = nullptr;
+    bp->nargs = -1;
+    unbind_buf(bp);
+    unhook_buf(bp);
+    int s = bclear(bp);
+    if (s != TRUE) return s;
+    bfree(bp);
+    return TRUE;
+}
+
+// The first window other than self showing bp, screens and windows in list order.
+static window* other_viewer(const buffer* bp, const window* self) {
+    window* found = nullptr;
+    each_window([&](window* wp) {
+        if (!found && wp != self && wp->buffer == bp) found = wp;
+    });
+    return found;
+}
+
+int swbuffer(buffer* bp) {
+    execkey(&exbhook, FALSE, 1);
+    wdetach(curwp);
+    curbp = bp;
+    bp->last_access = ++access_time;
+
+    curwp->top_line = bp->header;
+    curwp->buffer = bp;
+    curwp->flags |= WIN_FORCE | WIN_HARD | WIN_MODE;
+    if (++bp->nwindows == 1) {
+        curwp->dot_line = bp->dot_line;
+        curwp->dot_offset = bp->dot_offset;
+        std::memcpy(curwp->mark_line, bp->mark_line, sizeof curwp->mark_line);
+        std::memcpy(curwp->mark_offset, bp->mark_offset, sizeof curwp->mark_offset);
+        curwp->first_col = bp->first_col;
+    } else if (window* wp = other_viewer(bp, curwp)) {
+        curwp->dot_line = wp->dot_line;
+        curwp->dot_offset = wp->dot_offset;
+        std::memcpy(curwp->mark_line, wp->mark_line, sizeof curwp->mark_line);
+        std::memcpy(curwp->mark_offset, wp->mark_offset, sizeof curwp->mark_offset);
+        curwp->first_col = wp->first_col;
+    }
+    execkey(&bufhook, FALSE, 1);
+    return TRUE;
+}
+
+buffer* getdefb() {
+    for (buffer* bp = curbp->next;; bp = bp->next) {
+        if (!bp) bp = bheadp;
+        if (bp == curbp) return nullptr;
+        if (!(bp->flags & BUF_INVISIBLE)) return bp;
+    }
+}
+
+int anycb() {
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE)) return TRUE;
+    return FALSE;
+}
+
+// ---- the buffer list
+
+char* flong_asc(char* buf, int width, long value) {
+    char digits[24];
+    int n = 0;
+    if (value < 0) value = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 20);
+    int pad = width > n ? width - n : 0;
+    for (int i = 0; i < pad; ++i) buf[i] = ' ';
+    for (int i = 0; i < n; ++i) buf[pad + i] = digits[n - 1 - i];
+    buf[pad + n] = 0;
+    return buf;
+}
+
+namespace {
+
+// One line of the list being built; every field is bounded, so it never overflows.
+struct list_line {
+    char text[24 + NBUFN + 1 + NFILEN + 50];
+    int len = 0;
+
+    void put(char c) {
+        if (len < static_cast<int>(sizeof text) - 1) text[len++] = c;
+        text[len] = 0;
+    }
+    void puts(const char* s) {
+        while (*s) put(*s++);
+    }
+    void pad_to(int col) {
+        while (len < col) put(' ');
+    }
+    void number(int width, long value) {
+        char num[24];
+        puts(flong_asc(num, width, value));
+    }
+    void modes(int bits) {
+        for (int i = 0; i < NUMMODES; ++i) put((bits & (1 << i)) ? modecode[i] : '.');
+    }
+};
+
+// Bytes of the buffer's visible text, a newline counting one per line.
+long buffer_size(const buffer* bp) {
+    long size = 0;
+    for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next) size += lp->used + 1;
+    return size;
+}
+
+}  // namespace
+
+int makelist(int all) {
+    blistp->flags &= ~BUF_CHANGED;
+    int s = bclear(blistp);
+    if (s != TRUE) return s;
+    blistp->file_name[0] = 0;
+    if (addline(blistp, "ACTN   Modes        Size Buffer          File") != TRUE ||
+        addline(blistp, "---- ----------- ------- --------------- ----") != TRUE)
+        return FALSE;
+    list_line global;
+    global.puts("     ");
+    global.modes(gmode);
+    global.puts("         Global Modes");
+    if (addline(blistp, global.text) != TRUE) return FALSE;
+
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if ((bp->flags & BUF_INVISIBLE) && !all) continue;
+        list_line ln;
+        ln.put(bp->active ? '@' : ' ');
+        ln.put((bp->flags & BUF_CHANGED) ? '*' : ' ');
+        ln.put((bp->flags & BUF_TRUNCATED) ? '#' : ' ');
+        ln.put((bp->flags & BUF_NARROWED) ? '<' : ' ');
+        ln.put(' ');
+        ln.modes(bp->modes);
+        ln.put(' ');
+        ln.number(7, buffer_size(bp));
+        ln.put(' ');
+        ln.puts(bp->buf_name);
+        ln.put(' ');
+        if (bp->file_name[0]) {
+            ln.pad_to(41);
+            ln.puts(bp->file_name);
+        }
+        if (dispundo) {
+            ln.pad_to(50);
+            ln.number(5, bp->last_access);
+            ln.number(7, bp->undo_count);
+        }
+        if (addline(blistp, ln.text) != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- commands
+
+int nextbuffer(int, int n) {
+    if (n <= 0) return FALSE;
+    while (n-- > 0) {
+        buffer* bp = getdefb();
+        if (!bp) return FALSE;
+        int s = swbuffer(bp);
+        if (s != TRUE) return s;
+    }
+    return TRUE;
+}
+
+int listbuffers(int f, int) {
+    int s = makelist(f);
+    if (s != TRUE) return s;
+    return wpopup(blistp);
+}
+
+int unmark(int, int) {
+    curbp->flags &= ~BUF_CHANGED;
+    upmode();
+    return TRUE;
 }
 
 }  // namespace vexil

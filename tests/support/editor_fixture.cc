@@ -60,6 +60,12 @@ std::string buffer_text(const buffer* bp) {
     return out;
 }
 
+std::string killed_text() {
+    std::string out;
+    each_killed([&](int c) { out += static_cast<char>(c); });
+    return out;
+}
+
 void set_buffer_text(const std::string& s) {
     line* hp = curbp->header;
     while (hp->next != hp) lfree(hp->next);

@@ -24,6 +24,9 @@ std::string buffer_text(const buffer* bp = nullptr);
 // the start, without undo or change marks.
 void set_buffer_text(const std::string& s);
 
+// The text of the current kill buffer, line breaks as '\r'.
+std::string killed_text();
+
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override { start_editor(); }

@@ -1,0 +1,118 @@
+// Modes, colours, the position report and the message-line commands.
+#include "edit/mode.hh"
+
+#include <cstring>
+
+#include "display/display.hh"
+#include "edit/char.hh"
+#include "host/unix.hh"
+#include "edit/random.hh"
+#include "input/input.hh"
+
+namespace vexil {
+
+const char* const cname[NCOLORS] = {"BLACK",  "RED",     "GREEN",  "YELLOW", "BLUE", "MAGENTA",
+                                    "CYAN",   "GREY",    "GRAY",   "LRED",   "LGREEN",
+                                    "LYELLOW", "LBLUE",  "LMAGENTA", "LCYAN", "WHITE"};
+
+int lookup_color(const char* name) {
+    for (int i = 0; i < NCOLORS; ++i)
+        if (std::strcmp(name, cname[i]) == 0) return i;
+    return -1;
+}
+
+long getlinenum(const buffer* bp, const line* lp) {
+    long n = 1;
+    for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next) ++n;
+    return n;
+}
+
+// Asks for a mode or colour name and adds or deletes it in the current buffer or the
+// global modes; a colour name sets a colour instead, capital first letter for foreground.
+static int adjustmode(bool add, bool global) {
+    char prompt[32];
+    std::strcpy(prompt, global ? "Global mode to " : "Mode to ");
+    std::strcat(prompt, add ? "add: " : "delete: ");
+    char name[NSTRING];
+    int s = mlreply(prompt, name, NSTRING);
+    if (s != TRUE) return s;
+    bool capital = name[0] >= 'A' && name[0] <= 'Z';
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p) uppercase(p);
+
+    int colour = lookup_color(name);
+    if (colour >= 0) {
+        if (global)
+            (capital ? gfcolor : gbcolor) = colour;
+        else
+            (capital ? curwp->fcolor : curwp->bcolor) = colour;
+        curwp->flags |= WIN_COLOR;
+        mlerase();
+        return TRUE;
+    }
+    for (int i = 0; i < NUMMODES; ++i) {
+        if (std::strcmp(name, modename[i]) != 0) continue;
+        int& word = global ? gmode : curbp->modes;
+        int bit = 1 << i;
+        if (!add) {
+            word &= ~bit;
+        } else {
+            word |= bit;
+            if (bit == MDOVER) word &= ~MDREPL;
+            if (bit == MDREPL) word &= ~MDOVER;
+        }
+        if (!global) upmode();
+        mlerase();
+        return TRUE;
+    }
+    mlwrite("No such mode!");
+    return FALSE;
+}
+
+int setmod(int, int) { return adjustmode(true, false); }
+int delmode(int, int) { return adjustmode(false, false); }
+int setgmode(int, int) { return adjustmode(true, true); }
+int delgmode(int, int) { return adjustmode(false, true); }
+
+int writemsg(int, int) {
+    char text[NSTRING];
+    int s = mlreply("Message to write: ", text, NSTRING);
+    if (s != TRUE) return s;
+    mlforce("%s", text);
+    return TRUE;
+}
+
+int showcpos(int, int) {
+    const line* hp = curbp->header;
+    const line* dot = curwp->dot_line;
+    long lines = 0, chars = 0;
+    long lines_before = 0, chars_before = 0;
+    int under = '\r';
+    bool seen = false;
+    for (const line* lp = hp->next; lp != hp; lp = lp->next) {
+        if (lp == dot) {
+            seen = true;
+            lines_before = lines;
+            chars_before = chars + curwp->dot_offset;
+            if (curwp->dot_offset < lp->used) under = lgetc(lp, curwp->dot_offset);
+        }
+        ++lines;
+        chars += lp->used + 1;
+    }
+    if (!seen) {
+        lines_before = lines;
+        chars_before = chars;
+    }
+    int col = getccol(FALSE);
+    int ecol = findcol(dot, dot->used);
+    int percent = chars > 0 ? static_cast<int>(chars_before * 100 / chars) : 0;
+    mlwrite("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x", lines_before + 1, lines + 1,
+            col, ecol, chars_before, chars, percent, under);
+    return TRUE;
+}
+
+int clrmes(int, int) {
+    mlforce("");
+    return TRUE;
+}
+
+}  // namespace vexil

@@ -1,0 +1,315 @@
+// Regions and narrowing. A narrowed buffer keeps the lines it hides as two chains cut out
+// of its ring (above and below), ended by an empty forward link, until it is widened.
+#include "edit/region.hh"
+
+#include <cstring>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "edit/basic.hh"
+#include "edit/char.hh"
+#include "edit/random.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil {
+
+// ---- the region helpers
+
+int getregion(region* rp) {
+    line* mark = curwp->mark_line[0];
+    if (!mark) {
+        mlwrite("No mark set in this window");
+        return FALSE;
+    }
+    line* dot = curwp->dot_line;
+    int dot_off = curwp->dot_offset;
+    int mark_off = curwp->mark_offset[0];
+    if (dot == mark) {
+        rp->lp = dot;
+        rp->offset = dot_off < mark_off ? dot_off : mark_off;
+        rp->size = dot_off < mark_off ? mark_off - dot_off : dot_off - mark_off;
+        return TRUE;
+    }
+    // Walk both ways at once, so that the cost follows the distance to the mark.
+    line* hp = curbp->header;
+    line* flp = dot;
+    line* blp = dot;
+    long fsize = static_cast<long>(dot->used) - dot_off + 1;
+    long bsize = dot_off;
+    while (flp != hp || blp->prev != hp) {
+        if (flp != hp) {
+            flp = flp->next;
+            if (flp == mark) {
+                *rp = region{dot, dot_off, fsize + mark_off};
+                return TRUE;
+            }
+            fsize += flp->used + 1;
+        }
+        if (blp->prev != hp) {
+            blp = blp->prev;
+            bsize += blp->used + 1;
+            if (blp == mark) {
+                *rp = region{mark, mark_off, bsize - mark_off};
+                return TRUE;
+            }
+        }
+    }
+    mlwrite("Bug: lost mark");
+    return FALSE;
+}
+
+int reglines() {
+    region r;
+    if (getregion(&r) != TRUE) return 0;
+    long rest = r.size + r.offset;
+    int count = 0;
+    for (const line* lp = r.lp; rest > 0 && lp != curbp->header; lp = lp->next) {
+        rest -= lp->used + 1;
+        ++count;
+    }
+    curwp->dot_line = r.lp;
+    curwp->dot_offset = r.offset;
+    curwp->flags |= WIN_MOVE;
+    return count;
+}
+
+char* regtostr(char* buf, const region* rp) {
+    const line* lp = rp->lp;
+    int off = rp->offset;
+    char* out = buf;
+    for (long n = rp->size; n > 0; --n) {
+        if (off == lp->used) {
+            *out++ = '\r';
+            lp = lp->next;
+            off = 0;
+        } else {
+            *out++ = ltext(lp)[off++];
+        }
+    }
+    *out = 0;
+    return buf;
+}
+
+char* getreg(char* buf) {
+    region r;
+    if (getregion(&r) != TRUE) return bytecopy(buf, errorm, NSTRING - 1);
+    if (r.size > NSTRING - 1) r.size = NSTRING - 1;
+    return regtostr(buf, &r);
+}
+
+// ---- killing, copying and case
+
+int killregion(int, int) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    region r;
+    int s = getregion(&r);
+    if (s != TRUE) return s;
+    kill_begin();
+    undo_insert(CPOS, 0, nullptr);
+    curwp->dot_line = r.lp;
+    curwp->dot_offset = r.offset;
+    curwp->flags |= WIN_MOVE;
+    return ldelete(r.size, TRUE);
+}
+
+int copyregion(int, int) {
+    region r;
+    int s = getregion(&r);
+    if (s != TRUE) return s;
+    kill_begin();
+    const line* lp = r.lp;
+    int off = r.offset;
+    for (long n = r.size; n > 0; --n) {
+        int c;
+        if (off == lp->used) {
+            c = '\r';
+            lp = lp->next;
+            off = 0;
+        } else {
+            c = lgetc(lp, off++);
+        }
+        if (kinsert(0, c) != TRUE) return FALSE;
+    }
+    mlwrite("[region copied]");
+    return TRUE;
+}
+
+// Changes the case of every letter of the region with change (upperc or lowerc).
+static int case_region(int (*change)(int)) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    region r;
+    int s = getregion(&r);
+    if (s != TRUE) return s;
+    lchange(WIN_HARD);
+    line* lp = r.lp;
+    int off = r.offset;
+    for (long n = r.size; n > 0; --n) {
+        if (off == lp->used) {
+            lp = lp->next;
+            off = 0;
+            continue;
+        }
+        int c = lgetc(lp, off);
+        if (change(c) != c) replace_char(lp, off, change(c));
+        ++off;
+    }
+    return TRUE;
+}
+
+int lowerregion(int, int) { return case_region(lowerc); }
+int upperregion(int, int) { return case_region(upperc); }
+
+// ---- indenting
+
+// Treats the region's lines (count of them when reglines gives a count) with fn.
+static void over_region_lines(void (*fn)(int k), int k) {
+    int count = reglines();
+    int step = count > 0 ? 1 : -1;
+    while (count != 0) {
+        fn(k);
+        forwline(TRUE, step);
+        count -= step;
+    }
+    thisflag &= ~CMD_GOAL;
+    lchange(WIN_EDIT);
+}
+
+static void indent_line(int k) {
+    curwp->dot_offset = 0;
+    const line* lp = curwp->dot_line;
+    if ((curbp->modes & MDCMOD) && lp->used > 0 && lgetc(lp, 0) == '#') return;
+    linsert(k, '\t');
+}
+
+static void undent_line(int k) {
+    for (; k > 0; --k) {
+        curwp->dot_offset = 0;
+        const line* lp = curwp->dot_line;
+        if (lp->used > 0 && lgetc(lp, 0) == '\t') ldelete(1, FALSE);
+    }
+}
+
+int indent_region(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    over_region_lines(indent_line, f ? n : 1);
+    curwp->dot_offset = 0;
+    return TRUE;
+}
+
+int undent_region(int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    over_region_lines(undent_line, f ? n : 1);
+    return TRUE;
+}
+
+// ---- narrowing
+
+// Gives every window of the current buffer a full redraw and a new mode line.
+static void redraw_buffer_windows() {
+    each_window([](window* wp) {
+        if (wp->buffer == curbp) wp->flags |= WIN_HARD | WIN_MODE;
+    });
+}
+
+int narrow(int, int) {
+    if (curbp->flags & BUF_NARROWED) {
+        mlwrite("%%This buffer is already narrowed");
+        return FALSE;
+    }
+    region r;
+    if (getregion(&r) != TRUE) return FALSE;
+    line* hp = curbp->header;
+    line* first = r.lp;
+    long size = r.size + r.offset;
+    curwp->dot_line = first;
+    curwp->dot_offset = 0;
+    curwp->flags |= WIN_MOVE;
+    if (size <= first->used) {
+        mlwrite("%%Must narrow at least 1 full line");
+        return FALSE;
+    }
+
+    if (first != hp->next) {
+        curbp->narrow_top = hp->next;
+        first->prev->next = nullptr;
+        hp->next = first;
+        first->prev = hp;
+    }
+
+    // Only whole lines stay: the line in which the region ends goes below.
+    line* end = first;
+    while (end != hp && size > end->used) {
+        size -= end->used + 1;
+        end = end->next;
+    }
+    if (end != hp) {
+        line* stay = end->prev;
+        line* last = hp->prev;
+        curbp->narrow_bottom = end;
+        stay->next = hp;
+        hp->prev = stay;
+        last->next = nullptr;
+    }
+
+    each_window([&](window* wp) {
+        if (wp->buffer != curbp) return;
+        wp->dot_line = wp->top_line = first;
+        wp->dot_offset = 0;
+        for (int i = 0; i < NMARKS; ++i) {
+            wp->mark_line[i] = first;
+            wp->mark_offset[i] = 0;
+        }
+    });
+    redraw_buffer_windows();
+    curbp->flags |= BUF_NARROWED;
+    mlwrite("[Buffer is narrowed]");
+    return TRUE;
+}
+
+// The last line of a cut-off chain.
+static line* chain_end(line* lp) {
+    while (lp->next) lp = lp->next;
+    return lp;
+}
+
+int widen(int, int) {
+    if (!(curbp->flags & BUF_NARROWED)) {
+        mlwrite("%%This buffer is not narrowed");
+        return FALSE;
+    }
+    line* hp = curbp->header;
+    if (line* top = curbp->narrow_top) {
+        line* last = chain_end(top);
+        last->next = hp->next;
+        hp->next->prev = last;
+        hp->next = top;
+        top->prev = hp;
+        curbp->narrow_top = nullptr;
+    }
+    if (line* bottom = curbp->narrow_bottom) {
+        if (curwp->dot_line == hp) {
+            curwp->dot_line = bottom;
+            curwp->dot_offset = 0;
+        }
+        for (int i = 0; i < NMARKS; ++i)
+            if (curwp->mark_line[i] == hp) {
+                curwp->mark_line[i] = bottom;
+                curwp->mark_offset[i] = 0;
+            }
+        line* last = chain_end(bottom);
+        line* stay = hp->prev;
+        last->next = hp;
+        stay->next = bottom;
+        bottom->prev = stay;
+        hp->prev = last;
+        curbp->narrow_bottom = nullptr;
+    }
+    redraw_buffer_windows();
+    curbp->flags &= ~BUF_NARROWED;
+    mlwrite("[Buffer is widened]");
+    return TRUE;
+}
+
+}  // namespace vexil

@@ -1,0 +1,338 @@
+// Words and paragraphs. What counts as a word character is decided here for the whole
+// editor; the paragraph limits come from paragraph motion.
+#include "edit/word.hh"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "edit/basic.hh"
+#include "edit/char.hh"
+#include "edit/random.hh"
+#include "edit/region.hh"
+#include "editor.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil {
+
+int fillcol = 72;
+int wlflag = 0;
+unsigned char wordlist[256];
+
+void word_init() {
+    fillcol = 72;
+    wlflag = 0;
+    for (unsigned char& c : wordlist) c = 0;
+}
+
+// ---- word tests
+
+int isinword(int c) {
+    c &= 0xFF;
+    if (wlflag) return wordlist[c] != 0;
+    return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
+int inword() {
+    if (curwp->dot_offset >= curwp->dot_line->used) return FALSE;
+    return isinword(lgetc(curwp->dot_line, curwp->dot_offset));
+}
+
+// ---- motion
+
+static int fwd() { return forwchar(FALSE, 1); }
+static int back() { return backchar(FALSE, 1); }
+
+int backword(int f, int n) {
+    if (n < 0) return forwword(f, -n);
+    if (back() != TRUE) return FALSE;
+    for (; n > 0; --n) {
+        while (!inword())
+            if (back() != TRUE) return FALSE;
+        while (inword())
+            if (back() != TRUE) return FALSE;
+    }
+    return fwd();
+}
+
+int forwword(int f, int n) {
+    if (n < 0) return backword(f, -n);
+    for (; n > 0; --n) {
+        while (inword())
+            if (fwd() != TRUE) return FALSE;
+        while (!inword())
+            if (fwd() != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
+int endword(int f, int n) {
+    if (n < 0) return backword(f, -n);
+    for (; n > 0; --n) {
+        while (!inword())
+            if (fwd() != TRUE) return FALSE;
+        while (inword())
+            if (fwd() != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- case changes
+
+enum class word_case { upper, lower, capital };
+
+// Changes the case of n words from the point on; the point ends after the last one.
+static int case_words(int n, word_case how) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    for (; n > 0; --n) {
+        while (!inword())
+            if (fwd() != TRUE) return FALSE;
+        bool first = true;
+        while (inword()) {
+            int c = lgetc(curwp->dot_line, curwp->dot_offset);
+            int nc = how == word_case::upper   ? upperc(c)
+                     : how == word_case::lower ? lowerc(c)
+                     : first                   ? upperc(c)
+                                               : lowerc(c);
+            if (nc != c) {
+                replace_char(curwp->dot_line, curwp->dot_offset, nc);
+                lchange(WIN_HARD);
+            }
+            first = false;
+            if (fwd() != TRUE) return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+int upperword(int, int n) { return case_words(n, word_case::upper); }
+int lowerword(int, int n) { return case_words(n, word_case::lower); }
+int capword(int, int n) { return case_words(n, word_case::capital); }
+
+// ---- deleting words
+
+static bool at_line_end() { return curwp->dot_offset == curwp->dot_line->used; }
+
+// Steps forward while keep() holds, adding each step to size; FALSE at the buffer's end.
+template <class P>
+static bool skip_forward(P keep, long& size) {
+    while (keep()) {
+        if (fwd() != TRUE) return false;
+        ++size;
+    }
+    return true;
+}
+
+int delfword(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    line* saved_line = curwp->dot_line;
+    int saved_off = curwp->dot_offset;
+    long size = 0;
+    auto word = [] { return inword() != FALSE; };
+    auto not_word = [] { return inword() == FALSE; };
+    if (!skip_forward(not_word, size)) return FALSE;
+    if (n == 0) {
+        if (!skip_forward(word, size)) return FALSE;
+    } else {
+        while (n-- > 0) {
+            if (!skip_forward(at_line_end, size) || !skip_forward(word, size)) return FALSE;
+            if (n > 0 && !skip_forward(not_word, size)) return FALSE;
+        }
+        skip_forward(
+            [] {
+                if (at_line_end()) return curwp->dot_line != curbp->header;
+                int c = lgetc(curwp->dot_line, curwp->dot_offset);
+                return c == ' ' || c == '\t';
+            },
+            size);
+    }
+    curwp->dot_line = saved_line;
+    curwp->dot_offset = saved_off;
+    kill_begin();
+    return ldelete(size, TRUE);
+}
+
+int delbword(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n <= 0) return FALSE;
+    undo_insert(CPOS, 0, nullptr);
+    if (back() != TRUE) return FALSE;
+    long size = 0;
+    bool at_start = false;
+    while (n-- > 0 && !at_start) {
+        while (!inword()) {
+            if (back() != TRUE) return FALSE;
+            ++size;
+        }
+        while (inword()) {
+            ++size;
+            if (back() != TRUE) {
+                at_start = true;
+                break;
+            }
+        }
+    }
+    if (!at_start && fwd() != TRUE) return FALSE;
+    if (forwchar(FALSE, static_cast<int>(size)) != TRUE) return FALSE;
+    kill_begin();
+    return ldelete(-size, TRUE);
+}
+
+// ---- wrapping and filling
+
+// A window scrolled sideways goes back to its first column, so the moved text shows.
+static void unscroll() {
+    if (curwp->first_col == 0) return;
+    curwp->first_col = 0;
+    curwp->flags |= WIN_HARD | WIN_MOVE | WIN_MODE;
+}
+
+// TRUE when the point is on a space or tab (an end of line counts as a blank).
+static bool on_blank() {
+    if (at_line_end()) return true;
+    int c = lgetc(curwp->dot_line, curwp->dot_offset);
+    return c == ' ' || c == '\t';
+}
+
+int wrapword(int, int) {
+    if (back() != TRUE) return FALSE;
+    int count = 0;
+    while (!on_blank()) {
+        ++count;
+        if (back() != TRUE) return FALSE;
+        if (curwp->dot_offset == 0) {
+            gotoeol(FALSE, 0);
+            return lnewline();
+        }
+    }
+    if (forwdel(FALSE, 1) != TRUE || lnewline() != TRUE) return FALSE;
+    if (forwchar(FALSE, count) != TRUE) return FALSE;
+    unscroll();
+    return TRUE;
+}
+
+int fillpara(int, int) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (fillcol == 0) {
+        mlwrite("No fill column set");
+        return FALSE;
+    }
+    const line* saved_line = curwp->dot_line;
+    int saved_off = curwp->dot_offset;
+    gotoeop(FALSE, 1);
+    const line* stop = curwp->dot_line == curbp->header ? curbp->header : curwp->dot_line->next;
+    gotobop(FALSE, 1);
+    line* first = curwp->dot_line;
+    long count = 0;
+    for (const line* lp = first; lp != stop && lp != curbp->header; lp = lp->next)
+        count += lp->used + 1;
+    if (count == 0) return TRUE;
+    auto* text = static_cast<char*>(room(static_cast<size_t>(count) + 10));
+    if (!text) {
+        mlabort("%%Out of memory");
+        return FALSE;
+    }
+    // The paragraph is taken out through ldelete, so that undo brings it back whole.
+    char* out = text;
+    long distance = 0;
+    bool seen = false;
+    for (const line* lp = first; lp != stop && lp != curbp->header; lp = lp->next) {
+        std::memcpy(out, ltext(lp), static_cast<size_t>(lp->used));
+        out += lp->used;
+        *out++ = ' ';
+        if (lp == saved_line) {
+            seen = true;
+            distance = lp->used - saved_off + 1;
+        } else if (seen) {
+            distance += lp->used + 1;
+        }
+    }
+    out[-1] = 0;
+    curwp->dot_line = first;
+    curwp->dot_offset = 0;
+    int s = ldelete(count, FALSE);
+    if (s == TRUE) {
+        reform(text);
+        s = linstr(text);
+        if (s == TRUE) s = lnewline();
+        if (s == TRUE) s = backchar(FALSE, static_cast<int>(distance));
+    }
+    unscroll();
+    std::free(text);
+    return s;
+}
+
+int killpara(int, int n) {
+    for (; n > 0; --n) {
+        gotoeop(FALSE, 1);
+        curwp->mark_line[0] = curwp->dot_line;
+        curwp->mark_offset[0] = curwp->dot_offset;
+        gotobop(FALSE, 1);
+        curwp->dot_offset = 0;
+        int s = killregion(FALSE, 1);
+        if (s != TRUE) return s;
+        ldelete(2, TRUE);
+    }
+    return TRUE;
+}
+
+// ---- counting
+
+int wordcount(int, int) {
+    region r;
+    int s = getregion(&r);
+    if (s != TRUE) return s;
+    const line* lp = r.lp;
+    int off = r.offset;
+    long words = 0, chars = 0;
+    int breaks = 0;
+    bool in_word = false;
+    for (long n = r.size; n > 0; --n) {
+        int c;
+        if (off == lp->used) {
+            c = '\n';
+            ++breaks;
+            lp = lp->next;
+            off = 0;
+        } else {
+            c = lgetc(lp, off++);
+        }
+        bool w = is_letter(c) || (c >= '0' && c <= '9');
+        if (w && !in_word) ++words;
+        in_word = w;
+        ++chars;
+    }
+    int avg = words > 0 ? static_cast<int>(chars * 100 / words) : 0;
+    mlwrite("Words %D Chars %D Lines %d Avg chars/word %f", words, chars, breaks + 1, avg);
+    return TRUE;
+}
+
+// ---- paragraphs
+
+void reform(char* text) {
+    int col = 0;
+    char* after_blank = text;
+    for (char* p = text; *p; ++p) {
+        if (*p == ' ' || *p == '\t') {
+            col = *p == ' ' ? col + 1 : (col / 8 + 1) * 8;
+            if (col > fillcol) {
+                *p = '\r';
+                col = 0;
+            }
+            after_blank = p + 1;
+        } else {
+            ++col;
+            if (col > fillcol && after_blank != text && after_blank[-1] != '\r') {
+                after_blank[-1] = '\r';
+                col = 0;
+                p = after_blank - 1;
+            }
+        }
+    }
+}
+
+}  // namespace vexil

@@ -1,0 +1,247 @@
+// The undo log: what each line primitive records, merging, undo by command boundaries,
+// the undo list, and clearing the log.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "edit/basic.hh"
+#include "editor_fixture.hh"
+#include "text/buffer.hh"
+#include "text/undo.hh"
+#include "text_helpers.hh"
+
+namespace vexil::testing {
+namespace {
+
+class Undo : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        bind_test_kill();
+    }
+    // The lines of "[Undos]" after filling it.
+    std::vector<std::string> listing() {
+        EXPECT_EQ(undolist(), TRUE);
+        std::vector<std::string> rows;
+        for (line* lp = ulistp->header->next; lp != ulistp->header; lp = lp->next)
+            rows.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
+        return rows;
+    }
+    // The kinds of the log, newest first.
+    std::string kinds() {
+        std::vector<std::string> rows = listing();
+        std::string k;
+        for (size_t i = 2; i < rows.size(); ++i) k += rows[i].substr(27, 4) + " ";
+        return k;
+    }
+};
+
+// ---- each primitive's record, and undo puts the text back
+
+struct primitive_case {
+    const char* name;
+    const char* text;
+    int line, offset;
+    std::function<int()> change;
+    const char* after;
+    const char* kinds;  // the records, newest first
+    const char* undone = nullptr;  // the text after undo, when not the text before
+};
+
+class UndoPrimitive : public Undo, public ::testing::WithParamInterface<primitive_case> {};
+
+TEST_P(UndoPrimitive, RecordsItsStepAndUndoRestoresTheText) {
+    const primitive_case& c = GetParam();
+    set_buffer_text(c.text);
+    put_point(c.line, c.offset);
+    undo_insert(CMND, 0, nullptr);
+    EXPECT_EQ(c.change(), TRUE);
+    EXPECT_EQ(buffer_text(), c.after);
+    EXPECT_EQ(kinds(), c.kinds);
+    while (curbp->undo_count > 1) EXPECT_EQ(undo_op(), TRUE);
+    EXPECT_EQ(buffer_text(), c.undone ? c.undone : c.text);
+    expect_sound(curbp);
+}
+
+void PrintTo(const primitive_case& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Primitives, UndoPrimitive,
+    ::testing::Values(
+        primitive_case{"linsert", "abc", 0, 1, [] { return linsert(3, 'x'); }, "axxxbc",
+                       "INSC CMND "},
+        // the line made at the end of the buffer holds the insertion; undo empties it
+        primitive_case{"linsert_at_end", "ab", 1, 0, [] { return linsert(2, 'z'); },
+                       "ab\nzz", "INSC CMND ", "ab\n"},
+        primitive_case{"lnewline", "abcd", 0, 2, [] { return lnewline(); }, "ab\ncd",
+                       "INSC CMND "},
+        primitive_case{"ldelete_forward", "abcdef", 0, 1, [] { return ldelete(3, FALSE); },
+                       "aef", "DSTR CMND "},
+        primitive_case{"ldelete_backward", "abcdef", 0, 5, [] { return ldelete(-3, FALSE); },
+                       "abf", "DSTR CMND "},
+        primitive_case{"ldelete_across_lines", "ab\ncd", 0, 1, [] { return ldelete(3, FALSE); },
+                       "ad", "DSTR DELC DSTR CMND "},
+        primitive_case{"ldelete_backward_across", "ab\ncd", 1, 1,
+                       [] { return ldelete(-3, FALSE); }, "ad", "DSTR DELC DSTR CMND "},
+        primitive_case{"empty_last_line", "ab\n", 1, 0, [] { return ldelete(1, FALSE); }, "ab",
+                       "DELC CMND "},
+        primitive_case{"linstr", "ab", 0, 1, [] { return linstr("x\ry"); }, "ax\nyb",
+                       "ISTR CMND "},
+        primitive_case{"lowrite", "abc", 0, 1, [] { return lowrite('Q'); }, "aQc",
+                       "INSC DSTR CMND "},
+        primitive_case{"lover", "abc", 0, 0, [] { return lover("XY"); }, "XYc",
+                       "INSC DSTR INSC DSTR CMND "}));
+
+TEST_F(Undo, DeletedTextKeepsCarriageReturnsAndNulBytes) {
+    set_buffer_text(std::string("a\rb\0c", 5));
+    undo_insert(CMND, 0, nullptr);
+    EXPECT_EQ(ldelete(5, FALSE), TRUE);
+    EXPECT_EQ(buffer_text(), "");
+    EXPECT_EQ(undo_op(), TRUE);
+    EXPECT_EQ(buffer_text(), std::string("a\rb\0c", 5));
+}
+
+TEST_F(Undo, NothingIsRecordedWhileUndoIsOffOrInAViewBuffer) {
+    set_buffer_text("abc");
+    undoflag = FALSE;
+    linsert(1, 'x');
+    EXPECT_EQ(curbp->undo_count, 0);
+    EXPECT_EQ(undo_op(), FALSE);
+    undoflag = TRUE;
+    curbp->modes |= MDVIEW;
+    EXPECT_EQ(ldelete(1, FALSE), FALSE);
+    EXPECT_EQ(curbp->undo_count, 0);
+}
+
+// ---- merging and command boundaries
+
+TEST_F(Undo, TypedWordGoesInOneUndo) {
+    set_buffer_text("start ");
+    curwp->dot_offset = 6;
+    run_keys("hello\x1f");
+    EXPECT_EQ(buffer_text(), "start ");
+    EXPECT_EQ(curwp->dot_offset, 6);
+}
+
+TEST_F(Undo, ArgumentInsertionMergesIntoTheInsertionBefore) {
+    set_buffer_text("-");
+    run_keys("ab\x15" "5x");
+    EXPECT_EQ(kinds(), "CMND INSC ");  // the boundary of the key that ends the test run
+    EXPECT_EQ(listing()[3], "      1       1/0      7   INSC  a");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), "-");
+}
+
+TEST_F(Undo, KillThenUndoPutsTheTextBackAndThePointWhereItStarted) {
+    set_buffer_text("keep this text\nnext");
+    put_point(0, 5);
+    run_keys(std::string("\x1b" "12") + KILL_KEYS);
+    EXPECT_EQ(buffer_text(), "keep xt");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), "keep this text\nnext");
+    EXPECT_EQ(point_line(), 0);
+    EXPECT_EQ(curwp->dot_offset, 5);
+}
+
+TEST_F(Undo, ArgumentThreeUndoesThreeCommands) {
+    set_buffer_text("abcdefgh");
+    run_keys("1\x06" "2\x06" "3\x06" "4");  // typed text between motion commands
+    EXPECT_EQ(buffer_text(), "1a2b3c4defgh");
+    run_keys("\x15" "3\x1f");
+    EXPECT_EQ(buffer_text(), "1abcdefgh");
+    run_keys("\x1f\x1f");
+    EXPECT_EQ(buffer_text(), "abcdefgh");
+}
+
+TEST_F(Undo, EmptyLogAndNegativeArgument) {
+    set_buffer_text("abc");
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(buffer_text(), "abc");
+    run_keys("x");
+    EXPECT_EQ(undo(TRUE, -1), FALSE);
+    EXPECT_EQ(undo(TRUE, 0), FALSE);
+    EXPECT_EQ(buffer_text(), "xabc");
+}
+
+TEST_F(Undo, OverwriteRecordsThePointAndUndoesToTheOldText) {
+    set_buffer_text("abcd");
+    curbp->modes |= MDOVER;
+    run_keys("XY");
+    EXPECT_EQ(buffer_text(), "XYcd");
+    EXPECT_EQ(kinds(), "CMND INSC DSTR CPOS INSC DSTR CPOS ");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), "abcd");
+}
+
+TEST_F(Undo, UndoKeepsTheGoalColumnOfARunOfLineMotions) {
+    set_buffer_text("0123456789\nab\n0123456789");
+    put_point(0, 8);
+    curgoal = 8;
+    lastflag = thisflag = CMD_GOAL;
+    linsert(1, 'x');
+    thisflag = CMD_GOAL;
+    undo_op();
+    EXPECT_EQ(curgoal, 8);
+    EXPECT_EQ(thisflag, CMD_GOAL);
+}
+
+TEST_F(Undo, RecordBeyondTheTextIsHeldAtItsEnd) {
+    set_buffer_text("abcdef");
+    put_point(0, 6);
+    ldelete(-2, FALSE);   // DSTR at offset 4
+    set_buffer_text("ab");  // changed without the primitives
+    EXPECT_EQ(undo_op(), TRUE);
+    EXPECT_EQ(buffer_text(), "abef");
+    expect_sound(curbp);
+}
+
+// ---- the list and clearing
+
+TEST_F(Undo, ListShowsTheNewestFirstInItsColumns) {
+    std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
+    set_buffer_text(thirty + "\nshort");
+    undo_insert(CMND, 0, nullptr);
+    ldelete(30, FALSE);
+    put_point(1, 0);
+    ldelete(5, FALSE);
+    linsert(1, 'q');
+    std::vector<std::string> rows = listing();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], "           Line/Pos  REP   Type  Data");
+    EXPECT_EQ(rows[1], "           --------  ---   ----  ----");
+    EXPECT_EQ(rows[2], "      4       2/0      1   INSC  q");
+    EXPECT_EQ(rows[3], "      3       2/0      5   DSTR  \"short\"");
+    EXPECT_EQ(rows[4], "      2       1/0      30  DSTR  \"abcdefghijklmnopqrs+\"");
+    EXPECT_EQ(rows[5], "      1       1/0      0   CMND  ");
+    EXPECT_FALSE(ulistp->flags & BUF_CHANGED);
+}
+
+TEST_F(Undo, ListUndosShowsTheListInAPopUp) {
+    set_buffer_text("abc");
+    run_keys("xy");
+    EXPECT_EQ(run_keys("\x18u"), TRUE);
+    EXPECT_EQ(ulistp->nwindows, 1);
+    EXPECT_EQ(curbp, bfind("main", FALSE, 0));
+    bool shown = false;
+    for (int r = 0; r < 24; ++r)
+        if (screen_row(r).find("      1       1/0      2   INSC  x") != std::string::npos)
+            shown = true;
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(Undo, DeleteUndosAndDumpEmptyTheLogs) {
+    set_buffer_text("abc");
+    run_keys("xy\x06z");
+    EXPECT_GT(curbp->undo_count, 0);
+    EXPECT_EQ(run_keys("\x1b\x15"), TRUE);  // M-^U
+    EXPECT_EQ(kinds(), "CMND ");              // only the boundary of the key after it
+    EXPECT_EQ(undo_delete(FALSE, 1), TRUE);
+    EXPECT_EQ(curbp->undo_count, 0);
+    EXPECT_EQ(curbp->undo_head, nullptr);
+    run_keys("w");
+    undo_dump();
+    for (buffer* bp = bheadp; bp; bp = bp->next) EXPECT_EQ(bp->undo_count, 0);
+}
+
+}  // namespace
+}  // namespace vexil::testing
