@@ -5,6 +5,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/display.hh"
 #include "display/window.hh"
 #include "text/buffer.hh"
 
@@ -38,6 +39,7 @@ constexpr name_bind names[] = {
     {"split-current-window", splitwind},
     {"universal-argument", unarg},
     {"unmark-buffer", unmark},
+    {"update-screen", upscreen},
 };
 
 static constexpr bool names_sorted() {
