@@ -9,6 +9,7 @@
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
+#include "display/display.hh"
 #include "display/window.hh"
 #include "text/buffer.hh"
 #include "edit/basic.hh"
@@ -114,6 +115,7 @@ constexpr name_bind names[] = {
     {"undo", undo},
     {"universal-argument", unarg},
     {"unmark-buffer", unmark},
+    {"update-screen", upscreen},
     {"widen-from-region", widen},
     {"wrap-word", wrapword},
     {"write-message", writemsg},

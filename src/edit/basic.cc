@@ -18,14 +18,12 @@ int curgoal;
 int overlap;
 char paralead[NSTRING];
 char fmtlead[NSTRING];
-int modeflag;
 
 void basic_init() {
     curgoal = 0;
     overlap = 2;
     bytecopy(paralead, " \t", NSTRING - 1);
     fmtlead[0] = 0;
-    modeflag = TRUE;
 }
 
 // ---- helpers

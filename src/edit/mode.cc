@@ -77,7 +77,7 @@ int writemsg(int, int) {
     char text[NSTRING];
     int s = mlreply("Message to write: ", text, NSTRING);
     if (s != TRUE) return s;
-    mlforce("%s", text);
+    mlforce(text);
     return TRUE;
 }
 

@@ -18,12 +18,10 @@ namespace vexil {
 
 int tabsize = 8;
 int stabsize = 0;
-int disphigh = 0;
 
 void random_init() {
     tabsize = 8;
     stabsize = 0;
-    disphigh = 0;
 }
 
 // ---- display columns

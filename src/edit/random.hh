@@ -9,9 +9,8 @@ namespace vexil {
 
 extern int tabsize;   // hard tab stop width, "$hardtab"; 0 shows a tab as a control character
 extern int stabsize;  // soft tab width: 0 inserts a tab character, above 0 spaces
-extern int disphigh;  // bytes from 0x80 up are shown escaped and take more columns
 
-// Puts the tab widths and the display of high bytes back to their start-up values.
+// Puts the tab widths back to their start-up values.
 void random_init();
 
 // ---- display columns

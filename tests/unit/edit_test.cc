@@ -4,6 +4,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/display.hh"
 #include "edit/random.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"

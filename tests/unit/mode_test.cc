@@ -56,10 +56,10 @@ TEST_P(Position, ReportsLineColumnCharacterAndPercentage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Position,
     ::testing::Values(
-        position_case{"", -1, 0, "Line 1/1 Col 0/0 Char 0/0 (0%) char = 0xd"},
+        position_case{"", -1, 0, "Line 1/1 Col 0/0 Char 0/0 (0%) char = 0xD"},
         position_case{"abc\ndef", 1, 1, "Line 2/3 Col 1/3 Char 5/8 (62%) char = 0x65"},
-        position_case{"abc\ndef", 0, 3, "Line 1/3 Col 3/3 Char 3/8 (37%) char = 0xd"},
-        position_case{"a\tb\nx", -1, 0, "Line 3/3 Col 0/0 Char 6/6 (100%) char = 0xd"},
+        position_case{"abc\ndef", 0, 3, "Line 1/3 Col 3/3 Char 3/8 (37%) char = 0xD"},
+        position_case{"a\tb\nx", -1, 0, "Line 3/3 Col 0/0 Char 6/6 (100%) char = 0xD"},
         position_case{"a\tb", 0, 2, "Line 1/2 Col 8/9 Char 2/4 (50%) char = 0x62"}));
 
 TEST_F(Mode, ClearMessageLineWorksWithMessagesOff) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/main.hh"
+#include "display/display.hh"
 #include "edit/basic.hh"
 #include "editor_fixture.hh"
 #include "text_helpers.hh"

@@ -1,0 +1,99 @@
+// Redisplay cost on a 100,000-line buffer: the bytes sent to the terminal and the time per
+// update after one inserted character, the top line moved down by one, a new page, and a
+// full redraw, on terminals of 24x80 and 50x200.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "display/display.hh"
+#include "editor_fixture.hh"
+#include "text/line.hh"
+
+namespace {
+
+using namespace vexil;
+using namespace vexil::testing;
+
+constexpr int NLINES = 100000;
+
+void fill_buffer() {
+    char text[128];
+    for (int i = 0; i < NLINES; ++i) {
+        int n = std::snprintf(text, sizeof text, "%6d: the quick brown fox jumps over the lazy dog",
+                              i);
+        text[n - (i % 30)] = 0;  // lines of varied length
+        addline(curbp, text);
+    }
+    curwp->top_line = curwp->dot_line = curbp->header->next;
+    curwp->dot_offset = 0;
+    curwp->flags |= WIN_HARD | WIN_MODE;
+    update(TRUE);
+}
+
+enum change { INSERT, SCROLL_ONE, NEW_PAGE, REDRAW };
+
+void run(benchmark::State& state, change what) {
+    int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
+    start_editor(rows, cols);
+    fill_buffer();
+    // the point on a line in the middle of the window, in the middle of the line
+    for (int i = 0; i < curwp->nrows / 2; ++i) curwp->dot_line = curwp->dot_line->next;
+    curwp->dot_offset = 20;
+    curwp->flags |= WIN_MOVE;
+    update(TRUE);
+    long bytes = 0, updates = 0;
+    for (auto _ : state) {
+        switch (what) {
+            case INSERT:
+                linsert(1, 'x');
+                break;
+            case SCROLL_ONE:
+                if (curwp->top_line->next == curbp->header) curwp->top_line = curbp->header->next;
+                curwp->top_line = curwp->top_line->next;
+                curwp->dot_line = curwp->top_line;
+                curwp->dot_offset = 0;
+                curwp->flags |= WIN_HARD;
+                break;
+            case NEW_PAGE:
+                for (int i = 0; i < curwp->nrows; ++i) {
+                    curwp->top_line = curwp->top_line->next;
+                    if (curwp->top_line == curbp->header) curwp->top_line = curbp->header->next;
+                }
+                curwp->dot_line = curwp->top_line;
+                curwp->dot_offset = 0;
+                curwp->flags |= WIN_HARD;
+                break;
+            case REDRAW:
+                sgarbf = TRUE;
+                break;
+        }
+        long before = script.bytes;
+        update(FALSE);
+        bytes += script.bytes - before;
+        ++updates;
+        if (what == INSERT) {
+            // Take the character out again so that every pass measures the same change.
+            state.PauseTiming();
+            curwp->dot_offset = 20;
+            ldelete(1, FALSE);
+            update(FALSE);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["bytes/update"] = static_cast<double>(bytes) / static_cast<double>(updates);
+    stop_editor();
+}
+
+void BM_InsertOneCharacter(benchmark::State& s) { run(s, INSERT); }
+void BM_TopLineDownByOne(benchmark::State& s) { run(s, SCROLL_ONE); }
+void BM_NewPage(benchmark::State& s) { run(s, NEW_PAGE); }
+void BM_FullRedraw(benchmark::State& s) { run(s, REDRAW); }
+
+BENCHMARK(BM_InsertOneCharacter)->Args({24, 80})->Args({50, 200});
+BENCHMARK(BM_TopLineDownByOne)->Args({24, 80})->Args({50, 200});
+BENCHMARK(BM_NewPage)->Args({24, 80})->Args({50, 200});
+BENCHMARK(BM_FullRedraw)->Args({24, 80})->Args({50, 200});
+
+}  // namespace
+
+BENCHMARK_MAIN();
