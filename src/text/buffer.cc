@@ -85,6 +85,7 @@ int bclear(buffer* bp) {
         bp->mark_offset[i] = 0;
     }
     bp->first_col = 0;
+    undo_zot(bp);
     return TRUE;
 }
 
@@ -120,6 +121,7 @@ int zotbuf(buffer* bp) {
     bp->nargs = -1;
     unbind_buf(bp);
     unhook_buf(bp);
+    undo_zot(bp);
     int s = bclear(bp);
     if (s != TRUE) return s;
     bfree(bp);
@@ -270,6 +272,38 @@ int makelist(int all) {
 }
 
 // ---- commands
+
+// Asks for a buffer with prompt, offering the default buffer (or "main"); made if missing.
+static buffer* ask_buffer(const char* prompt) {
+    buffer* dflt = getdefb();
+    return getcbuf(prompt, dflt ? dflt->buf_name : "main", TRUE);
+}
+
+int usebuffer(int f, int) {
+    buffer* bp = ask_buffer("Use buffer");
+    if (!bp) return ABORT;
+    if (f) bp->flags |= BUF_INVISIBLE;
+    return swbuffer(bp);
+}
+
+int killbuffer(int, int) {
+    buffer* bp = ask_buffer("Kill buffer");
+    if (!bp) return ABORT;
+    return zotbuf(bp);
+}
+
+int namebuffer(int, int) {
+    char name[NBUFN];
+    for (;;) {
+        if (mlreply("Change buffer name to: ", name, NBUFN) != TRUE) return FALSE;
+        buffer* owner = bfind(name, FALSE, 0);
+        if (!owner || owner == curbp) break;
+    }
+    bytecopy(curbp->buf_name, name, NBUFN - 1);
+    upmode();
+    mlerase();
+    return TRUE;
+}
 
 int nextbuffer(int, int n) {
     if (n <= 0) return FALSE;

@@ -279,6 +279,44 @@ TEST_F(Buffers, ListBuffersPopsUpAReadOnlyWindow) {
     EXPECT_EQ(listed_names().size(), 4u);
 }
 
+TEST_F(Buffers, SelectBufferSwitchesMakingItWhenMissing) {
+    EXPECT_EQ(run_keys("\x18" "bnotes\r"), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "notes");
+    EXPECT_FALSE(curbp->flags & BUF_INVISIBLE);
+    EXPECT_EQ(run_keys("\x18" "b\r"), TRUE);  // the default: the buffer after this one
+    EXPECT_STREQ(curbp->buf_name, "main");
+    EXPECT_EQ(run_keys("\x18" "b\x07"), ABORT);
+    EXPECT_STREQ(curbp->buf_name, "main");
+}
+
+TEST_F(Buffers, SelectBufferWithArgumentHidesIt) {
+    EXPECT_EQ(run_keys("\x1b" "1\x18" "bsecret\r"), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "secret");
+    EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
+    ASSERT_EQ(makelist(FALSE), TRUE);
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"main"}));
+}
+
+TEST_F(Buffers, DeleteBufferCommand) {
+    EXPECT_EQ(run_keys("\x18kmain\r"), FALSE);
+    EXPECT_EQ(last_message(), "Buffer is being displayed");
+    filled("old", {"text"});
+    EXPECT_EQ(run_keys("\x18k\r"), TRUE);  // the default is the other visible buffer
+    EXPECT_EQ(bfind("old", FALSE, 0), nullptr);
+    EXPECT_EQ(run_keys("\x18k\x07"), ABORT);
+}
+
+TEST_F(Buffers, NameBufferAsksAgainWhileTheNameIsTaken) {
+    bfind("a", TRUE, 0);
+    EXPECT_EQ(run_keys("\x1b\x0e" "a\rz\r"), TRUE);  // "a" is taken: asked again
+    EXPECT_STREQ(curbp->buf_name, "z");
+    EXPECT_EQ(bfind("main", FALSE, 0), nullptr);
+    EXPECT_EQ(run_keys("\x1b\x0e\r"), FALSE);  // an empty answer changes nothing
+    EXPECT_STREQ(curbp->buf_name, "z");
+    ASSERT_EQ(makelist(FALSE), TRUE);
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"a", "z"}));  // still after "a"
+}
+
 TEST_F(Buffers, UnmarkClearsTheChangeFlag) {
     run_keys("abc");
     ASSERT_TRUE(curbp->flags & BUF_CHANGED);
