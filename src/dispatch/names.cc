@@ -53,6 +53,7 @@ constexpr name_bind names[] = {
     {"next-paragraph", gotoeop},
     {"next-window", nextwind},
     {"nop", nullproc},
+    {"pop-buffer", popbuffer},
     {"previous-line", backline},
     {"previous-page", backpage},
     {"previous-paragraph", gotobop},

@@ -354,6 +354,7 @@ int wpopup(buffer* bp) {
     for (window* wp = wheadp; wp; wp = wp->next)
         if (wp->buffer == bp) shown = true;
     if (!shown) {
+        if (popflag) return pop(bp);
         if (!wheadp->next && splitwind(FALSE, 0) != TRUE) return FALSE;
         window* wp = wheadp == curwp ? wheadp->next : wheadp;
         wdetach(wp);

@@ -15,8 +15,9 @@ extern window* swindow;  // the window remembered by "save-window"
 void wdetach(window* wp);
 // Detaches wp and frees it (not unlinked here: the caller owns the list).
 void wfree(window* wp);
-// Shows bp in a window other than the current one, read-only from its first line; TRUE,
-// or FALSE when the one window could not be split for it.
+// Shows bp in a window other than the current one, read-only from its first line, or
+// over the whole screen when no window shows it and popflag is set; TRUE, or FALSE when
+// the one window could not be split for it.
 int wpopup(buffer* bp);
 
 // ---- positions, for the window variables

@@ -279,11 +279,21 @@ static buffer* ask_buffer(const char* prompt) {
     return getcbuf(prompt, dflt ? dflt->buf_name : "main", TRUE);
 }
 
+// The buffer a select or pop command asked for, hidden first with an argument.
+static buffer* chosen_buffer(const char* prompt, int f) {
+    buffer* bp = ask_buffer(prompt);
+    if (bp && f) bp->flags |= BUF_INVISIBLE;
+    return bp;
+}
+
 int usebuffer(int f, int) {
-    buffer* bp = ask_buffer("Use buffer");
-    if (!bp) return ABORT;
-    if (f) bp->flags |= BUF_INVISIBLE;
-    return swbuffer(bp);
+    buffer* bp = chosen_buffer("Use buffer", f);
+    return bp ? swbuffer(bp) : ABORT;
+}
+
+int popbuffer(int f, int) {
+    buffer* bp = chosen_buffer("Pop buffer", f);
+    return bp ? pop(bp) : ABORT;
 }
 
 int killbuffer(int, int) {

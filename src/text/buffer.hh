@@ -38,6 +38,7 @@ char* flong_asc(char* buf, int width, long value);
 
 // ---- commands
 int usebuffer(int f, int n);    // "select-buffer"; with an argument the buffer is hidden
+int popbuffer(int f, int n);    // "pop-buffer": shown over the screen, not switched to
 int killbuffer(int f, int n);   // "delete-buffer"
 int namebuffer(int f, int n);   // "name-buffer"
 int nextbuffer(int f, int n);   // "next-buffer"

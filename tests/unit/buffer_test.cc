@@ -7,6 +7,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/display.hh"
 #include "display/window.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
@@ -264,7 +265,8 @@ TEST_F(Buffers, DefaultBufferWrapsAndAnyChangedIgnoresInvisible) {
     EXPECT_EQ(anycb(), TRUE);
 }
 
-TEST_F(Buffers, ListBuffersPopsUpAReadOnlyWindow) {
+TEST_F(Buffers, ListBuffersShowsAReadOnlyWindowWithoutFullScreenPopups) {
+    popflag = FALSE;
     window* cur = curwp;
     EXPECT_EQ(run_keys("\x18\x02"), TRUE);
     EXPECT_EQ(curwp, cur);
@@ -315,6 +317,27 @@ TEST_F(Buffers, NameBufferAsksAgainWhileTheNameIsTaken) {
     EXPECT_STREQ(curbp->buf_name, "z");
     ASSERT_EQ(makelist(FALSE), TRUE);
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"a", "z"}));  // still after "a"
+}
+
+TEST_F(Buffers, ListBuffersPopsUpOverTheScreen) {
+    type(" ");  // the key that ends the pop-up
+    EXPECT_EQ(listbuffers(FALSE, 1), TRUE);
+    EXPECT_EQ(screen_row(0), "ACTN   Modes        Size Buffer          File");
+    EXPECT_EQ(screen_row(3), "@    ...........       0 main");
+    EXPECT_EQ(gettwnum(), 1);
+    EXPECT_EQ(blistp->nwindows, 0);
+}
+
+TEST_F(Buffers, PopBufferShowsWithoutSwitching) {
+    buffer* notes = filled("notes", {"remember this"});
+    type("notes\r ");
+    EXPECT_EQ(popbuffer(TRUE, 1), TRUE);
+    EXPECT_EQ(screen_row(0), "remember this");
+    EXPECT_STREQ(curbp->buf_name, "main");
+    EXPECT_EQ(notes->nwindows, 0);
+    EXPECT_TRUE(notes->flags & BUF_INVISIBLE);  // an argument hides it, as for select-buffer
+    type("\x07");
+    EXPECT_EQ(popbuffer(FALSE, 1), ABORT);
 }
 
 TEST_F(Buffers, UnmarkClearsTheChangeFlag) {

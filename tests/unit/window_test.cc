@@ -343,6 +343,7 @@ TEST_F(Windows, RestoreFindsOnlyAWindowStillThere) {
 }
 
 TEST_F(Windows, PopupSplitsAndLeavesTheCurrentWindow) {
+    popflag = FALSE;
     buffer* list = bfind("list", TRUE, BUF_INVISIBLE);
     addline(list, "first");
     window* cur = curwp;
