@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "dispatch/main.hh"
+#include "edit/basic.hh"
 #include "edit/random.hh"
 #include "host/unix.hh"
 #include "input/input.hh"

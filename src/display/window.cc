@@ -161,6 +161,18 @@ int mvupwind(int, int n) {
 
 int mvdnwind(int f, int n) { return mvupwind(f, negate(n)); }
 
+// Runs a page command in the next window and comes back.
+static int in_next_window(int (*page)(int, int), int f, int n) {
+    nextwind(FALSE, 1);
+    page(f, n);
+    prevwind(FALSE, 1);
+    return TRUE;
+}
+
+int nextup(int f, int n) { return in_next_window(backpage, f, n); }
+
+int nextdown(int f, int n) { return in_next_window(forwpage, f, n); }
+
 // ---- deleting
 
 int onlywind(int, int) {
@@ -342,6 +354,7 @@ int wpopup(buffer* bp) {
     for (window* wp = wheadp; wp; wp = wp->next)
         if (wp->buffer == bp) shown = true;
     if (!shown) {
+        if (popflag) return pop(bp);
         if (!wheadp->next && splitwind(FALSE, 0) != TRUE) return FALSE;
         window* wp = wheadp == curwp ? wheadp->next : wheadp;
         wdetach(wp);

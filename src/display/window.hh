@@ -15,8 +15,9 @@ extern window* swindow;  // the window remembered by "save-window"
 void wdetach(window* wp);
 // Detaches wp and frees it (not unlinked here: the caller owns the list).
 void wfree(window* wp);
-// Shows bp in a window other than the current one, read-only from its first line; TRUE,
-// or FALSE when the one window could not be split for it.
+// Shows bp in a window other than the current one, read-only from its first line, or
+// over the whole screen when no window shows it and popflag is set; TRUE, or FALSE when
+// the one window could not be split for it.
 int wpopup(buffer* bp);
 
 // ---- positions, for the window variables
@@ -31,6 +32,8 @@ int nextwind(int f, int n);     // "next-window"
 int prevwind(int f, int n);     // "previous-window"
 int mvupwind(int f, int n);     // "move-window-up"
 int mvdnwind(int f, int n);     // "move-window-down"
+int nextup(int f, int n);       // "scroll-next-up": a page back in the next window
+int nextdown(int f, int n);     // "scroll-next-down": a page on in the next window
 int onlywind(int f, int n);     // "delete-other-windows"
 int delwind(int f, int n);      // "delete-window"
 int splitwind(int f, int n);    // "split-current-window"

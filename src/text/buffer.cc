@@ -92,6 +92,7 @@ int bclear(buffer* bp) {
         bp->mark_offset[i] = 0;
     }
     bp->first_col = 0;
+    undo_zot(bp);
     return TRUE;
 }
 
@@ -127,6 +128,7 @@ int zotbuf(buffer* bp) {
     bp->nargs = -1;
     unbind_buf(bp);
     unhook_buf(bp);
+    undo_zot(bp);
     int s = bclear(bp);
     if (s != TRUE) return s;
     bfree(bp);
@@ -277,6 +279,48 @@ int makelist(int all) {
 }
 
 // ---- commands
+
+// Asks for a buffer with prompt, offering the default buffer (or "main"); made if missing.
+static buffer* ask_buffer(const char* prompt) {
+    buffer* dflt = getdefb();
+    return getcbuf(prompt, dflt ? dflt->buf_name : "main", TRUE);
+}
+
+// The buffer a select or pop command asked for, hidden first with an argument.
+static buffer* chosen_buffer(const char* prompt, int f) {
+    buffer* bp = ask_buffer(prompt);
+    if (bp && f) bp->flags |= BUF_INVISIBLE;
+    return bp;
+}
+
+int usebuffer(int f, int) {
+    buffer* bp = chosen_buffer("Use buffer", f);
+    return bp ? swbuffer(bp) : ABORT;
+}
+
+int popbuffer(int f, int) {
+    buffer* bp = chosen_buffer("Pop buffer", f);
+    return bp ? pop(bp) : ABORT;
+}
+
+int killbuffer(int, int) {
+    buffer* bp = ask_buffer("Kill buffer");
+    if (!bp) return ABORT;
+    return zotbuf(bp);
+}
+
+int namebuffer(int, int) {
+    char name[NBUFN];
+    for (;;) {
+        if (mlreply("Change buffer name to: ", name, NBUFN) != TRUE) return FALSE;
+        buffer* owner = bfind(name, FALSE, 0);
+        if (!owner || owner == curbp) break;
+    }
+    bytecopy(curbp->buf_name, name, NBUFN - 1);
+    upmode();
+    mlerase();
+    return TRUE;
+}
 
 int nextbuffer(int, int n) {
     if (n <= 0) return FALSE;

@@ -37,6 +37,10 @@ int makelist(int all);
 char* flong_asc(char* buf, int width, long value);
 
 // ---- commands
+int usebuffer(int f, int n);    // "select-buffer"; with an argument the buffer is hidden
+int popbuffer(int f, int n);    // "pop-buffer": shown over the screen, not switched to
+int killbuffer(int f, int n);   // "delete-buffer"
+int namebuffer(int f, int n);   // "name-buffer"
 int nextbuffer(int f, int n);   // "next-buffer"
 int listbuffers(int f, int n);  // "list-buffers"
 int unmark(int f, int n);       // "unmark-buffer"

@@ -7,6 +7,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/display.hh"
 #include "display/window.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
@@ -264,7 +265,8 @@ TEST_F(Buffers, DefaultBufferWrapsAndAnyChangedIgnoresInvisible) {
     EXPECT_EQ(anycb(), TRUE);
 }
 
-TEST_F(Buffers, ListBuffersPopsUpAReadOnlyWindow) {
+TEST_F(Buffers, ListBuffersShowsAReadOnlyWindowWithoutFullScreenPopups) {
+    popflag = FALSE;
     window* cur = curwp;
     EXPECT_EQ(run_keys("\x18\x02"), TRUE);
     EXPECT_EQ(curwp, cur);
@@ -277,6 +279,65 @@ TEST_F(Buffers, ListBuffersPopsUpAReadOnlyWindow) {
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"main"}));
     EXPECT_EQ(run_keys("\x1b" "1\x18\x02"), TRUE);  // with an argument the hidden ones too
     EXPECT_EQ(listed_names().size(), 4u);
+}
+
+TEST_F(Buffers, SelectBufferSwitchesMakingItWhenMissing) {
+    EXPECT_EQ(run_keys("\x18" "bnotes\r"), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "notes");
+    EXPECT_FALSE(curbp->flags & BUF_INVISIBLE);
+    EXPECT_EQ(run_keys("\x18" "b\r"), TRUE);  // the default: the buffer after this one
+    EXPECT_STREQ(curbp->buf_name, "main");
+    EXPECT_EQ(run_keys("\x18" "b\x07"), ABORT);
+    EXPECT_STREQ(curbp->buf_name, "main");
+}
+
+TEST_F(Buffers, SelectBufferWithArgumentHidesIt) {
+    EXPECT_EQ(run_keys("\x1b" "1\x18" "bsecret\r"), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "secret");
+    EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
+    ASSERT_EQ(makelist(FALSE), TRUE);
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"main"}));
+}
+
+TEST_F(Buffers, DeleteBufferCommand) {
+    EXPECT_EQ(run_keys("\x18kmain\r"), FALSE);
+    EXPECT_EQ(last_message(), "Buffer is being displayed");
+    filled("old", {"text"});
+    EXPECT_EQ(run_keys("\x18k\r"), TRUE);  // the default is the other visible buffer
+    EXPECT_EQ(bfind("old", FALSE, 0), nullptr);
+    EXPECT_EQ(run_keys("\x18k\x07"), ABORT);
+}
+
+TEST_F(Buffers, NameBufferAsksAgainWhileTheNameIsTaken) {
+    bfind("a", TRUE, 0);
+    EXPECT_EQ(run_keys("\x1b\x0e" "a\rz\r"), TRUE);  // "a" is taken: asked again
+    EXPECT_STREQ(curbp->buf_name, "z");
+    EXPECT_EQ(bfind("main", FALSE, 0), nullptr);
+    EXPECT_EQ(run_keys("\x1b\x0e\r"), FALSE);  // an empty answer changes nothing
+    EXPECT_STREQ(curbp->buf_name, "z");
+    ASSERT_EQ(makelist(FALSE), TRUE);
+    EXPECT_EQ(listed_names(), (std::vector<std::string>{"a", "z"}));  // still after "a"
+}
+
+TEST_F(Buffers, ListBuffersPopsUpOverTheScreen) {
+    type(" ");  // the key that ends the pop-up
+    EXPECT_EQ(listbuffers(FALSE, 1), TRUE);
+    EXPECT_EQ(screen_row(0), "ACTN   Modes        Size Buffer          File");
+    EXPECT_EQ(screen_row(3), "@    ...........       0 main");
+    EXPECT_EQ(gettwnum(), 1);
+    EXPECT_EQ(blistp->nwindows, 0);
+}
+
+TEST_F(Buffers, PopBufferShowsWithoutSwitching) {
+    buffer* notes = filled("notes", {"remember this"});
+    type("notes\r ");
+    EXPECT_EQ(popbuffer(TRUE, 1), TRUE);
+    EXPECT_EQ(screen_row(0), "remember this");
+    EXPECT_STREQ(curbp->buf_name, "main");
+    EXPECT_EQ(notes->nwindows, 0);
+    EXPECT_TRUE(notes->flags & BUF_INVISIBLE);  // an argument hides it, as for select-buffer
+    type("\x07");
+    EXPECT_EQ(popbuffer(FALSE, 1), ABORT);
 }
 
 TEST_F(Buffers, UnmarkClearsTheChangeFlag) {

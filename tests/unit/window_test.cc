@@ -314,6 +314,21 @@ TEST_F(Windows, MovingDownPastTheEndStopsAtTheHeader) {
     EXPECT_EQ(curwp->top_line, curbp->header);
 }
 
+TEST_F(Windows, ScrollNextPagesTheOtherWindowAndComesBack) {
+    windows(2);  // 4 rows above 5
+    window* cur = curwp;
+    window* other = cur->next;
+    EXPECT_EQ(run_keys("\x1b\x16"), TRUE);  // M-^V: a page less the overlap of 2
+    EXPECT_EQ(curwp, cur);
+    EXPECT_EQ(top_text(other), "4");
+    EXPECT_EQ(top_text(cur), "1");
+    EXPECT_EQ(run_keys("\x1b\x1a"), TRUE);  // M-^Z: back again
+    EXPECT_EQ(curwp, cur);
+    EXPECT_EQ(top_text(other), "1");
+    EXPECT_EQ(nextdown(TRUE, 10), TRUE);  // with an argument: lines
+    EXPECT_EQ(top_text(other), "11");
+}
+
 TEST_F(Windows, RestoreFindsOnlyAWindowStillThere) {
     windows(2);
     window* saved = curwp;
@@ -328,6 +343,7 @@ TEST_F(Windows, RestoreFindsOnlyAWindowStillThere) {
 }
 
 TEST_F(Windows, PopupSplitsAndLeavesTheCurrentWindow) {
+    popflag = FALSE;
     buffer* list = bfind("list", TRUE, BUF_INVISIBLE);
     addline(list, "first");
     window* cur = curwp;
