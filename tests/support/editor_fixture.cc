@@ -8,6 +8,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/char.hh"
+#include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -63,6 +64,16 @@ std::string buffer_text(const buffer* bp) {
 std::string killed_text() {
     std::string out;
     each_killed([&](int c) { out += static_cast<char>(c); });
+    return out;
+}
+
+std::vector<std::string> list_lines(const char* name) {
+    std::vector<std::string> out;
+    buffer* bp = bfind(name, FALSE, 0);
+    if (!bp) return out;
+    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+        out.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
+    if (!out.empty() && out.back() == std::string(42, '-')) out.pop_back();
     return out;
 }
 

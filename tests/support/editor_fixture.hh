@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "editor.hh"
 #include "scripted_term.hh"
@@ -26,6 +27,10 @@ void set_buffer_text(const std::string& s);
 
 // The text of the current kill buffer, line breaks as '\r'.
 std::string killed_text();
+
+// The lines of the named buffer (none when it does not exist), without the closing line of
+// dashes that the pop-up display adds to a list it shows.
+std::vector<std::string> list_lines(const char* name);
 
 class EditorTest : public ::testing::Test {
 protected:

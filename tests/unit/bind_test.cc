@@ -7,20 +7,14 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/display.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
 
 namespace vexil::testing {
 namespace {
 
-std::vector<std::string> lines_of(const char* name) {
-    std::vector<std::string> out;
-    buffer* bp = bfind(name, FALSE, 0);
-    if (!bp) return out;
-    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next)
-        out.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
-    return out;
-}
+std::vector<std::string> lines_of(const char* name) { return list_lines(name); }
 
 // The index of the first line of the list that is exactly text, or -1.
 int find_line(const std::vector<std::string>& lines, const std::string& text) {
@@ -35,7 +29,14 @@ std::string padded(const std::string& name, const std::string& key) {
     return s + key;
 }
 
-using Binding = EditorTest;
+// The lists are checked as buffers: their pop-ups do not wait for a key.
+class Binding : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        popwait = FALSE;
+    }
+};
 
 // The first binding of the table, a control key, and the byte that types it.
 int first_control_key() {
@@ -160,6 +161,7 @@ TEST_F(Binding, DescribeBindingsLineFormats) {
 }
 
 TEST_F(Binding, BindingListIsShownInAPopUp) {
+    popflag = FALSE;  // the pop-up window rather than the full-screen pop-up
     EXPECT_EQ(desbind(FALSE, 1), TRUE);
     buffer* bp = bfind("Binding list", FALSE, 0);
     ASSERT_NE(bp, nullptr);

@@ -12,6 +12,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/display.hh"
 #include "editor_fixture.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
@@ -21,14 +22,7 @@ namespace vexil::testing {
 namespace {
 
 // The lines of "[Completion list]", or nothing when it was never made.
-std::vector<std::string> completion_list() {
-    std::vector<std::string> out;
-    buffer* bp = bfind("[Completion list]", FALSE, 0);
-    if (!bp) return out;
-    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next)
-        out.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
-    return out;
-}
+std::vector<std::string> completion_list() { return list_lines("[Completion list]"); }
 
 // The command names of the table that start with prefix, in table order.
 std::vector<std::string> commands_starting(const std::string& prefix) {
@@ -40,7 +34,15 @@ std::vector<std::string> commands_starting(const std::string& prefix) {
 
 std::string answer(const char* p) { return p ? std::string(p) : std::string("<none>"); }
 
-using Completion = EditorTest;
+// The lists are checked as buffers: their pop-ups do not wait for a key.
+class Completion : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        popwait = FALSE;
+        popwait = FALSE;
+    }
+};
 
 TEST_F(Completion, CommandPrefixGrowsToTheSharedPartAndListsTheMatches) {
     type("desc ");
@@ -75,6 +77,7 @@ TEST_F(Completion, SpaceWithNothingTypedListsEveryName) {
 }
 
 TEST_F(Completion, ListIsShownInAnotherWindow) {
+    popflag = FALSE;  // the pop-up window rather than the full-screen pop-up
     type("?\r");
     complete(": ", nullptr, CMP_COMMAND, NSTRING);
     buffer* list = bfind("[Completion list]", FALSE, 0);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "edit/basic.hh"
+#include "display/display.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
@@ -217,6 +218,7 @@ TEST_F(Undo, ListShowsTheNewestFirstInItsColumns) {
 }
 
 TEST_F(Undo, ListUndosShowsTheListInAPopUp) {
+    popflag = FALSE;  // the pop-up window rather than the full-screen pop-up
     set_buffer_text("abc");
     run_keys("xy");
     EXPECT_EQ(run_keys("\x18u"), TRUE);
