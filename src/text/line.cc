@@ -8,6 +8,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/random.hh"
+#include "text/arena.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -25,7 +26,9 @@ line* lalloc(int n) {
     return lp;
 }
 
-void lrelease(line* lp) { std::free(lp); }
+void lrelease(line* lp) {
+    if (!arena_release(lp)) std::free(lp);
+}
 
 void lfree(line* lp) {
     line* nx = lp->next;
