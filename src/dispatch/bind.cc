@@ -8,7 +8,11 @@
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/window.hh"
 #include "edit/char.hh"
+#include "input/input.hh"
+#include "text/buffer.hh"
+#include "text/line.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -251,14 +255,18 @@ int unbindchar(int code) {
     return TRUE;
 }
 
-void unbind_buf(buffer* bp) {
+// Removes every binding of the given type and target.
+static void unbind_target(int type, cmdfn fn, const buffer* bp) {
     for (int i = 0; keytab[i].type != BIND_NONE;) {
-        if (keytab[i].type == BIND_BUF && keytab[i].buf == bp)
-            unbindchar(keytab[i].code);  // the last binding moves here: look again
+        const keybinding& kb = keytab[i];
+        if (kb.type == type && (type == BIND_CMD ? kb.fn == fn : kb.buf == bp))
+            unbindchar(kb.code);  // the last binding moves here: look again
         else
             ++i;
     }
 }
+
+void unbind_buf(buffer* bp) { unbind_target(BIND_BUF, nullptr, bp); }
 
 const char* transbind(char* keytext) {
     const char* name = getfname(getbind(stock(keytext)));
@@ -282,6 +290,123 @@ int set_key(keybinding* kp, const char* name) {
     }
     mlwrite("[No such function]");
     return FALSE;
+}
+
+// ---- the binding commands
+
+int getckey(int raw) { return raw ? get_key() : getcmd(); }
+
+// Writes the text form of a key after what the message line shows.
+static void echo_key(int code) {
+    char name[16];
+    ostring(cmdstr(code, name));
+}
+
+int bindtokey(int, int) {
+    cmdfn fn = getname(": bind-to-key ");
+    if (!fn) {
+        mlwrite("[No such function]");
+        return FALSE;
+    }
+    ostring(" ");
+    term.flush();
+    // These keys are taken as they come: a prefix key cannot wait for a second one.
+    int c = getckey(fn == meta || fn == cex || fn == unarg || fn == ctrlg);
+    echo_key(c);
+    term.flush();
+
+    // The argument, abort and quote commands have exactly one key each.
+    int* single = nullptr;
+    if (fn == unarg)
+        single = &reptc;
+    else if (fn == ctrlg)
+        single = &abortc;
+    else if (fn == fncmatch("quote-character"))
+        single = &quotec;
+    if (single) {
+        unbind_target(BIND_CMD, fn, nullptr);
+        *single = c;
+    }
+    if (addbind(c, BIND_CMD, fn, nullptr) != TRUE) return FALSE;
+    if (fn == meta) sterm = isterm = c;
+    return TRUE;
+}
+
+int unbindkey(int, int) {
+    mlwrite(": unbind-key ");
+    int c = getckey(FALSE);
+    echo_key(c);
+    term.flush();
+    if (!unbindchar(c)) {
+        mlwrite("[Key not bound]");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int deskey(int, int) {
+    mlwrite(": describe-key ");
+    int c = getckey(FALSE);
+    echo_key(c);
+    ostring(" ");
+    const char* name = getfname(getbind(c));
+    ostring(name ? name : "Not Bound");
+    term.flush();
+    return TRUE;
+}
+
+int desbind(int, int) { return buildlist(TRUE, ""); }
+
+int apro(int, int) {
+    char text[NSTRING];
+    int s = mlreply("Apropos string: ", text, NSTRING - 1);
+    if (s != TRUE) return s;
+    return buildlist(FALSE, text);
+}
+
+namespace {
+
+constexpr int KEYCOL = 25;  // the column where the keys of a command start
+
+// Adds the lines of one name: the name and its first key, then the further keys on lines
+// of their own under the first; a name without keys stands alone.
+bool list_name(buffer* lp, const char* name, int type, cmdfn fn, const buffer* bp) {
+    char text[NBUFN + KEYCOL + 16];
+    int len = static_cast<int>(std::strlen(bytecopy(text, name, NBUFN - 1)));
+    for (const keybinding* kp = keytab; kp->type != BIND_NONE; ++kp) {
+        if (kp->type != type || (type == BIND_CMD ? kp->fn != fn : kp->buf != bp)) continue;
+        while (len < KEYCOL) text[len++] = ' ';
+        cmdstr(kp->code, text + len);
+        if (addline(lp, text) != TRUE) return false;
+        len = 0;
+        text[0] = 0;
+    }
+    return len == 0 || addline(lp, text) == TRUE;
+}
+
+}  // namespace
+
+int buildlist(int all, const char* text) {
+    buffer* lp = bfind("Binding list", TRUE, BUF_INVISIBLE);
+    if (!lp || bclear(lp) != TRUE) {
+        mlwrite("Can not display binding list");
+        return FALSE;
+    }
+    mlwrite("[Building binding list]");
+    for (int i = 0; i < numfunc; ++i) {
+        if (!all && !strinc(namval(i), text)) continue;
+        if (!list_name(lp, namval(i), BIND_CMD, names[i].fn, nullptr)) return FALSE;
+    }
+    bool first = true;
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp->buf_name[0] != '[' || (!all && !strinc(bp->buf_name, text))) continue;
+        if (!list_name(lp, bp->buf_name, BIND_BUF, nullptr, bp)) return FALSE;
+        if (first && addline(lp, "") != TRUE) return FALSE;
+        first = false;
+    }
+    wpopup(lp);
+    mlerase();
+    return TRUE;
 }
 
 // ---- text form of key codes

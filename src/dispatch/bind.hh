@@ -40,6 +40,18 @@ int unbindchar(int code);
 void unbind_buf(buffer* bp);
 // Number of bindings in the table.
 int nbinds();
+// Reads a key for a binding command: one key when raw, else a possibly prefixed key.
+int getckey(int raw);
+
+// ---- the binding commands (f and n are ignored)
+int bindtokey(int f, int n);  // "bind-to-key": asks for a command name and a key
+int unbindkey(int f, int n);  // "unbind-key"
+int deskey(int f, int n);     // "describe-key": shows the key's command or "Not Bound"
+int desbind(int f, int n);    // "describe-bindings": every command with its keys
+int apro(int f, int n);       // "apropos": the same for names containing a string
+// Fills "Binding list" with the commands (all, or those whose names contain text) and
+// procedures with their keys, and shows it in a pop-up window; FALSE when that fails.
+int buildlist(int all, const char* text);
 
 // ---- the command-name table: the commands that exist, sorted by name in byte order
 extern const name_bind names[];

@@ -12,6 +12,8 @@ namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"apropos", apro},
+    {"bind-to-key", bindtokey},
     {"change-screen-column", new_col_org},
     {"change-screen-row", new_row_org},
     {"change-screen-size", newsize},
@@ -20,6 +22,8 @@ constexpr name_bind names[] = {
     {"ctlx-prefix", cex},
     {"delete-other-windows", onlywind},
     {"delete-window", delwind},
+    {"describe-bindings", desbind},
+    {"describe-key", deskey},
     {"exit-vexil", quit},
     {"grow-window", enlargewind},
     {"list-buffers", listbuffers},
@@ -36,6 +40,7 @@ constexpr name_bind names[] = {
     {"save-window", savewnd},
     {"shrink-window", shrinkwind},
     {"split-current-window", splitwind},
+    {"unbind-key", unbindkey},
     {"universal-argument", unarg},
     {"unmark-buffer", unmark},
 };

@@ -10,6 +10,8 @@ namespace vexil {
 
 int sgarbf = TRUE;
 int mpresf = FALSE;
+int ttrow = 1000;
+int ttcol = 1000;
 
 int vtinit() {
     term.open();
@@ -139,6 +141,9 @@ static void mlshow(const char* fmt, va_list ap) {
     term.move(term.nrows, 0);
     for (const char* p = text; *p && p - text < term.ncols - 1; ++p) term.put_char(*p);
     term.erase_eol();
+    ttrow = term.nrows;
+    ttcol = static_cast<int>(std::strlen(text));
+    term.move(ttrow, ttcol < term.ncols ? ttcol : term.ncols - 1);
     term.flush();
     mpresf = TRUE;
 }
@@ -168,12 +173,32 @@ void mlabort(const char* fmt, ...) {
 void mlferase() {
     term.move(term.nrows, 0);
     term.erase_eol();
+    ttrow = term.nrows;
+    ttcol = 0;
     term.flush();
     mpresf = FALSE;
 }
 
 void mlerase() {
     if (mpresf) mlferase();
+}
+
+// The rest of the display moves the cursor without recording it, so this always moves.
+void movecursor(int row, int col) {
+    term.move(row, col);
+    ttrow = row;
+    ttcol = col;
+}
+
+void mlout(int c) {
+    if (ttcol + 1 < term.ncols) term.put_char(c);
+}
+
+void mlputs(const char* s) {
+    for (; *s; ++s) {
+        mlout(static_cast<unsigned char>(*s));
+        ++ttcol;
+    }
 }
 
 }  // namespace vexil

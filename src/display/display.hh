@@ -8,6 +8,8 @@ namespace vexil {
 
 extern int sgarbf;  // the whole screen must be redrawn at the next update
 extern int mpresf;  // a message is showing on the message line
+extern int ttrow;   // where the terminal cursor is believed to be
+extern int ttcol;
 
 // ---- the display's life
 // Opens the terminal (open, key_open, reverse off) and builds the screen images.
@@ -31,5 +33,11 @@ void mlabort(const char* fmt, ...);
 void mlerase();
 // Erases the message line unconditionally.
 void mlferase();
+// Moves the terminal cursor and records the position in ttrow and ttcol.
+void movecursor(int row, int col);
+// Puts one character on the message line at the cursor (if it fits); ttcol is left alone.
+void mlout(int c);
+// Puts a string on the message line, advancing ttcol.
+void mlputs(const char* s);
 
 }  // namespace vexil

@@ -1,12 +1,23 @@
-// Key reading and message-line prompts.
+// Key reading, the message-line prompts with their echo, and the completion of command,
+// buffer and file names. Prompts read the keyboard; answers from command lines come with
+// the macro language.
 #include "input/input.hh"
 
+#include <pwd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/window.hh"
 #include "edit/char.hh"
+#include "host/unix.hh"
+#include "text/buffer.hh"
+#include "text/line.hh"
 
 namespace vexil {
 
@@ -68,6 +79,478 @@ int mlyesno(const char* question) {
     if (c == abortc) return ABORT;
     if (c & 0x5F00) return FALSE;
     return (c == 'y' || c == 'Y') ? TRUE : FALSE;
+}
+
+// ---- echo
+
+void outstring(const char* text) {
+    if (disinp) mlputs(text);
+}
+
+void ostring(const char* text) {
+    if (discmd) mlputs(text);
+}
+
+// The columns a character of an answer takes on the message line.
+static int echo_width(int c) {
+    if (c == '\r') return 4;
+    if (c < 0x20) return 2;
+    return 1;
+}
+
+// Echoes one character of an answer; ttcol advances even while the echo is off.
+static void echo_answer_char(int c) {
+    char text[5];
+    if (c == '\r')
+        std::strcpy(text, "<NL>");
+    else if (c < 0x20)
+        text[0] = '^', text[1] = static_cast<char>(c ^ 0x40), text[2] = 0;
+    else
+        text[0] = static_cast<char>(c), text[1] = 0;
+    if (disinp)
+        outstring(text);
+    else
+        ttcol += static_cast<int>(std::strlen(text));
+}
+
+// Steps back over n columns, blanking them: backspace, space, backspace for each.
+static void erase_columns(int n) {
+    for (int i = 0; i < n; ++i) {
+        mlout('\b');
+        mlout(' ');
+        mlout('\b');
+    }
+    ttcol -= n;
+}
+
+// Takes the echo of one character of an answer off the message line.
+static void unecho_answer_char(int c) {
+    int width = echo_width(c);
+    if (disinp) {
+        if (c == '\r') {
+            erase_columns(2);
+            for (int ch : {'\b', '\b', ' ', ' ', '\b', '\b'}) mlout(ch);
+            ttcol -= 2;
+        } else {
+            erase_columns(width);
+        }
+    } else {
+        ttcol -= width;
+    }
+}
+
+int echochar(int c) {
+    c &= 0xFF;
+    int width;
+    if (c == '\r') {
+        mlputs("<NL>");
+        width = 4;
+    } else if (c < 0x20 || c == 0x7F) {
+        char text[3] = {'^', static_cast<char>(c ^ 0x40), 0};
+        mlputs(text);
+        width = 2;
+    } else {
+        char text[2] = {static_cast<char>(c), 0};
+        mlputs(text);
+        width = 1;
+    }
+    term.flush();
+    return width;
+}
+
+int echostring(const char* text, int col, int limit) {
+    if (text)
+        for (const char* p = text; *p; ++p) {
+            movecursor(term.nrows, col);
+            col += echochar(static_cast<unsigned char>(*p));
+            if (col >= limit) {
+                mlputs("$");
+                ++col;
+                break;
+            }
+        }
+    movecursor(term.nrows, col);
+    return col;
+}
+
+int mlprompt(const char* prompt, const char* dflt, int eolchar) {
+    if (!discmd) return 0;
+    mlwrite("%s", prompt);
+    int col = static_cast<int>(std::strlen(prompt));
+    if (dflt && *dflt) {
+        mlputs("[");
+        col = echostring(dflt, col + 1, 64);
+        mlputs("]");
+        ++col;
+    }
+    mlputs("<");
+    if (eolchar == (CTRL | 'M')) {
+        mlputs("NL");
+        col += 6;
+    } else if (eolchar == (CTRL | '[')) {
+        mlputs("META");
+        col += 8;
+    } else {
+        char name[16];
+        cmdstr(eolchar, name);
+        mlputs(name);
+        col += static_cast<int>(std::strlen(name)) + 4;
+    }
+    mlputs(">: ");
+    movecursor(term.nrows, col);
+    term.flush();
+    return col;
+}
+
+// ---- string input
+
+int mlreply(const char* prompt, char* buf, int size) {
+    return nextarg(prompt, buf, size, ctoec('\r'));
+}
+
+int nextarg(const char* prompt, char* buf, int size, int eolchar) {
+    if (discmd) {
+        if (prompt) mlwrite("%s", prompt);
+    } else {
+        movecursor(term.nrows, 0);
+    }
+    return getstring(buf, size, eolchar);
+}
+
+// Appends ch to the answer and echoes it, unless the answer is full.
+static void answer_add(char* buf, int size, int& cpos, int ch) {
+    if (cpos >= size - 1) return;
+    buf[cpos++] = static_cast<char>(ch);
+    echo_answer_char(ch);
+}
+
+int getstring(char* buf, int size, int eolchar) {
+    int cpos = 0;
+    bool quoted = false;
+    for (;;) {
+        int c = get_key();
+        int ch = ectoc(c) & 0xFF;
+        if (!quoted) {
+            if (c == eolchar) {
+                buf[cpos] = 0;
+                mlerase();
+                return cpos ? TRUE : FALSE;
+            }
+            if (c == abortc) {
+                ctrlg(FALSE, 0);
+                term.flush();
+                return ABORT;
+            }
+            if (c & (SPEC | MOUS)) continue;
+            if (ch == 0x08 || ch == 0x7F) {
+                if (cpos > 0) unecho_answer_char(static_cast<unsigned char>(buf[--cpos]));
+                term.flush();
+                continue;
+            }
+            if (ch == 0x0B) {
+                buf[0] = 0;
+                mlwrite("");
+                term.flush();
+                return TRUE;
+            }
+            if (ch == 0x15) {
+                while (cpos > 0) unecho_answer_char(static_cast<unsigned char>(buf[--cpos]));
+                term.flush();
+                continue;
+            }
+            if (c == quotec) {
+                quoted = true;
+                continue;
+            }
+        }
+        quoted = false;
+        if (c & (SPEC | MOUS)) {
+            char name[16];
+            cmdstr(c, name);
+            for (const char* p = name; *p; ++p)
+                answer_add(buf, size, cpos, static_cast<unsigned char>(*p));
+        } else {
+            answer_add(buf, size, cpos, ch);
+        }
+        term.flush();
+    }
+}
+
+// ---- name prompts
+
+cmdfn getname(const char* prompt) {
+    const char* name = complete(prompt, nullptr, CMP_COMMAND, NSTRING);
+    return name ? fncmatch(name) : nullptr;
+}
+
+buffer* getcbuf(const char* prompt, const char* defname, int create) {
+    const char* name = complete(prompt, defname, CMP_BUFFER, NBUFN);
+    if (!name || !*name) return nullptr;
+    return bfind(name, create, 0);
+}
+
+const char* gtfilename(const char* prompt) {
+    const char* dflt = curbp && curbp->file_name[0] ? curbp->file_name : nullptr;
+    const char* name = complete(prompt, dflt, CMP_FILE, NFILEN);
+    return name && *name ? name : nullptr;
+}
+
+// ---- completion
+
+namespace {
+
+// The names of a kind that completion offers, in table or list order.
+std::vector<const char*> names_of(int kind) {
+    std::vector<const char*> out;
+    if (kind == CMP_COMMAND) {
+        for (int i = 0; i < numfunc; ++i) out.push_back(namval(i));
+    } else {
+        for (buffer* bp = bheadp; bp; bp = bp->next) out.push_back(bp->buf_name);
+    }
+    return out;
+}
+
+bool has_prefix(const char* name, const char* buf, int cpos) {
+    return std::strncmp(name, buf, static_cast<size_t>(cpos)) == 0;
+}
+
+// Puts one character on the message line at the cursor, as typing does.
+void echo_name_char(int c) {
+    mlout(c);
+    ++ttcol;
+}
+
+// Extends the prefix to what every matching name of the kind shares.
+void comp_names(int kind, char* buf, int* cpos) {
+    if (*cpos == 0) return;
+    std::vector<const char*> all = names_of(kind);
+    bool added = false;
+    while (*cpos < NSTRING) {
+        bool any = false, split = false;
+        int next = 0;
+        for (const char* name : all) {
+            if (!has_prefix(name, buf, *cpos)) continue;
+            int c = static_cast<unsigned char>(name[*cpos]);
+            if (!any) {
+                next = c;
+                any = true;
+            } else if (c != next) {
+                split = true;
+                break;
+            }
+        }
+        if (!any) {
+            if (!added) term.beep();
+            return;
+        }
+        // Room stays for the terminator that ends the text.
+        if (split || (next != 0 && *cpos >= NSTRING - 1)) return;
+        buf[(*cpos)++] = static_cast<char>(next);
+        if (next == 0) return;
+        echo_name_char(next);
+        added = true;
+    }
+}
+
+// Fills "[Completion list]" with the matching names and shows it in a pop-up window.
+void clist_names(int kind, char* buf, int* cpos) {
+    buffer* bp = bfind("[Completion list]", TRUE, BUF_INVISIBLE);
+    if (!bp || bclear(bp) != TRUE) {
+        ctrlg(FALSE, 0);
+        term.flush();
+        return;
+    }
+    if (kind == CMP_FILE) {
+        buf[*cpos] = 0;
+        for (const char* e = getffile(buf); e; e = getnfile())
+            if (has_prefix(e, buf, *cpos) && addline(bp, e) != TRUE) break;
+    } else {
+        for (const char* name : names_of(kind))
+            if (has_prefix(name, buf, *cpos) && addline(bp, name) != TRUE) break;
+    }
+    wpopup(bp);
+}
+
+// The answer being typed at a completing prompt.
+struct answer {
+    char* buf;
+    int cpos;
+    int maxlen;
+};
+
+// Appends c and echoes it while the text is shorter than maxlen and than 127 characters.
+void type_char(answer& a, int c) {
+    if (a.cpos >= a.maxlen || a.cpos >= NSTRING - 1) return;
+    a.buf[a.cpos++] = static_cast<char>(c);
+    echo_name_char(c);
+}
+
+void type_text(answer& a, const char* s) {
+    for (; *s; ++s) type_char(a, static_cast<unsigned char>(*s));
+}
+
+void erase_typed(answer& a, int keep) {
+    while (a.cpos > keep) {
+        erase_columns(1);
+        --a.cpos;
+    }
+}
+
+void end_with_slash(answer& a) {
+    if (a.cpos == 0 || a.buf[a.cpos - 1] != '/') type_char(a, '/');
+}
+
+// "~name/": the home directory of user name, or $HOME followed by name's own directory.
+void expand_home(answer& a) {
+    char name[NSTRING];
+    bytecopy(name, a.buf + 1, a.cpos - 1);
+    erase_typed(a, 0);
+    const passwd* pw = name[0] ? getpwnam(name) : nullptr;
+    if (pw && pw->pw_dir && pw->pw_dir[0]) {
+        type_text(a, pw->pw_dir);
+    } else {
+        type_text(a, std::getenv("HOME"));
+        if (name[0]) {
+            int keep = a.cpos;
+            while (keep > 0 && a.buf[keep - 1] != '/') --keep;
+            erase_typed(a, keep);
+            type_text(a, name);
+        }
+    }
+    end_with_slash(a);
+}
+
+// "$NAME/": the value of the environment variable NAME.
+void expand_env(answer& a) {
+    char name[NSTRING];
+    bytecopy(name, a.buf + 1, a.cpos - 1);
+    erase_typed(a, 0);
+    const char* value = std::getenv(name);
+    if (value && *value) type_text(a, value);
+    end_with_slash(a);
+}
+
+// Shows the prompt again with the text typed so far.
+void reprompt(const char* prompt, const char* dflt, int kind, const answer& a) {
+    if (!prompt) return;
+    a.buf[a.cpos] = 0;
+    if (kind == CMP_COMMAND)
+        mlwrite("%s%s", prompt, a.buf);
+    else if (dflt)
+        mlwrite("%s[%s]: %s", prompt, dflt, a.buf);
+    else
+        mlwrite("%s: %s", prompt, a.buf);
+}
+
+}  // namespace
+
+void comp_command(char* buf, int* cpos) { comp_names(CMP_COMMAND, buf, cpos); }
+void comp_buffer(char* buf, int* cpos) { comp_names(CMP_BUFFER, buf, cpos); }
+void clist_command(char* buf, int* cpos) { clist_names(CMP_COMMAND, buf, cpos); }
+void clist_buffer(char* buf, int* cpos) { clist_names(CMP_BUFFER, buf, cpos); }
+void clist_file(char* buf, int* cpos) { clist_names(CMP_FILE, buf, cpos); }
+
+void comp_file(char* buf, int* cpos) {
+    if (*cpos == 0) return;
+    buf[*cpos] = 0;
+    char cand[NFILEN];  // holds any entry the enumeration returns
+    int candlen = 0, matches = 0;
+    for (const char* e = getffile(buf); e; e = getnfile()) {
+        if (!has_prefix(e, buf, *cpos)) continue;
+        if (++matches == 1) {
+            candlen = static_cast<int>(std::strlen(e));
+            std::memcpy(cand, e, static_cast<size_t>(candlen) + 1);
+            continue;
+        }
+        if (e[*cpos] != cand[*cpos]) {
+            term.flush();
+            return;
+        }
+        int i = *cpos;
+        while (i < candlen && e[i] == cand[i]) ++i;
+        candlen = i;
+    }
+    if (matches == 0) {
+        term.beep();
+        return;
+    }
+    for (; *cpos < candlen && *cpos < NSTRING - 1; ++*cpos) {
+        buf[*cpos] = cand[*cpos];
+        echo_name_char(static_cast<unsigned char>(cand[*cpos]));
+    }
+    buf[*cpos] = 0;
+    if (matches == 1 && buf[*cpos - 1] != '/') ++*cpos;
+    term.flush();
+}
+
+// The completion and listing routines of each kind, indexed by CMP_BUFFER, CMP_COMMAND
+// and CMP_FILE.
+struct name_kind {
+    void (*extend)(char* buf, int* cpos);
+    void (*list)(char* buf, int* cpos);
+};
+static constexpr name_kind kinds[] = {
+    {comp_buffer, clist_buffer},
+    {comp_command, clist_command},
+    {comp_file, clist_file},
+};
+
+const char* complete(const char* prompt, const char* dflt, int kind, int maxlen) {
+    static char buf[NSTRING];
+    const name_kind& routines = kinds[kind];
+    if (prompt) {
+        if (kind == CMP_COMMAND)
+            mlwrite("%s", prompt);
+        else if (dflt)
+            mlwrite("%s[%s]: ", prompt, dflt);
+        else
+            mlwrite("%s: ", prompt);
+    }
+    answer a{buf, 0, maxlen};
+    for (;;) {
+        int key = get_key();
+        if (key & (SPEC | MOUS)) continue;
+        int c = ectoc(key) & 0xFF;
+        if (c == '\r' || c == '\n') {
+            if (a.cpos == 0 && dflt) return dflt;
+            buf[a.cpos] = 0;
+            return buf;
+        }
+        if (key == abortc) {
+            ctrlg(FALSE, 0);
+            term.flush();
+            return nullptr;
+        }
+        if (c == 0x08 || c == 0x7F) {
+            erase_typed(a, a.cpos > 0 ? a.cpos - 1 : 0);
+            term.flush();
+        } else if (c == 0x15) {
+            erase_typed(a, 0);
+            term.flush();
+        } else if (c == ' ' || c == '\t' || key == sterm) {
+            routines.extend(buf, &a.cpos);
+            term.flush();
+            if (a.cpos > 0 && buf[a.cpos - 1] == 0) return buf;
+            routines.list(buf, &a.cpos);
+            update(TRUE);
+            reprompt(prompt, dflt, kind, a);
+        } else if (kind == CMP_FILE && c == '/' && buf[0] == '~' && a.cpos > 0 &&
+                   !std::memchr(buf, '/', static_cast<size_t>(a.cpos)) && std::getenv("HOME")) {
+            expand_home(a);
+            term.flush();
+        } else if (kind == CMP_FILE && c == '/' && buf[0] == '$' && a.cpos > 1 &&
+                   !std::memchr(buf, '/', static_cast<size_t>(a.cpos))) {
+            expand_env(a);
+            term.flush();
+        } else if (c == '?') {
+            routines.list(buf, &a.cpos);
+            update(TRUE);
+            reprompt(prompt, dflt, kind, a);
+        } else if (c > ' ') {
+            type_char(a, c);
+            term.flush();
+        }
+    }
 }
 
 }  // namespace vexil

@@ -19,7 +19,58 @@ int ectoc(int c);  // key code to character
 int ctoec(int c);  // character to key code
 
 // ---- prompts
+// Each gives TRUE with a non-empty answer, FALSE with an empty one (a caller with a default
+// keeps it) and ABORT when the abort key was pressed; the answer is then not to be used.
+// An answer holds at most size - 1 characters and is terminated for TRUE and FALSE.
+
 // Asks question + " [y/n]? " and reads one key: TRUE for y/Y, ABORT for the abort key.
 int mlyesno(const char* question);
+// Asks with prompt for an answer ended by Return.
+int mlreply(const char* prompt, char* buf, int size);
+// Shows prompt (none: nothing is shown) and reads an answer ended by the key code eolchar.
+int nextarg(const char* prompt, char* buf, int size, int eolchar);
+// Reads an answer on the message line after what is there, echoing it, until eolchar.
+// Control-K answers an explicit empty string with TRUE.
+int getstring(char* buf, int size, int eolchar);
+// Asks for a command name with completion: its function, or none.
+cmdfn getname(const char* prompt);
+// Asks for a buffer name with completion, defname shown as the default; the buffer found
+// (or made, with create), or none.
+buffer* getcbuf(const char* prompt, const char* defname, int create);
+// Asks for a file name with completion, the current buffer's file name as the default;
+// the name (valid until the next completing prompt) or none.
+const char* gtfilename(const char* prompt);
+
+// ---- echo on the message line
+// Writes prompt, "[default]" when a default is given, and "<terminator>: "; returns the
+// column where input starts (0 and nothing shown while messages are off).
+int mlprompt(const char* prompt, const char* dflt, int eolchar);
+// Echoes text from column col, cut with '$' at column limit; returns the column after it.
+int echostring(const char* text, int col, int limit);
+// Echoes one character: "<NL>" for a carriage return, "^X" for a control character;
+// returns the columns written.
+int echochar(int c);
+// Writes text at the cursor while input echo is on (disinp), advancing ttcol.
+void outstring(const char* text);
+// Writes text at the cursor while messages are on (discmd), advancing ttcol.
+void ostring(const char* text);
+
+// ---- name completion
+constexpr int CMP_BUFFER = 0;
+constexpr int CMP_COMMAND = 1;
+constexpr int CMP_FILE = 2;
+// Reads a name of the kind with completion (space, tab or sterm complete, '?' lists).
+// Returns the answer (a static buffer valid until the next call, or dflt itself when
+// Return is pressed on nothing typed), or none when the user aborted.
+const char* complete(const char* prompt, const char* dflt, int kind, int maxlen);
+// Extends the prefix buf[0..*cpos) as far as the known names allow, echoing what is added;
+// a whole name ends with a terminator counted in *cpos.
+void comp_command(char* buf, int* cpos);
+void comp_buffer(char* buf, int* cpos);
+void comp_file(char* buf, int* cpos);
+// Fills "[Completion list]" with the names matching buf[0..*cpos) and shows it.
+void clist_command(char* buf, int* cpos);
+void clist_buffer(char* buf, int* cpos);
+void clist_file(char* buf, int* cpos);
 
 }  // namespace vexil

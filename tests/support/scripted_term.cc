@@ -45,6 +45,10 @@ static int s_get_char() {
 }
 static int s_put_char(int c) {
     ++script.bytes;
+    if (c == '\b') {  // as a terminal does: the cursor steps left, nothing is drawn
+        if (script.col > 0) --script.col;
+        return 0;
+    }
     if (script.row >= 0 && script.row < script.rows && script.col >= 0 && script.col < script.cols) {
         script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] = static_cast<char>(c);
         script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] = script.reverse_on ? 'R' : ' ';

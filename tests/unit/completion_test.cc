@@ -1,0 +1,268 @@
+// Name completion at the message line: commands, buffers and files, the '?' list, and the
+// home-directory and environment expansion of file names; the directory enumeration.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "editor_fixture.hh"
+#include "host/unix.hh"
+#include "input/input.hh"
+#include "text/buffer.hh"
+
+namespace vexil::testing {
+namespace {
+
+// The lines of "[Completion list]", or nothing when it was never made.
+std::vector<std::string> completion_list() {
+    std::vector<std::string> out;
+    buffer* bp = bfind("[Completion list]", FALSE, 0);
+    if (!bp) return out;
+    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+        out.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
+    return out;
+}
+
+// The command names of the table that start with prefix, in table order.
+std::vector<std::string> commands_starting(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (int i = 0; i < numfunc; ++i)
+        if (std::string(namval(i)).rfind(prefix, 0) == 0) out.emplace_back(namval(i));
+    return out;
+}
+
+std::string answer(const char* p) { return p ? std::string(p) : std::string("<none>"); }
+
+using Completion = EditorTest;
+
+TEST_F(Completion, CommandPrefixGrowsToTheSharedPartAndListsTheMatches) {
+    type("desc ");
+    type("k ");  // "describe-k" is whole: the space ends the prompt
+    const char* got = complete(": bind-to-key ", nullptr, CMP_COMMAND, NSTRING);
+    EXPECT_EQ(answer(got), "describe-key");
+    EXPECT_TRUE(script.keys.empty());
+    EXPECT_EQ(completion_list(), commands_starting("describe-"));
+    bool shown = false;
+    for (const std::string& m : script.messages) shown |= m == ": bind-to-key describe-";
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(Completion, UniqueCommandCompletesWithoutReturn) {
+    type("unb\t");
+    EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "unbind-key");
+    EXPECT_TRUE(completion_list().empty());  // nothing needed listing
+}
+
+TEST_F(Completion, QuestionMarkListsAndKeepsTheText) {
+    type("de?");
+    type("\r");
+    EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "de");
+    EXPECT_EQ(completion_list(), commands_starting("de"));
+    EXPECT_EQ(message_line(), ": de");  // the prompt is shown again after the list
+}
+
+TEST_F(Completion, SpaceWithNothingTypedListsEveryName) {
+    type(" \r");
+    EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "");
+    EXPECT_EQ(completion_list().size(), static_cast<size_t>(numfunc));
+}
+
+TEST_F(Completion, ListIsShownInAnotherWindow) {
+    type("?\r");
+    complete(": ", nullptr, CMP_COMMAND, NSTRING);
+    buffer* list = bfind("[Completion list]", FALSE, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(curwp->buffer, list);
+    ASSERT_NE(wheadp->next, nullptr);
+    EXPECT_TRUE(wheadp->buffer == list || wheadp->next->buffer == list);
+    EXPECT_TRUE(list->modes & MDVIEW);
+}
+
+TEST_F(Completion, ReturnOnNothingGivesTheDefault) {
+    const char* dflt = "main";
+    type("\r");
+    EXPECT_EQ(complete("Use buffer", dflt, CMP_BUFFER, NBUFN), dflt);
+    EXPECT_EQ(last_message(), "Use buffer[main]:");
+}
+
+TEST_F(Completion, AbortGivesNone) {
+    type("ma\x07");
+    EXPECT_EQ(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN), nullptr);
+    EXPECT_EQ(message_line(), "[Aborted]");
+}
+
+TEST_F(Completion, BufferNamesCompleteInListOrder) {
+    bfind("alpha", TRUE, 0);
+    bfind("alpine", TRUE, 0);
+    bfind("beta", TRUE, 0);
+    type("al \x08\x08x\r");  // "alp", ambiguous: listed; then edited to "ax"
+    EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), "ax");
+    EXPECT_EQ(completion_list(), (std::vector<std::string>{"alpha", "alpine"}));
+    type("b ");
+    EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), "beta");
+}
+
+TEST_F(Completion, PrefixMatchingNothingBeepsAndListsNothing) {
+    type("zz \r");
+    EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), "zz");
+    EXPECT_EQ(script.bells, 1);
+    EXPECT_TRUE(completion_list().empty());
+    EXPECT_NE(bfind("[Completion list]", FALSE, 0), nullptr);
+}
+
+TEST_F(Completion, FunctionKeysAndControlCharactersAreNotTyped) {
+    type("a");
+    type_code(0);
+    type_code(SPEC >> 8);
+    type_code('P');
+    type("\x01" "b\r");
+    EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "ab");
+}
+
+TEST_F(Completion, NamesHoldAtMost127Characters) {
+    type(std::string(130, 'q') + "\r");
+    EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), std::string(127, 'q'));
+}
+
+TEST_F(Completion, BufferPromptFindsOrMakes) {
+    bfind("other", TRUE, 0);
+    type("oth ");
+    EXPECT_EQ(getcbuf("Use buffer", "main", FALSE), bfind("other", FALSE, 0));
+    type("\x07");
+    EXPECT_EQ(getcbuf("Use buffer", "main", FALSE), nullptr);
+    type("fresh\r");
+    EXPECT_EQ(getcbuf("Use buffer", nullptr, FALSE), nullptr);
+    type("fresh\r");
+    buffer* bp = getcbuf("Use buffer", nullptr, TRUE);
+    ASSERT_NE(bp, nullptr);
+    EXPECT_STREQ(bp->buf_name, "fresh");
+}
+
+TEST_F(Completion, CommandPromptGivesTheFunction) {
+    type("exit-vexil\r");
+    EXPECT_NE(getname(": "), nullptr);
+    type("no-such-command\r");
+    EXPECT_EQ(getname(": "), nullptr);
+}
+
+// A private directory: sub/ (a directory), file.txt, fila.c, and a FIFO.
+class FileCompletion : public EditorTest {
+protected:
+    std::string dir;
+    void SetUp() override {
+        EditorTest::SetUp();
+        char tmpl[] = "/tmp/vexil-compXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+        std::ofstream(dir + "/file.txt") << "x\n";
+        std::ofstream(dir + "/fila.c") << "y\n";
+        std::ofstream(dir + "/sub/inner") << "z\n";
+        ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+        const char* home = std::getenv("HOME");
+        had_home = home != nullptr;
+        if (home) old_home = home;
+    }
+    void TearDown() override {
+        if (had_home)
+            setenv("HOME", old_home.c_str(), 1);
+        else
+            unsetenv("HOME");
+        unsetenv("VEXIL_TEST_DIR");
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        EditorTest::TearDown();
+    }
+    bool had_home = false;
+    std::string old_home;
+};
+
+TEST_F(FileCompletion, EnumerationMarksDirectoriesAndSkipsFifos) {
+    std::set<std::string> seen;
+    for (const char* e = getffile((dir + "/f").c_str()); e; e = getnfile()) seen.insert(e);
+    std::set<std::string> want = {dir + "/./", dir + "/../", dir + "/sub/", dir + "/file.txt",
+                                  dir + "/fila.c"};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(getffile((dir + "/missing/x").c_str()), nullptr);
+    EXPECT_EQ(getnfile(), nullptr);
+}
+
+TEST_F(FileCompletion, DirectoryPrefixListsItsEntries) {
+    type(dir + "/?\r");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/");
+    std::vector<std::string> list = completion_list();
+    std::set<std::string> got(list.begin(), list.end());
+    std::set<std::string> want = {dir + "/./", dir + "/../", dir + "/sub/", dir + "/file.txt",
+                                  dir + "/fila.c"};
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(FileCompletion, SingleDirectoryKeepsThePromptOpen) {
+    type(dir + "/s \r");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/sub/");
+    type(dir + "/s i ");  // into the directory, and its one file
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/sub/inner");
+}
+
+TEST_F(FileCompletion, SharedPrefixThenAUniqueFile) {
+    type(dir + "/fi \r");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/fil");
+    std::vector<std::string> list = completion_list();
+    EXPECT_EQ(std::set<std::string>(list.begin(), list.end()),
+              (std::set<std::string>{dir + "/file.txt", dir + "/fila.c"}));
+    type(dir + "/file ");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/file.txt");
+}
+
+TEST_F(FileCompletion, NoMatchBeeps) {
+    type(dir + "/nothing \r");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/nothing");
+    EXPECT_EQ(script.bells, 1);
+}
+
+TEST_F(FileCompletion, TildeAndDollarExpand) {
+    setenv("HOME", dir.c_str(), 1);
+    setenv("VEXIL_TEST_DIR", (dir + "/sub").c_str(), 1);
+    struct expansion {
+        std::string typed, result;
+    } cases[] = {
+        {"~/", dir + "/"},
+        {"~/fil", dir + "/fil"},
+        {"~vexil-no-such-user/", "/tmp/vexil-no-such-user/"},
+        {"$HOME/", dir + "/"},
+        {"$VEXIL_TEST_DIR/in", dir + "/sub/in"},
+        {"$VEXIL_UNSET_VARIABLE/", "/"},
+    };
+    for (const expansion& c : cases) {
+        type(c.typed + "\r");
+        EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), c.result) << c.typed;
+        EXPECT_EQ(message_line(), "Find file: " + c.result) << c.typed;
+    }
+}
+
+TEST_F(FileCompletion, FileNamePromptDefaultsToTheBuffersFile) {
+    type("\r");
+    EXPECT_EQ(gtfilename("Find file"), nullptr);  // no file name, no default
+    bytecopy(curbp->file_name, "notes.txt", NFILEN - 1);
+    type("\r");
+    EXPECT_EQ(answer(gtfilename("Find file")), "notes.txt");
+    EXPECT_EQ(last_message(), "Find file[notes.txt]:");
+}
+
+TEST(Clock, TimesetHasTheDateLayout) {
+    std::string t = timeset();
+    ASSERT_EQ(t.size(), 24u);
+    EXPECT_EQ(t[3], ' ');
+    EXPECT_EQ(t[13], ':');
+    EXPECT_EQ(t[16], ':');
+}
+
+}  // namespace
+}  // namespace vexil::testing

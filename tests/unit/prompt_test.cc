@@ -1,0 +1,214 @@
+// Message-line input: the editing keys of an answer, its echo widths, the capacity limit,
+// the yes/no question and the search-style prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/display.hh"
+#include "editor_fixture.hh"
+#include "input/input.hh"
+
+namespace vexil::testing {
+namespace {
+
+using Prompt = EditorTest;
+
+// Types the bytes of a function key: 0, the flag byte, the character.
+void type_function_key(int c) {
+    type_code(0);
+    type_code(SPEC >> 8);
+    type_code(c);
+}
+
+struct reply_case {
+    const char* name;
+    const char* keys;
+    int status;
+    const char* answer;
+};
+
+class Reply : public EditorTest, public ::testing::WithParamInterface<reply_case> {};
+
+TEST_P(Reply, GivesTheAnswerAndStatus) {
+    const reply_case& c = GetParam();
+    type(c.keys);
+    char buf[NSTRING] = "untouched";
+    int s = mlreply("Name: ", buf, NSTRING);
+    EXPECT_EQ(s, c.status);
+    if (s != ABORT) {
+        EXPECT_EQ(std::string(buf), c.answer);
+    }
+    EXPECT_TRUE(script.keys.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Reply,
+    ::testing::Values(
+        reply_case{"ReturnOnNothingIsFalse", "\r", FALSE, ""},
+        reply_case{"TypedTextIsTrue", "abc\r", TRUE, "abc"},
+        reply_case{"ControlKIsAnExplicitEmptyAnswer", "ab\x0b", TRUE, ""},
+        reply_case{"AbortKeyAborts", "ab\x07", ABORT, ""},
+        reply_case{"BackspaceOnNothingDoesNothing", "\x08\x7f\r", FALSE, ""},
+        reply_case{"BackspaceAndDeleteRemoveOne", "abc\x08\x7f" "d\r", TRUE, "ad"},
+        reply_case{"ControlURemovesAll", "abc\x15x\r", TRUE, "x"},
+        reply_case{"QuotedReturnIsTaken", "a\x11\r\r", TRUE, "a\r"},
+        reply_case{"QuoteTwiceTakesTheQuoteKey", "\x11\x11\r", TRUE, "\x11"},
+        reply_case{"QuotedAbortIsTaken", "\x11\x07\r", TRUE, "\x07"},
+        reply_case{"QuotedControlKIsTaken", "\x11\x0b\r", TRUE, "\x0b"},
+        reply_case{"QuotedDeleteIsTaken", "\x11\x7f\r", TRUE, "\x7f"}),
+    [](const ::testing::TestParamInfo<reply_case>& i) { return std::string(i.param.name); });
+
+TEST_F(Prompt, AbortSaysSoAndRings) {
+    type("x\x07");
+    char buf[NSTRING];
+    EXPECT_EQ(mlreply("Name: ", buf, NSTRING), ABORT);
+    EXPECT_EQ(message_line(), "[Aborted]");
+    EXPECT_EQ(script.bells, 1);
+}
+
+TEST_F(Prompt, ReturnErasesTheLineAndControlKClearsIt) {
+    char buf[NSTRING];
+    type("abc\r");
+    mlreply("Name: ", buf, NSTRING);
+    EXPECT_EQ(message_line(), "");
+    type("abc\x0b");
+    mlreply("Name: ", buf, NSTRING);
+    EXPECT_EQ(message_line(), "");
+}
+
+TEST_F(Prompt, ControlCharacterTakesTwoColumnsAndOneBackspaceRemovesBoth) {
+    char buf[NSTRING];
+    type("a\x01");
+    type_function_key('Z');  // ignored: lets the test look at the line mid-answer
+    type("\x08");
+    type("b\r");
+    mlreply("Name: ", buf, NSTRING);
+    ASSERT_GE(script.messages.size(), 4u);
+    EXPECT_EQ(script.messages[1], "Name: a");
+    EXPECT_EQ(script.messages[2], "Name: a^A");
+    EXPECT_EQ(script.messages[3], "Name: a");
+    EXPECT_EQ(script.messages[4], "Name: ab");
+    EXPECT_EQ(std::string(buf), "ab");
+}
+
+TEST_F(Prompt, QuotedReturnEchoesNLAndOneBackspaceRemovesAllFour) {
+    char buf[NSTRING];
+    type("x\x11\r\x08y\r");
+    mlreply("Name: ", buf, NSTRING);
+    std::vector<std::string> want = {"Name:", "Name: x", "Name: x<NL>", "Name: x", "Name: xy"};
+    EXPECT_EQ(script.messages, want);
+    EXPECT_EQ(std::string(buf), "xy");
+}
+
+TEST_F(Prompt, CapacityDropsFurtherCharactersSilently) {
+    char buf[17];
+    type("abcdefghijklmnopqrstu\r");
+    EXPECT_EQ(mlreply("Variable: ", buf, 17), TRUE);
+    EXPECT_EQ(std::string(buf), "abcdefghijklmnop");  // 16 characters
+    EXPECT_EQ(script.bells, 0);
+}
+
+TEST_F(Prompt, CapacityCutsAQuotedFunctionKeyName) {
+    char buf[4];
+    type("a\x11");
+    type_function_key('P');
+    type("\r");
+    EXPECT_EQ(mlreply("Key: ", buf, 4), TRUE);
+    EXPECT_EQ(std::string(buf), "aFN");
+}
+
+TEST_F(Prompt, FunctionKeyIsIgnoredUnlessQuoted) {
+    char buf[NSTRING];
+    type("a");
+    type_function_key('P');
+    type("\x11");
+    type_function_key('P');
+    type("\r");
+    EXPECT_EQ(mlreply("Key: ", buf, NSTRING), TRUE);
+    EXPECT_EQ(std::string(buf), "aFNP");
+}
+
+TEST_F(Prompt, WithoutInputEchoTheAnswerIsStillBuilt) {
+    disinp = FALSE;
+    char buf[NSTRING];
+    type("secret\r");
+    EXPECT_EQ(mlreply("Key: ", buf, NSTRING), TRUE);
+    EXPECT_EQ(std::string(buf), "secret");
+    for (const std::string& m : script.messages) EXPECT_EQ(m.find("sec"), std::string::npos) << m;
+}
+
+TEST_F(Prompt, NextargUsesTheGivenTerminator) {
+    char buf[NSTRING];
+    type("a\rb\x1b");
+    EXPECT_EQ(nextarg(nullptr, buf, NSTRING, CTRL | '['), TRUE);
+    EXPECT_EQ(std::string(buf), "a\rb");
+}
+
+struct yesno_case {
+    const char* keys;
+    int status;
+};
+
+class YesNo : public EditorTest, public ::testing::WithParamInterface<yesno_case> {};
+
+TEST_P(YesNo, AnswersFromOneKey) {
+    type(GetParam().keys);
+    EXPECT_EQ(mlyesno("Really"), GetParam().status);
+    EXPECT_TRUE(script.keys.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, YesNo,
+                         ::testing::Values(yesno_case{"y", TRUE}, yesno_case{"Y", TRUE},
+                                           yesno_case{"n", FALSE}, yesno_case{"x", FALSE},
+                                           yesno_case{"\x1by", FALSE},  // a META key
+                                           yesno_case{"\x19", FALSE},   // Control-Y
+                                           yesno_case{"\x07", ABORT}));
+
+struct mlprompt_case {
+    const char* dflt;
+    int terminator;
+    const char* shown;
+};
+
+class SearchPrompt : public EditorTest, public ::testing::WithParamInterface<mlprompt_case> {};
+
+TEST_P(SearchPrompt, ShowsDefaultAndTerminator) {
+    const mlprompt_case& c = GetParam();
+    int col = mlprompt("Search ", c.dflt, c.terminator);
+    EXPECT_EQ(message_line(), c.shown);
+    EXPECT_EQ(col, static_cast<int>(std::string(c.shown).size()) + 1);  // after ": "
+    EXPECT_EQ(ttcol, col);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchPrompt,
+    ::testing::Values(mlprompt_case{nullptr, CTRL | '[', "Search <META>:"},
+                      mlprompt_case{"", CTRL | 'M', "Search <NL>:"},
+                      mlprompt_case{"abc", CTRL | 'M', "Search [abc]<NL>:"},
+                      mlprompt_case{"a\rb", CTRL | 'M', "Search [a<NL>b]<NL>:"},
+                      mlprompt_case{"x", CTLX | 'S', "Search [x]<^XS>:"},
+                      // A default running past column 64 is cut with '$'.
+                      mlprompt_case{"0123456789012345678901234567890123456789012345678901234567"
+                                    "89",
+                                    CTRL | 'M',
+                                    "Search [01234567890123456789012345678901234567890123456789"
+                                    "012345$]<NL>:"}));
+
+TEST_F(Prompt, SearchPromptShowsNothingWithMessagesOff) {
+    discmd = FALSE;
+    EXPECT_EQ(mlprompt("Search ", "abc", CTRL | 'M'), 0);
+    EXPECT_EQ(message_line(), "");
+}
+
+TEST_F(Prompt, EchoCharWidths) {
+    movecursor(term.nrows, 0);
+    EXPECT_EQ(echochar('\r'), 4);
+    EXPECT_EQ(echochar(0x01), 2);
+    EXPECT_EQ(echochar(0x7F), 2);
+    EXPECT_EQ(echochar('z'), 1);
+    EXPECT_EQ(message_line(), "<NL>^A^?z");
+    EXPECT_EQ(ttcol, 9);
+}
+
+}  // namespace
+}  // namespace vexil::testing
