@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "dispatch/main.hh"
@@ -273,8 +274,20 @@ const char* transbind(char* keytext) {
     return name ? name : errorm;
 }
 
+// TRUE for the hook entries: they run inside the command or key that set them off, so
+// they make no command boundary of their own (a typed word stays one undo step).
+static bool is_hook(const keybinding* kp) {
+    for (const keybinding* hp :
+         {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &wraphook, &exithook})
+        if (kp == hp) return true;
+    return false;
+}
+
 int execkey(const keybinding* kp, int f, int n) {
-    if (kp->type == BIND_CMD) return kp->fn(f, n);
+    if (kp->type == BIND_CMD) {
+        if (!is_hook(kp)) undo_insert(CMND, 0, nullptr);
+        return kp->fn(f, n);
+    }
     // Procedure buffers run through the macro language once it is built.
     return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
+#include "edit/basic.hh"
 #include "edit/random.hh"
 #include "edit/char.hh"
 #include "host/unix.hh"
@@ -38,6 +39,8 @@ char* copystr(const char* s) {
 // ---- start-up
 
 int edinit(const char* name) {
+    kill_init();
+    basic_init();
     initkeys();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
@@ -70,6 +73,7 @@ void edfree() {
         free_screen(sp);
     }
     while (bheadp) bfree(bheadp);
+    kill_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -245,7 +249,10 @@ int execute(int key, int f, int n) {
             if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' &&
                 tabsize != 0)
                 replace = display_column() % tabsize == tabsize - 1;
-            if (replace) ldelete(1, FALSE);
+            if (replace) {
+                undo_insert(CPOS, 0, nullptr);
+                ldelete(1, FALSE);
+            }
             status = linsert(1, ch);
             --n;
         }

@@ -7,6 +7,9 @@
 #include "dispatch/main.hh"
 #include "display/window.hh"
 #include "text/buffer.hh"
+#include "edit/basic.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
@@ -43,6 +46,34 @@ constexpr name_bind names[] = {
     {"unbind-key", unbindkey},
     {"universal-argument", unarg},
     {"unmark-buffer", unmark},
+    {"backward-character", backchar},
+    {"beginning-of-file", gotobob},
+    {"beginning-of-line", gotobol},
+    {"ctlx-prefix", cex},
+    {"cycle-ring", cycle_ring},
+    {"delete-kill-ring", clear_ring},
+    {"delete-undos", undo_delete},
+    {"end-of-file", gotoeob},
+    {"end-of-line", gotoeol},
+    {"exchange-point-and-mark", swapmark},
+    {"exit-vexil", quit},
+    {"forward-character", forwchar},
+    {"goto-mark", gotomark},
+    {"insert-space", insspace},
+    {"meta-prefix", meta},
+    {"next-line", forwline},
+    {"next-page", forwpage},
+    {"next-paragraph", gotoeop},
+    {"nop", nullproc},
+    {"previous-line", backline},
+    {"previous-page", backpage},
+    {"previous-paragraph", gotobop},
+    {"remove-mark", remmark},
+    {"set-mark", setmark},
+    {"undo", undo},
+    {"universal-argument", unarg},
+    {"yank", yank},
+    {"yank-pop", yank_pop},
 };
 
 static constexpr bool names_sorted() {

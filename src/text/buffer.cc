@@ -56,6 +56,7 @@ void bfree(buffer* bp) {
         lp = nx;
     }
     lrelease(hp);
+    undo_zot(bp);
     for (param_name* pn = bp->arg_names; pn;) {
         param_name* nx = pn->next;
         std::free(pn->name);

@@ -1,5 +1,6 @@
-// Line records and the primitives that change text. The kill ring (fed by ldelete) and the
-// undo log (fed by every primitive) are wired in by their own modules.
+// Line records, the primitives that change text and the kill ring. Each primitive records
+// its undo step once its change has been made, so that a change that fails for want of
+// memory leaves no record that undo would wrongly take back.
 #include "text/line.hh"
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "edit/basic.hh"
 #include "edit/random.hh"
 #include "text/arena.hh"
 #include "text/undo.hh"
@@ -80,6 +82,12 @@ static void replace_in_list(line* old, line* nl) {
     old->next->prev = nl;
 }
 
+// Records n characters c inserted at offset o of lp.
+static void record_insertion(int n, int c, const line* lp, int o) {
+    char ch = static_cast<char>(c);
+    undo_insert_at(INSC, n, &ch, lp, o);
+}
+
 int linsert(int n, int c) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n == 0) return TRUE;
@@ -103,6 +111,7 @@ int linsert(int n, int c) {
         lchange(WIN_EDIT);
         curwp->dot_line = nl;
         curwp->dot_offset = n;
+        record_insertion(n, c, nl, 0);
         return TRUE;
     }
 
@@ -134,6 +143,7 @@ int linsert(int n, int c) {
             }
     });
     if (nl != lp) lrelease(lp);
+    record_insertion(n, c, nl, o);
     return TRUE;
 }
 
@@ -170,6 +180,7 @@ int lnewline() {
                     wp->mark_offset[i] -= o;
             }
     });
+    record_insertion(1, '\r', nl, o);
     return TRUE;
 }
 
@@ -194,8 +205,17 @@ static void cut_text(line* lp, int s, int k) {
     lp->used -= k;
 }
 
+// Puts k characters of lp from offset s into the current kill buffer: in order going
+// forward, from the last to the first (each in front) going backward.
+static int kill_text(const line* lp, int s, int k, int direction) {
+    for (int i = 0; i < k; ++i) {
+        int at = direction == 0 ? s + i : s + k - 1 - i;
+        if (kinsert(direction, lgetc(lp, at)) != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
 int ldelete(long n, int kflag) {
-    (void)kflag;  // the kill ring takes the deleted text once it exists
     if (curbp->modes & MDVIEW) return rdonly();
     while (n > 0) {
         line* lp = curwp->dot_line;
@@ -206,10 +226,13 @@ int ldelete(long n, int kflag) {
         if (k == 0) {
             lchange(WIN_HARD);
             if (ldelnewline() == FALSE) return FALSE;
+            if (kflag && kinsert(0, '\r') != TRUE) return FALSE;
             --n;
             continue;
         }
+        if (kflag && kill_text(lp, o, k, 0) != TRUE) return FALSE;
         lchange(WIN_EDIT);
+        undo_insert_at(DSTR, k, ltext(lp) + o, lp, o);
         cut_text(lp, o, k);
         after_removal(lp, o, k);
         n -= k;
@@ -218,19 +241,19 @@ int ldelete(long n, int kflag) {
         line* lp = curwp->dot_line;
         int o = curwp->dot_offset;
         if (o == 0 && lp == curbp->header->next) return FALSE;
-        if (o == 0 && lp == curbp->header && lp->prev == lp) return FALSE;
         int k = static_cast<int>(-n < o ? -n : o);
         if (k == 0) {
+            if (backchar(TRUE, 1) != TRUE) return FALSE;
             lchange(WIN_HARD);
-            curwp->dot_line = lp->prev;
-            curwp->dot_offset = lp->prev->used;
-            curwp->flags |= WIN_MOVE;
             if (ldelnewline() == FALSE) return FALSE;
+            if (kflag && kinsert(1, '\r') != TRUE) return FALSE;
             ++n;
             continue;
         }
-        lchange(WIN_EDIT);
         int s = o - k;
+        if (kflag && kill_text(lp, s, k, 1) != TRUE) return FALSE;
+        lchange(WIN_EDIT);
+        undo_insert_at(DSTR, k, ltext(lp) + s, lp, s);
         cut_text(lp, s, k);
         curwp->dot_offset = s;
         after_removal(lp, s, k);
@@ -245,7 +268,10 @@ int ldelnewline() {
     line* lp2 = lp1->next;
     if (lp1 == curbp->header) return TRUE;  // the end of the buffer joins nothing
     if (lp2 == curbp->header) {
-        if (lp1->used == 0) lfree(lp1);
+        if (lp1->used == 0) {
+            undo_insert_at(DELC, 1, "\r", lp1, 0);
+            lfree(lp1);
+        }
         return TRUE;
     }
     int used1 = lp1->used;
@@ -267,6 +293,7 @@ int ldelnewline() {
         lp1->next = lp2->next;
         lp2->next->prev = lp1;
         lrelease(lp2);
+        undo_insert_at(DELC, 1, "\r", lp1, used1);
         return TRUE;
     }
     line* nl = lalloc(used1 + lp2->used);
@@ -296,23 +323,46 @@ int ldelnewline() {
     });
     lrelease(lp1);
     lrelease(lp2);
+    undo_insert_at(DELC, 1, "\r", nl, used1);
     return TRUE;
 }
 
 int linstr(const char* s) {
     if (!s || !*s) return TRUE;
+    // Insertions replace the point's line and add lines after the one before it, so the
+    // line after that one is where the string starts.
+    line* before = curwp->dot_line->prev;
+    int o = curwp->dot_offset;
     int saved = undoing;
     undoing = TRUE;
     int status = TRUE;
-    for (; *s; ++s) {
-        status = *s == '\r' ? lnewline() : linsert(1, static_cast<unsigned char>(*s));
+    int inserted = 0;
+    for (; s[inserted]; ++inserted) {
+        int c = static_cast<unsigned char>(s[inserted]);
+        status = c == '\r' ? lnewline() : linsert(1, c);
         if (status != TRUE) {
             mlwrite("%%Can not insert string");
             break;
         }
     }
     undoing = saved;
+    if (inserted > 0) undo_insert_at(ISTR, inserted, nullptr, before->next, o);
     return status;
+}
+
+int linsert_bytes(const char* s, int len) {
+    int saved = undoing;
+    undoing = TRUE;
+    int status = TRUE;
+    for (int i = 0; i < len && status == TRUE; ++i)
+        status = linsert(1, static_cast<unsigned char>(s[i]));
+    undoing = saved;
+    return status;
+}
+
+int insspace(int f, int n) {
+    int status = linsert(n, ' ');
+    return status == TRUE ? backchar(f, n) : status;
 }
 
 int lowrite(int c) {
@@ -362,6 +412,167 @@ int addline_len(buffer* bp, const char* s, int len) {
 
 int addline(buffer* bp, const char* s) {
     return addline_len(bp, s, static_cast<int>(std::strlen(s)));
+}
+
+// ---- the kill ring
+
+kill_chunk* kbufh[NKILLS];
+kill_chunk* kbufp[NKILLS];
+int kused[NKILLS];
+int kskip[NKILLS];
+int kill_index;
+int last_size;
+int yankflag;
+static bool yank_left_start;  // the last yank left the point before its text
+
+// Frees the chunks of kill buffer k and leaves it empty.
+static void empty_kill(int k) {
+    for (kill_chunk* cp = kbufh[k]; cp;) {
+        kill_chunk* nx = cp->next;
+        std::free(cp);
+        cp = nx;
+    }
+    kbufh[k] = kbufp[k] = nullptr;
+    kused[k] = KBLOCK;
+    kskip[k] = 0;
+}
+
+void kill_init() {
+    for (int k = 0; k < NKILLS; ++k) {
+        kbufh[k] = kbufp[k] = nullptr;
+        kused[k] = KBLOCK;
+        kskip[k] = 0;
+    }
+    kill_index = 0;
+    last_size = 0;
+    yankflag = FALSE;
+    yank_left_start = false;
+}
+
+void kill_free() {
+    for (int k = 0; k < NKILLS; ++k) empty_kill(k);
+}
+
+void kdelete() { empty_kill(kill_index); }
+
+void next_kill() {
+    kill_index = (kill_index + 1) % NKILLS;
+    kdelete();
+}
+
+// A fresh chunk, or none after saying that memory ran out.
+static kill_chunk* new_chunk() {
+    auto* cp = static_cast<kill_chunk*>(room(sizeof(kill_chunk)));
+    if (!cp) {
+        mlabort("%%Out of memory");
+        return nullptr;
+    }
+    cp->next = nullptr;
+    return cp;
+}
+
+int kinsert(int direction, int c) {
+    int k = kill_index;
+    if (direction == 0) {
+        if (kused[k] >= KBLOCK) {
+            kill_chunk* cp = new_chunk();
+            if (!cp) return FALSE;
+            if (!kbufh[k]) kbufh[k] = cp;
+            if (kbufp[k]) kbufp[k]->next = cp;
+            kbufp[k] = cp;
+            kused[k] = 0;
+        }
+        kbufp[k]->text[kused[k]++] = static_cast<char>(c);
+        return TRUE;
+    }
+    if (kskip[k] == 0) {
+        kill_chunk* cp = new_chunk();
+        if (!cp) return FALSE;
+        if (!kbufh[k]) {
+            kbufp[k] = cp;
+            kused[k] = KBLOCK;
+        } else {
+            cp->next = kbufh[k];
+        }
+        kbufh[k] = cp;
+        kskip[k] = KBLOCK;
+    }
+    kbufh[k]->text[--kskip[k]] = static_cast<char>(c);
+    return TRUE;
+}
+
+// ---- kill ring commands
+
+int yank(int, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n < 0) return FALSE;
+    if (!kbufh[kill_index]) {
+        last_size = 0;
+        return TRUE;
+    }
+    line* before = curwp->dot_line->prev;
+    int o = curwp->dot_offset;
+    int status = TRUE;
+    while (n-- > 0 && status == TRUE) {
+        last_size = 0;
+        each_killed([&](int c) {
+            if (status != TRUE) return;
+            status = c == '\r' ? lnewline() : linsert(1, c);
+            if (status == TRUE) ++last_size;
+        });
+    }
+    yank_left_start = yankflag == TRUE;
+    if (yank_left_start) {
+        curwp->dot_line = before->next;
+        curwp->dot_offset = o;
+        curwp->flags |= WIN_MOVE;
+    }
+    thisflag |= CMD_YANK;
+    return status;
+}
+
+// The index one step from k: back (older) for step -1, forward for step 1.
+static int ring_step(int k, int step) { return (k + step + NKILLS) % NKILLS; }
+
+int cycle_ring(int f, int n) {
+    if (!f) return TRUE;
+    int step = n < 0 ? 1 : -1;
+    long count = n < 0 ? -static_cast<long>(n) : n;
+    // After its first step the cycle visits only the kill buffers that hold text, so a
+    // huge count comes down to its remainder.
+    int filled = 0;
+    for (int k = 0; k < NKILLS; ++k) filled += kbufh[k] != nullptr;
+    if (filled == 0) return TRUE;
+    if (count > 0) count = 1 + (count - 1) % filled;
+    for (; count > 0; --count) {
+        int start = kill_index;
+        int k = ring_step(start, step);
+        while (k != start && !kbufh[k]) k = ring_step(k, step);
+        kill_index = k;
+        if (k == start) break;  // no other kill buffer holds text
+    }
+    return TRUE;
+}
+
+int yank_pop(int f, int n) {
+    bool after_yank = lastflag & CMD_YANK;
+    if (!f && after_yank)
+        cycle_ring(TRUE, 1);
+    else
+        cycle_ring(f, n);
+    if (after_yank) {
+        // The yanked text lies before the point, or after it when the yank left the point
+        // at its start.
+        int status = ldelete(yank_left_start ? last_size : -last_size, FALSE);
+        if (status != TRUE) return status;
+    }
+    return yank(FALSE, 1);
+}
+
+int clear_ring(int, int) {
+    for (int i = 0; i < NKILLS; ++i) next_kill();
+    mlwrite("[Kill ring cleared]");
+    return TRUE;
 }
 
 }  // namespace vexil

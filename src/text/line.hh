@@ -1,6 +1,7 @@
 // Line primitives: the only code that changes the text of a buffer. Each works on the
 // current window's point in the current buffer, keeps every window's point, top line and
-// marks (on every screen) consistent, marks windows for redisplay and refuses VIEW mode.
+// marks (on every screen) consistent, records its undo steps, marks windows for redisplay
+// and refuses VIEW mode. The kill ring that deletions feed lives here too.
 #pragma once
 
 #include "editor.hh"
@@ -30,17 +31,64 @@ int lnewline();
 int ldelete(long n, int kflag);
 // Join the point's line with the next; at the last line only an empty line is removed.
 int ldelnewline();
-// Insert a string, '\r' meaning a line break.
+// Insert a string, '\r' meaning a line break, as one undo step.
 int linstr(const char* s);
+// Insert len bytes exactly as they are (no line breaks), recording nothing.
+int linsert_bytes(const char* s, int len);
 // Overwrite the character at the point with c (a tab not at its last column stays).
 int lowrite(int c);
 // Overwrite with a string, '\r' meaning a line break.
 int lover(const char* s);
+// "insert-space": insert n spaces after the point, which stays before them.
+int insspace(int f, int n);
 // Copy at most the first 127 characters of the point's line into buf and terminate it.
 void getctext(char* buf);
 // Append a line holding s at the end of bp, without undo, window update or change mark.
 int addline(buffer* bp, const char* s);
 // The same with an explicit length, for text that may hold NUL bytes.
 int addline_len(buffer* bp, const char* s, int len);
+
+// ---- the kill ring: 16 kill buffers, each a chain of 250-byte chunks
+constexpr int NKILLS = 16;
+constexpr int KBLOCK = 250;
+struct kill_chunk {
+    kill_chunk* next;
+    char text[KBLOCK];
+};
+extern kill_chunk* kbufh[NKILLS];  // first chunk; none when the kill buffer is empty
+extern kill_chunk* kbufp[NKILLS];  // last chunk
+extern int kused[NKILLS];  // bytes in use at the start of the last chunk (KBLOCK: full)
+extern int kskip[NKILLS];  // bytes unused at the start of the first chunk
+extern int kill_index;     // the current kill buffer
+extern int last_size;      // characters inserted by the last repetition of the last yank
+extern int yankflag;       // a yank leaves the point before the yanked text
+
+// Empties every kill buffer and makes the first one current.
+void kill_init();
+// Frees every chunk of the ring (for shutting down).
+void kill_free();
+// Empty the current kill buffer.
+void kdelete();
+// Make the next kill buffer current (15 wraps to 0) and empty it.
+void next_kill();
+// Add c at the end (direction 0) or the front (1) of the current kill buffer; FALSE (and
+// "%%Out of memory") when no chunk can be had.
+int kinsert(int direction, int c);
+// Calls fn for each character of the current kill buffer, in order.
+template <class F>
+void each_killed(F fn) {
+    int k = kill_index;
+    for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next) {
+        int from = cp == kbufh[k] ? kskip[k] : 0;
+        int to = cp == kbufp[k] ? kused[k] : KBLOCK;
+        for (int i = from; i < to; ++i) fn(static_cast<unsigned char>(cp->text[i]));
+    }
+}
+
+// ---- kill ring commands
+int yank(int f, int n);        // "yank": insert the current kill buffer n times
+int cycle_ring(int f, int n);  // "cycle-ring": n non-empty kill buffers back (forward if n < 0)
+int yank_pop(int f, int n);    // "yank-pop": replace the text just yanked by an older kill
+int clear_ring(int f, int n);  // "delete-kill-ring": empty all kill buffers
 
 }  // namespace vexil

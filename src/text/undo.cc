@@ -1,10 +1,30 @@
-// The memory reserve (room/reroom) with injectable allocation failures. The undo log it
-// draws on belongs to this module as well.
+// The memory reserve (room/reroom) with injectable allocation failures, and the undo log
+// that the reserve draws on. Undo records are allocated straight from the platform: when
+// memory is short a change is simply not recorded.
 #include "text/undo.hh"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "dispatch/main.hh"
+#include "edit/basic.hh"
+#include "text/line.hh"
 
 namespace vexil {
+
+// A record of the log, newest first. DSTR keeps count bytes of text and a terminator in
+// data; the other kinds keep one character there.
+struct undo_rec {
+    undo_rec* next;
+    int kind;
+    int line;    // line number of the point, 1 for the first line
+    int offset;  // the point's offset in that line
+    int count;
+    char data[1];
+};
+
+// ---- injected failures
 
 static long inject_at;        // attempt number that fails, 0 for none
 static bool inject_persists;  // every attempt from inject_at on fails
@@ -24,11 +44,27 @@ static bool injected_failure() {
     return inject_persists ? attempts >= inject_at : attempts == inject_at;
 }
 
+// The platform allocator, subject to injected failures.
+static void* platform_alloc(size_t size) {
+    return injected_failure() ? nullptr : std::malloc(size ? size : 1);
+}
+
+// ---- the memory reserve
+
 buffer* getoldb() {
     buffer* old = nullptr;
     for (buffer* bp = bheadp; bp; bp = bp->next)
         if (bp->last_access > 0 && (!old || bp->last_access < old->last_access)) old = bp;
     return old;
+}
+
+// Frees the oldest record of bp's log, which is not empty.
+static void drop_oldest(buffer* bp) {
+    undo_rec** link = &bp->undo_head;
+    while ((*link)->next) link = &(*link)->next;
+    std::free(*link);
+    *link = nullptr;
+    --bp->undo_count;
 }
 
 // Frees one undo record of the least recently used buffer; false when none is left.
@@ -37,18 +73,17 @@ static bool give_back() {
         buffer* bp = getoldb();
         if (!bp) return false;
         if (bp->undo_count == 0) {
-            bp->last_access = 0;
+            bp->last_access = 0;  // nothing to give: never asked again
             continue;
         }
-        // The undo log hands back its oldest record here once it keeps records.
-        bp->last_access = 0;
+        drop_oldest(bp);
+        return true;
     }
 }
 
 void* room(size_t size) {
     for (;;) {
-        void* p = injected_failure() ? nullptr : std::malloc(size ? size : 1);
-        if (p) return p;
+        if (void* p = platform_alloc(size)) return p;
         if (!give_back()) return nullptr;
     }
 }
@@ -60,6 +95,187 @@ void* reroom(void* p, size_t size) {
         if (q) return q;
         if (!give_back()) return nullptr;
     }
+}
+
+// ---- recording
+
+int undo_lineno(const line* lp) {
+    int n = 1;
+    for (const line* p = curbp->header->next; p != lp && p != curbp->header; p = p->next) ++n;
+    return n;
+}
+
+// Adds a record at line number ln, offset o, unless a merge or the rules say otherwise.
+static void record(int kind, int count, const char* data, const line* lp, int o) {
+    if (!undoflag || undoing) return;
+    undo_rec* top = curbp->undo_head;
+    if (kind == CMND && top && top->kind == CMND) return;
+    if (kind == INSC && top && top->kind == INSC) {
+        top->count += count;
+        return;
+    }
+    size_t text = kind == DSTR ? static_cast<size_t>(count) + 1 : 1;
+    auto* rp = static_cast<undo_rec*>(platform_alloc(sizeof(undo_rec) + text));
+    if (!rp) return;
+    rp->kind = kind;
+    rp->line = undo_lineno(lp);
+    rp->offset = o;
+    rp->count = count;
+    rp->data[0] = 0;
+    if (kind == DSTR) {
+        std::memcpy(rp->data, data, static_cast<size_t>(count));
+        rp->data[count] = 0;
+    } else if (kind == DELC || kind == INSC || kind == REPC) {
+        rp->data[0] = data[0];
+    }
+    rp->next = curbp->undo_head;
+    curbp->undo_head = rp;
+    ++curbp->undo_count;
+}
+
+void undo_insert(int kind, int count, const char* data) {
+    record(kind, count, data, curwp->dot_line, curwp->dot_offset);
+}
+
+void undo_insert_at(int kind, int count, const char* data, const line* lp, int o) {
+    record(kind, count, data, lp, o);
+}
+
+void undo_fix_count(int kind, int count) {
+    if (curbp->undo_head && curbp->undo_head->kind == kind) curbp->undo_head->count = count;
+}
+
+// ---- undoing
+
+// The point goes where rp was made; a position beyond the text is held at its end. Line
+// motion here must not disturb the goal column of the user's own line motion.
+static void goto_record(const undo_rec* rp) {
+    int goal = curgoal, flags = thisflag;
+    gotoline(TRUE, rp->line);
+    curgoal = goal;
+    thisflag = flags;
+    int used = curwp->dot_line->used;
+    curwp->dot_offset = rp->offset < used ? rp->offset : used;
+    curwp->flags |= WIN_MOVE;
+}
+
+// Puts count copies of a deleted character back: line breaks one by one.
+static int reinsert(int count, int c) {
+    if (c != '\r') return linsert(count, c);
+    int status = TRUE;
+    while (count-- > 0 && status == TRUE) status = lnewline();
+    return status;
+}
+
+int undo_op() {
+    if (!undoflag) return FALSE;
+    undo_rec* rp = curwp->buffer->undo_head;
+    if (!rp) return FALSE;
+    // Unlinked before anything is applied, so the reserve can not free it underneath.
+    curwp->buffer->undo_head = rp->next;
+    --curwp->buffer->undo_count;
+    undoing = TRUE;
+    goto_record(rp);
+    int c = static_cast<unsigned char>(rp->data[0]);
+    int status;
+    switch (rp->kind) {
+        case CMND:
+        case CPOS: status = TRUE; break;
+        case INSC:
+        case ISTR: status = ldelete(rp->count, FALSE); break;
+        case DSTR: status = linsert_bytes(rp->data, rp->count); break;
+        case REPC:
+            status = ldelete(1, FALSE);
+            if (status == TRUE) status = reinsert(rp->count, c);
+            break;
+        case DELC: status = reinsert(rp->count, c); break;
+        default: status = FALSE; break;
+    }
+    std::free(rp);
+    undoing = FALSE;
+    return status;
+}
+
+int undo(int f, int n) {
+    if (!f) n = 1;
+    if (n <= 0) return FALSE;
+    if (!curbp->undo_head) return TRUE;
+    int status;
+    for (;;) {
+        status = undo_op();
+        undo_rec* top = curbp->undo_head;
+        if (status == TRUE && top && top->kind != CMND) continue;
+        if (--n <= 0 || status != TRUE || !top) break;
+    }
+    return status;
+}
+
+void undo_zot(buffer* bp) {
+    while (undo_rec* rp = bp->undo_head) {
+        bp->undo_head = rp->next;
+        std::free(rp);
+    }
+    bp->undo_count = 0;
+}
+
+int undo_delete(int, int) {
+    undo_zot(curbp);
+    return TRUE;
+}
+
+void undo_dump() {
+    for (buffer* bp = bheadp; bp; bp = bp->next) undo_zot(bp);
+}
+
+// ---- the undo list
+
+static const char* const kind_label[] = {"", "CMND  ", "DELC  ", "INSC  ", "DSTR  ",
+                                         "ISTR  ", "REPC  ", "CPOS  "};
+
+// Empties a list buffer without questions: its lines, point, marks and log.
+static void clear_list(buffer* bp) {
+    bp->flags &= ~BUF_CHANGED;
+    while (bp->header->next != bp->header) lfree(bp->header->next);
+    bp->dot_line = bp->header;
+    bp->dot_offset = 0;
+    for (int i = 0; i < NMARKS; ++i) {
+        bp->mark_line[i] = nullptr;
+        bp->mark_offset[i] = 0;
+    }
+    bp->first_col = 0;
+    undo_zot(bp);
+    bp->file_name[0] = 0;
+}
+
+// One line of the list: number, position, count, label and the record's data.
+static int list_record(int number, const undo_rec* rp) {
+    constexpr int shown = 19;  // deleted text longer than this is cut and marked with '+'
+    char text[64 + shown];
+    int len = std::snprintf(text, 64, "%7d %7d/%-6d %-3d %s", number, rp->line, rp->offset,
+                            rp->count, kind_label[rp->kind]);
+    if (len < 0 || len >= 64) len = 63;
+    if (rp->kind == DELC || rp->kind == INSC || rp->kind == REPC) {
+        text[len++] = rp->data[0];
+    } else if (rp->kind == DSTR) {
+        int n = rp->count < shown ? rp->count : shown;
+        text[len++] = '"';
+        std::memcpy(text + len, rp->data, static_cast<size_t>(n));
+        len += n;
+        if (rp->count >= shown) text[len++] = '+';
+        text[len++] = '"';
+    }
+    return addline_len(ulistp, text, len);
+}
+
+int undolist() {
+    clear_list(ulistp);
+    if (!addline(ulistp, "           Line/Pos  REP   Type  Data") ||
+        !addline(ulistp, "           --------  ---   ----  ----"))
+        return FALSE;
+    int number = curwp->buffer->undo_count;
+    for (const undo_rec* rp = curwp->buffer->undo_head; rp; rp = rp->next)
+        if (!list_record(number--, rp)) return FALSE;
+    return TRUE;
 }
 
 }  // namespace vexil

@@ -1,5 +1,6 @@
-// The memory reserve behind every allocation of records and lines. When the platform has
-// no memory left it gives back undo records of the least recently used buffer and retries.
+// The memory reserve behind every allocation of records and lines, and the undo log of
+// each buffer. When the platform has no memory left the reserve gives back the oldest undo
+// records of the least recently used buffer and retries.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,43 @@ void* room(size_t size);
 void* reroom(void* p, size_t size);
 // The buffer the reserve takes undo records from: the smallest last_access above 0.
 buffer* getoldb();
+
+// ---- the undo log
+// Record kinds; the undo list shows each with a six-character label.
+constexpr int CMND = 1;  // a command boundary
+constexpr int DELC = 2;  // count copies of a character were deleted ('\r': line breaks)
+constexpr int INSC = 3;  // count characters were inserted
+constexpr int DSTR = 4;  // the recorded text was deleted
+constexpr int ISTR = 5;  // a string of count characters was inserted
+constexpr int REPC = 6;  // the character here was replaced; the record keeps the old one
+constexpr int CPOS = 7;  // a point position
+
+// Adds a record for the current buffer at the current window's point, or merges it into
+// the newest one (a boundary after a boundary, an insertion after an insertion). data is
+// the character (DELC, INSC, REPC) or the count bytes of deleted text (DSTR). Nothing is
+// recorded while undo is off or running, or when memory is short.
+void undo_insert(int kind, int count, const char* data);
+// The same at offset o of line lp of the current buffer.
+void undo_insert_at(int kind, int count, const char* data, const line* lp, int o);
+// Corrects the count of the newest record, when it is of this kind, after the recorded
+// change stopped part-way.
+void undo_fix_count(int kind, int count);
+// Undoes the newest record of the current window's buffer and removes it; its status.
+int undo_op();
+// Frees a buffer's whole log.
+void undo_zot(buffer* bp);
+// Frees the logs of all buffers.
+void undo_dump();
+// Fills "[Undos]" with the current buffer's log, newest first; FALSE when a line can not
+// be added.
+int undolist();
+// The line number of lp in the current buffer: 1 for the first line, one past the last
+// for the header line.
+int undo_lineno(const line* lp);
+
+// ---- undo commands
+int undo(int f, int n);         // "undo": takes back n commands
+int undo_delete(int f, int n);  // "delete-undos": empties the current buffer's log; TRUE
 
 // ---- injected failures, for tests
 // Make the nth platform allocation from now fail (1 = the next); with persistent, that one

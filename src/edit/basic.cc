@@ -1,0 +1,294 @@
+// Cursor motion and marks. The word-character test and the point's column used here follow
+// the default rules (letters, digits and '_'; tabs to the next stop, control characters two
+// columns wide); the word and column modules own the configurable versions.
+#include "edit/basic.hh"
+
+#include <cstring>
+
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "edit/char.hh"
+#include "edit/random.hh"
+
+namespace vexil {
+
+int curgoal;
+int overlap;
+char paralead[NSTRING];
+char fmtlead[NSTRING];
+int modeflag;
+
+void basic_init() {
+    curgoal = 0;
+    overlap = 2;
+    bytecopy(paralead, " \t", NSTRING - 1);
+    fmtlead[0] = 0;
+    modeflag = TRUE;
+}
+
+// ---- helpers
+
+// The column after a character c that starts at column col.
+static int next_column(int col, int c) {
+    if (c == '\t' && tabsize > 0) return col - col % tabsize + tabsize;
+    if (c < 0x20 || c == 0x7F) return col + 2;
+    return col + 1;
+}
+
+// The display column of the point.
+static int point_column() {
+    int col = 0;
+    for (int i = 0; i < curwp->dot_offset; ++i) col = next_column(col, lgetc(curwp->dot_line, i));
+    return col;
+}
+
+int getgoal(line* lp) {
+    int col = 0;
+    for (int i = 0; i < lp->used; ++i) {
+        col = next_column(col, lgetc(lp, i));
+        if (col > curgoal) return i;
+    }
+    return lp->used;
+}
+
+// TRUE when the point is on a word character (none at the end of a line).
+static bool on_word() {
+    if (curwp->dot_offset >= curwp->dot_line->used) return false;
+    int c = lgetc(curwp->dot_line, curwp->dot_offset);
+    return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The point moves to offset o of lp.
+static void move_point(line* lp, int o) {
+    curwp->dot_line = lp;
+    curwp->dot_offset = o;
+    curwp->flags |= WIN_MOVE;
+}
+
+// ---- characters and line ends
+
+int gotobol(int, int) {
+    curwp->dot_offset = 0;
+    return TRUE;
+}
+
+int gotoeol(int, int) {
+    curwp->dot_offset = curwp->dot_line->used;
+    return TRUE;
+}
+
+int forwchar(int f, int n) {
+    if (n < 0) return backchar(f, -n);
+    while (n-- > 0) {
+        line* lp = curwp->dot_line;
+        if (curwp->dot_offset < lp->used) {
+            ++curwp->dot_offset;
+            continue;
+        }
+        if (lp == curbp->header) return FALSE;
+        move_point(lp->next, 0);
+    }
+    return TRUE;
+}
+
+int backchar(int f, int n) {
+    if (n < 0) return forwchar(f, -n);
+    while (n-- > 0) {
+        if (curwp->dot_offset > 0) {
+            --curwp->dot_offset;
+            continue;
+        }
+        line* lp = curwp->dot_line->prev;
+        if (lp == curbp->header) return FALSE;
+        move_point(lp, lp->used);
+    }
+    return TRUE;
+}
+
+int gotobob(int, int) {
+    move_point(curbp->header->next, 0);
+    return TRUE;
+}
+
+int gotoeob(int, int) {
+    move_point(curbp->header, 0);
+    return TRUE;
+}
+
+// ---- lines
+
+// A run of line motions keeps the goal column that its first command took.
+static void take_goal() {
+    if (!(lastflag & CMD_GOAL)) curgoal = point_column();
+    thisflag |= CMD_GOAL;
+}
+
+int forwline(int f, int n) {
+    if (n < 0) return backline(f, -n);
+    line* lp = curwp->dot_line;
+    if (lp == curbp->header) return FALSE;
+    take_goal();
+    while (n-- > 0 && lp != curbp->header) lp = lp->next;
+    move_point(lp, getgoal(lp));
+    return TRUE;
+}
+
+int backline(int f, int n) {
+    if (n < 0) return forwline(f, -n);
+    line* lp = curwp->dot_line;
+    if (lp->prev == curbp->header) return FALSE;
+    take_goal();
+    while (n-- > 0 && lp->prev != curbp->header) lp = lp->prev;
+    move_point(lp, getgoal(lp));
+    return TRUE;
+}
+
+int gotoline(int f, int n) {
+    (void)f;
+    if (n < 1) return FALSE;
+    curwp->dot_line = curbp->header->next;
+    curwp->dot_offset = 0;
+    return forwline(TRUE, n - 1);
+}
+
+// ---- pages
+
+// Lines a page moves: the argument, or the window's rows less the overlap (at least 1).
+static int page_lines(int f, int n) {
+    if (f) return n;
+    n = curwp->nrows + (modeflag ? 0 : 1) - overlap;
+    return n > 0 ? n : 1;
+}
+
+// The page's new top line becomes the point line too.
+static void show_page(line* lp) {
+    curwp->top_line = lp;
+    curwp->dot_line = lp;
+    curwp->dot_offset = 0;
+    curwp->flags |= WIN_HARD;
+}
+
+int forwpage(int f, int n) {
+    n = page_lines(f, n);
+    if (n < 0) return backpage(f, -n);
+    line* lp = curwp->top_line;
+    while (n-- > 0 && lp != curbp->header) lp = lp->next;
+    show_page(lp);
+    return TRUE;
+}
+
+int backpage(int f, int n) {
+    n = page_lines(f, n);
+    if (n < 0) return forwpage(f, -n);
+    line* lp = curwp->top_line;
+    while (n-- > 0 && lp->prev != curbp->header) lp = lp->prev;
+    show_page(lp);
+    return TRUE;
+}
+
+// ---- paragraphs
+
+// TRUE when the first character of lp is in set; an empty line counts as starting with
+// the set's terminator, which every set holds.
+static bool starts_with(const line* lp, const char* set) {
+    int c = lp->used > 0 ? lgetc(lp, 0) : 0;
+    return c == 0 || std::strchr(set, c) != nullptr;
+}
+
+int gotobop(int f, int n) {
+    if (n < 0) return gotoeop(f, -n);
+    while (n-- > 0) {
+        while (backchar(FALSE, 1) == TRUE && !on_word()) {
+        }
+        curwp->dot_offset = 0;
+        for (;;) {
+            line* lp = curwp->dot_line;
+            line* above = lp->prev;
+            if (above == curbp->header || lp->used == 0 || starts_with(lp, paralead) ||
+                starts_with(above, fmtlead))
+                break;
+            curwp->dot_line = above;
+        }
+        while (!on_word() && forwchar(FALSE, 1) == TRUE) {
+        }
+    }
+    curwp->flags |= WIN_MOVE;
+    return TRUE;
+}
+
+int gotoeop(int f, int n) {
+    if (n < 0) return gotobop(f, -n);
+    while (n-- > 0) {
+        int s;
+        do s = forwchar(FALSE, 1);
+        while (s == TRUE && !on_word());
+        curwp->dot_offset = 0;
+        if (s == TRUE) curwp->dot_line = curwp->dot_line->next;
+        for (;;) {
+            line* lp = curwp->dot_line;
+            if (lp == curbp->header || lp->used == 0 || starts_with(lp, paralead) ||
+                starts_with(lp, fmtlead))
+                break;
+            curwp->dot_line = lp->next;
+        }
+        while (backchar(FALSE, 1) == TRUE && !on_word()) {
+        }
+        curwp->dot_offset = curwp->dot_line->used;
+    }
+    curwp->flags |= WIN_MOVE;
+    return TRUE;
+}
+
+// ---- marks
+
+// The mark an argument names: 0 without one, else n modulo 16 counted upwards, so that a
+// negative argument names a mark as well (-1 is mark 15).
+static int mark_number(int f, int n) {
+    if (!f) return 0;
+    int m = n % NMARKS;
+    return m < 0 ? m + NMARKS : m;
+}
+
+int setmark(int f, int n) {
+    int m = mark_number(f, n);
+    curwp->mark_line[m] = curwp->dot_line;
+    curwp->mark_offset[m] = curwp->dot_offset;
+    mlwrite("[Mark %d set]", m);
+    return TRUE;
+}
+
+int remmark(int f, int n) {
+    int m = mark_number(f, n);
+    curwp->mark_line[m] = nullptr;
+    curwp->mark_offset[m] = 0;
+    mlwrite("[Mark %d removed]", m);
+    return TRUE;
+}
+
+// The number of a set mark, or -1 after saying that it is not set.
+static int set_mark_number(int f, int n) {
+    int m = mark_number(f, n);
+    if (curwp->mark_line[m]) return m;
+    mlwrite("No mark %d in this window", m);
+    return -1;
+}
+
+int swapmark(int f, int n) {
+    int m = set_mark_number(f, n);
+    if (m < 0) return FALSE;
+    line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    move_point(curwp->mark_line[m], curwp->mark_offset[m]);
+    curwp->mark_line[m] = lp;
+    curwp->mark_offset[m] = o;
+    return TRUE;
+}
+
+int gotomark(int f, int n) {
+    int m = set_mark_number(f, n);
+    if (m < 0) return FALSE;
+    move_point(curwp->mark_line[m], curwp->mark_offset[m]);
+    return TRUE;
+}
+
+}  // namespace vexil

@@ -1,0 +1,202 @@
+// The kill ring, driven through the kill protocol and ldelete(n, TRUE): appending kills,
+// chunks, backward kills, yank, cycle-ring, yank-pop and clearing.
+#include <gtest/gtest.h>
+
+#include "editor_fixture.hh"
+#include "text_helpers.hh"
+
+namespace vexil::testing {
+namespace {
+
+class KillRing : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        bind_test_kill();
+    }
+    // Fills kill buffers 1.. with the given texts, one kill each.
+    void kills(std::initializer_list<const char*> texts) {
+        for (const char* t : texts) {
+            next_kill();
+            for (const char* p = t; *p; ++p) kinsert(0, *p);
+        }
+    }
+};
+
+TEST_F(KillRing, ConsecutiveKillsAppend) {
+    set_buffer_text("abcdef");
+    run_keys(std::string("\x1b" "2") + KILL_KEYS + "\x1b" "3" + KILL_KEYS);
+    EXPECT_EQ(killed(), "abcde");
+    EXPECT_EQ(buffer_text(), "f");
+}
+
+TEST_F(KillRing, KillAfterAnotherCommandStartsTheNextBuffer) {
+    set_buffer_text("abcdef");
+    run_keys(std::string("\x1b" "2") + KILL_KEYS + "\x06" + KILL_KEYS);
+    EXPECT_EQ(killed(), "d");
+    EXPECT_EQ(buffer_text(), "cef");
+    cycle_ring(TRUE, 1);
+    EXPECT_EQ(killed(), "ab");
+}
+
+TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + i % 26);
+    set_buffer_text(text);
+    run_keys(std::string("\x1b" "300") + KILL_KEYS);
+    ASSERT_NE(kbufh[kill_index], kbufp[kill_index]);
+    EXPECT_EQ(kbufh[kill_index]->next, kbufp[kill_index]);
+    EXPECT_EQ(kused[kill_index], 50);
+    EXPECT_EQ(buffer_text(), "");
+    run_keys("\x19");
+    EXPECT_EQ(buffer_text(), text);
+}
+
+TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
+    set_buffer_text("one two three");
+    put_point(0, 8);
+    run_keys(std::string("\x1b" "5") + KILL_KEYS + "\x15-4" + KILL_KEYS);
+    EXPECT_EQ(killed(), "two three");
+    EXPECT_EQ(buffer_text(), "one ");
+    run_keys("\x19");
+    EXPECT_EQ(buffer_text(), "one two three");
+}
+
+TEST_F(KillRing, LongBackwardKillFillsChunksFromTheirEnds) {
+    std::string text;
+    for (int i = 0; i < 600; ++i) text += static_cast<char>('A' + i % 26);
+    set_buffer_text(text);
+    put_point(0, 600);
+    EXPECT_EQ(test_kill(FALSE, -600), TRUE);
+    EXPECT_EQ(killed(), text);
+    EXPECT_EQ(kskip[kill_index], 150);
+    put_point(0, 0);
+    EXPECT_EQ(kinsert(0, '!'), TRUE);  // then forward: a new last chunk
+    EXPECT_EQ(killed(), text + "!");
+}
+
+struct across_case {
+    int n, line, offset;
+};
+
+TEST_F(KillRing, DeletionAcrossALineEndKillsTheBreakInTextOrder) {
+    for (across_case c : {across_case{5, 0, 2}, across_case{-5, 1, 2}}) {
+        set_buffer_text("abcd\nefgh");
+        put_point(c.line, c.offset);
+        next_kill();
+        EXPECT_EQ(ldelete(c.n, TRUE), TRUE);
+        EXPECT_EQ(killed(), "cd\ref") << c.n;
+        EXPECT_EQ(buffer_text(), "abgh");
+    }
+}
+
+TEST_F(KillRing, ForwardOverTheLastLineEndKillsABreakEvenWhenNothingGoes) {
+    set_buffer_text("ab");
+    put_point(0, 1);
+    next_kill();
+    EXPECT_EQ(ldelete(2, TRUE), TRUE);
+    EXPECT_EQ(killed(), "b\r");
+    EXPECT_EQ(buffer_text(), "a");
+}
+
+TEST_F(KillRing, YankEmptyChangesNothing) {
+    set_buffer_text("abc");
+    EXPECT_EQ(run_keys("\x19"), TRUE);
+    EXPECT_EQ(buffer_text(), "abc");
+    EXPECT_FALSE(curbp->flags & BUF_CHANGED);
+}
+
+TEST_F(KillRing, YankRepeatsAndKeepsTheKill) {
+    kills({"xy\rz"});
+    set_buffer_text("");
+    EXPECT_EQ(run_keys("\x1b" "2\x19"), TRUE);
+    EXPECT_EQ(buffer_text(), "xy\nzxy\nz");
+    EXPECT_EQ(last_size, 4);
+    EXPECT_EQ(killed(), "xy\rz");
+    EXPECT_EQ(run_keys("\x15-\x19"), FALSE);
+}
+
+TEST_F(KillRing, YankflagLeavesThePointBeforeTheText) {
+    kills({"12\r34"});
+    set_buffer_text("ab");
+    put_point(0, 1);
+    yankflag = TRUE;
+    run_keys("\x19");
+    EXPECT_EQ(buffer_text(), "a12\n34b");
+    EXPECT_EQ(point_line(), 0);
+    EXPECT_EQ(curwp->dot_offset, 1);
+}
+
+TEST_F(KillRing, YankInViewModeRefuses) {
+    kills({"x"});
+    curbp->modes |= MDVIEW;
+    EXPECT_EQ(run_keys("\x19"), FALSE);
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+}
+
+TEST_F(KillRing, CycleRingSkipsEmptyBuffers) {
+    kills({"one", "two"});
+    next_kill();
+    next_kill();
+    kinsert(0, '3');  // buffers 1, 2 and 4 hold text; 3 is empty
+    EXPECT_EQ(kill_index, 4);
+    EXPECT_EQ(cycle_ring(FALSE, 5), TRUE);  // no argument: nothing
+    EXPECT_EQ(kill_index, 4);
+    cycle_ring(TRUE, 2);
+    EXPECT_EQ(killed(), "one");
+    cycle_ring(TRUE, 1);  // wraps past 0 to 15 and on to the newest
+    EXPECT_EQ(killed(), "3");
+    cycle_ring(TRUE, -1);  // a negative count steps to newer buffers
+    EXPECT_EQ(killed(), "one");
+    cycle_ring(TRUE, 2000000000);  // a huge count ends at once, as its remainder
+    EXPECT_EQ(killed(), "two");
+}
+
+TEST_F(KillRing, YankPopReplacesTheYankByOlderKillsAndWraps) {
+    // kill buffers 15 and 1 hold text (0 is empty), 2 is current
+    kill_index = 14;
+    kills({"fifteen"});
+    kill_index = 0;
+    kills({"one", "two"});
+    set_buffer_text("[]");
+    put_point(0, 1);
+    run_keys("\x19\x1by");
+    EXPECT_EQ(buffer_text(), "[one]");
+    run_keys("\x19\x1by");  // back from one over the empty 0 to 15
+    EXPECT_EQ(buffer_text(), "[onefifteen]");
+    EXPECT_EQ(kill_index, 15);
+}
+
+TEST_F(KillRing, YankPopAfterAYankThatLeftThePointBeforeIt) {
+    kills({"old", "new"});
+    set_buffer_text("<>");
+    put_point(0, 1);
+    yankflag = TRUE;
+    run_keys("\x19\x1by");
+    EXPECT_EQ(buffer_text(), "<old>");
+    EXPECT_EQ(curwp->dot_offset, 1);
+}
+
+TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
+    kills({"old", "new"});
+    set_buffer_text("");
+    run_keys("\x1by");  // no argument and no yank before: the current buffer
+    EXPECT_EQ(buffer_text(), "new");
+    run_keys("\x1b" "1\x1by");
+    EXPECT_EQ(buffer_text(), "newold");
+}
+
+TEST_F(KillRing, DeleteKillRingEmptiesEveryBuffer) {
+    kills({"a", "b", "c"});
+    int at = kill_index;
+    EXPECT_EQ(run_keys("\x1b\x19"), TRUE);
+    EXPECT_EQ(last_message(), "[Kill ring cleared]");
+    EXPECT_EQ(kill_index, at);
+    for (int k = 0; k < NKILLS; ++k) EXPECT_EQ(kbufh[k], nullptr);
+    set_buffer_text("z");
+    run_keys("\x19");
+    EXPECT_EQ(buffer_text(), "z");
+}
+
+}  // namespace
+}  // namespace vexil::testing

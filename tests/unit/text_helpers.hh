@@ -1,0 +1,81 @@
+// Helpers shared by the text-store tests: a kill command that follows the kill protocol,
+// a check that a buffer's ring of lines and every window position in it are sound, and
+// point placement by line index.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "dispatch/bind.hh"
+#include "text/line.hh"
+
+namespace vexil::testing {
+
+// Kills n characters at the point (backward for n < 0), appending to the kill buffer when
+// the previous command was a kill, as every kill command does.
+inline int test_kill(int, int n) {
+    if (!(lastflag & CMD_KILL)) next_kill();
+    thisflag |= CMD_KILL;
+    return ldelete(n, TRUE);
+}
+// The keys that run test_kill: ^X J (unbound by default).
+constexpr const char* KILL_KEYS = "\x18j";
+inline void bind_test_kill() { addbind(CTLX | 'J', BIND_CMD, test_kill, nullptr); }
+
+// The text of the current kill buffer.
+inline std::string killed() {
+    std::string s;
+    each_killed([&](int c) { s += static_cast<char>(c); });
+    return s;
+}
+
+// Puts the point at offset o of line index i (0 is the first line; past the end is the
+// header line).
+inline void put_point(int i, int o) {
+    line* lp = curbp->header->next;
+    while (i-- > 0 && lp != curbp->header) lp = lp->next;
+    curwp->dot_line = lp;
+    curwp->dot_offset = o;
+}
+
+// The line index of the point (the header line counts as one past the last line).
+inline int point_line() {
+    int i = 0;
+    for (line* lp = curbp->header->next; lp != curwp->dot_line; lp = lp->next) ++i;
+    return i;
+}
+
+// TRUE when lp is a line of bp (its header included).
+inline bool in_buffer(const buffer* bp, const line* lp) {
+    const line* p = bp->header;
+    do {
+        if (p == lp) return true;
+        p = p->next;
+    } while (p != bp->header);
+    return false;
+}
+
+// The ring of bp's lines is linked both ways, every length fits its line, and every window
+// position on bp lies within its text.
+inline void expect_sound(const buffer* bp) {
+    const line* p = bp->header;
+    do {
+        ASSERT_EQ(p->next->prev, p);
+        ASSERT_GE(p->used, 0);
+        ASSERT_LE(p->used, p->size);
+        p = p->next;
+    } while (p != bp->header);
+    EXPECT_EQ(bp->header->used, 0);
+    each_window([&](window* wp) {
+        if (wp->buffer != bp) return;
+        ASSERT_TRUE(in_buffer(bp, wp->dot_line));
+        EXPECT_LE(wp->dot_offset, wp->dot_line->used);
+        ASSERT_TRUE(in_buffer(bp, wp->top_line));
+        for (int i = 0; i < NMARKS; ++i)
+            if (wp->mark_line[i]) {
+                ASSERT_TRUE(in_buffer(bp, wp->mark_line[i]));
+                EXPECT_LE(wp->mark_offset[i], wp->mark_line[i]->used);
+            }
+    });
+}
+
+}  // namespace vexil::testing
