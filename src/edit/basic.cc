@@ -16,7 +16,6 @@ int curgoal;
 int overlap;
 char paralead[NSTRING];
 char fmtlead[NSTRING];
-int modeflag;
 
 void basic_init() {
     curgoal = 0;

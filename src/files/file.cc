@@ -25,7 +25,6 @@
 namespace vexil {
 
 int ssave = TRUE;
-int yankflag = FALSE;
 int force_read = FALSE;
 
 // ---- helpers

@@ -8,7 +8,6 @@
 namespace vexil {
 
 extern int ssave;          // "$ssave": write through a temporary file
-extern int yankflag;       // "$yankflag": insert-file leaves the point before the text
 extern int force_read;     // the file is read although its lock could not be had
 
 // ---- helpers
