@@ -5,8 +5,11 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "dispatch/startup.hh"
 #include "display/window.hh"
 #include "edit/basic.hh"
+#include "files/crypt.hh"
+#include "files/file.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -15,11 +18,13 @@ namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"append-file", fileapp},
     {"apropos", apro},
     {"backward-character", backchar},
     {"beginning-of-file", gotobob},
     {"beginning-of-line", gotobol},
     {"bind-to-key", bindtokey},
+    {"change-file-name", filename},
     {"change-screen-column", new_col_org},
     {"change-screen-row", new_row_org},
     {"change-screen-size", newsize},
@@ -37,9 +42,12 @@ constexpr name_bind names[] = {
     {"end-of-line", gotoeol},
     {"exchange-point-and-mark", swapmark},
     {"exit-vexil", quit},
+    {"find-file", filefind},
     {"forward-character", forwchar},
     {"goto-mark", gotomark},
     {"grow-window", enlargewind},
+    {"help", help},
+    {"insert-file", insfile},
     {"insert-space", insspace},
     {"list-buffers", listbuffers},
     {"meta-prefix", meta},
@@ -55,18 +63,25 @@ constexpr name_bind names[] = {
     {"previous-page", backpage},
     {"previous-paragraph", gotobop},
     {"previous-window", prevwind},
+    {"quick-exit", quickexit},
+    {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
     {"resize-window", resize},
     {"restore-window", restwnd},
+    {"save-file", filesave},
     {"save-window", savewnd},
+    {"set-encryption-key", setekey},
     {"set-mark", setmark},
+    {"show-files", showfiles},
     {"shrink-window", shrinkwind},
     {"split-current-window", splitwind},
     {"unbind-key", unbindkey},
     {"undo", undo},
     {"universal-argument", unarg},
     {"unmark-buffer", unmark},
+    {"view-file", viewfile},
+    {"write-file", filewrite},
     {"yank", yank},
     {"yank-pop", yank_pop},
 };

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "dispatch/main.hh"
+#include "display/display.hh"
+#include "input/input.hh"
 
 namespace vexil {
 
@@ -61,6 +63,19 @@ void crypt_prime(char* stored_key) {
     ecrypt(stored_key, len);  // now the plain key
     ecrypt(nullptr, CRYPT_SEED);
     ecrypt(stored_key, len);  // the stored form again, and the state primed by the key
+}
+
+int setekey(int, int) {
+    char key[NKEY] = {};
+    int saved = disinp;
+    disinp = FALSE;  // a key is never echoed
+    int s = mlreply("Encryption String: ", key, NKEY - 1);
+    disinp = saved;
+    if (s != TRUE) return s;
+    crypt_store_key(key, curbp->crypt_key);
+    std::memset(key, 0, sizeof key);
+    mlwrite(" ");
+    return TRUE;
 }
 
 }  // namespace vexil

@@ -15,8 +15,10 @@
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/window.hh"
 #include "files/crypt.hh"
 #include "files/fileio.hh"
+#include "host/unix.hh"
 #include "input/input.hh"
 #include "text/arena.hh"
 #include "text/buffer.hh"
@@ -56,8 +58,8 @@ int resetkey() {
     cryptflag = FALSE;
     if (!(curbp->modes & MDCRYPT)) return TRUE;
     if (curbp->crypt_key[0] == 0) {
-        mlwrite("No encryption key");  // INTERIM until the key prompt exists
-        return FALSE;
+        int s = setekey(FALSE, 0);
+        if (s != TRUE) return s;
     }
     cryptflag = TRUE;
     crypt_prime(curbp->crypt_key);
@@ -134,6 +136,54 @@ bool unreadable(const char* name) {
 line* first_inserted;  // the first line the last ifile inserted, or the line after them
 
 }  // namespace
+
+// The visible buffer whose file is name, or none.
+static buffer* file_buffer(const char* name) {
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        if (!(bp->flags & BUF_INVISIBLE) && std::strcmp(bp->file_name, name) == 0) return bp;
+    return nullptr;
+}
+
+// Picks an unused buffer name for the file into bname: made from the file name and, unless a
+// command line runs, confirmed or replaced by the user. TRUE, or ABORT.
+static int name_for_file(const char* name, char* bname) {
+    makename(bname, name);
+    while (bfind(bname, FALSE, 0)) {
+        unqname(bname);
+        if (clexec) break;
+        char prompt[NBUFN + 20];
+        std::snprintf(prompt, sizeof prompt, "Buffer name[%s]: ", bname);
+        char answer[NBUFN] = {};
+        int s = mlreply(prompt, answer, NBUFN);
+        if (s == ABORT) return ABORT;
+        if (s == TRUE) bytecopy(bname, answer, NBUFN - 1);
+    }
+    return TRUE;
+}
+
+int getfile(const char* fname, int lock) {
+    char name[NFILEN];
+    bytecopy(name, fname, NFILEN - 1);
+    if (buffer* bp = file_buffer(name)) {
+        swbuffer(bp);
+        line* lp = curwp->dot_line;
+        for (int i = curwp->nrows / 2; i > 0 && lp->prev != curbp->header; --i) lp = lp->prev;
+        curwp->top_line = lp;
+        curwp->flags |= WIN_HARD | WIN_MODE;
+        mlwrite("[Old buffer]");
+        return TRUE;
+    }
+    char bname[NBUFN];
+    int s = name_for_file(name, bname);
+    if (s != TRUE) return s;
+    buffer* bp = bfind(bname, TRUE, 0);
+    if (!bp) {
+        mlwrite("Cannot create buffer");
+        return FALSE;
+    }
+    swbuffer(bp);
+    return readin(name, lock);
+}
 
 int readin(const char* fname, int lock) {
     char name[NFILEN];
@@ -318,6 +368,105 @@ int writeout(const char* name, const char* mode) {
 }
 
 // ---- commands
+
+// The file name a command asks for, copied into name; FALSE when none was given.
+static int ask_file(const char* prompt, char* name) {
+    const char* fn = gtfilename(prompt);
+    if (!fn) return FALSE;
+    bytecopy(name, fn, NFILEN - 1);
+    return TRUE;
+}
+
+int fileread(int, int) {
+    if (restflag) return resterr();
+    char name[NFILEN];
+    if (!ask_file("Read file", name)) return FALSE;
+    return readin(name, TRUE);
+}
+
+int filefind(int, int) {
+    if (restflag) return resterr();
+    char name[NFILEN];
+    if (!ask_file("Find file", name)) return FALSE;
+    return getfile(name, TRUE);
+}
+
+int viewfile(int, int) {
+    if (restflag) return resterr();
+    char name[NFILEN];
+    if (!ask_file("View file", name)) return FALSE;
+    int s = getfile(name, FALSE);
+    if (s == TRUE) {
+        curwp->buffer->modes |= MDVIEW;
+        upmode();
+    }
+    return s;
+}
+
+int insfile(int, int) {
+    if (restflag) return resterr();
+    if (curbp->modes & MDVIEW) return rdonly();
+    char name[NFILEN];
+    if (!ask_file("Insert file", name)) return FALSE;
+    int s = ifile(name);
+    if (yankflag && first_inserted) {
+        curwp->dot_line = first_inserted;
+        curwp->dot_offset = 0;
+    }
+    first_inserted = nullptr;
+    return s;
+}
+
+// Writes the current buffer to a file asked for; the buffer is no longer changed after.
+static int write_to(const char* prompt, const char* mode, char* name) {
+    if (restflag) return resterr();
+    if (!ask_file(prompt, name)) return FALSE;
+    int s = writeout(name, mode);
+    if (s == TRUE) {
+        curbp->flags &= ~BUF_CHANGED;
+        upmode();
+    }
+    return s;
+}
+
+int filewrite(int, int) {
+    char name[NFILEN];
+    int s = write_to("Write file: ", "w", name);
+    if (s == TRUE) bytecopy(curbp->file_name, name, NFILEN - 1);
+    return s;
+}
+
+int fileapp(int, int) {
+    char name[NFILEN];
+    return write_to("Append file: ", "a", name);
+}
+
+int filename(int, int) {
+    if (restflag) return resterr();
+    char name[NFILEN] = {};
+    int s = mlreply("Name: ", name, NFILEN);
+    if (s == ABORT) return ABORT;
+    bytecopy(curbp->file_name, s == TRUE ? name : "", NFILEN - 1);
+    curbp->modes &= ~MDVIEW;
+    upmode();
+    return TRUE;
+}
+
+int showfiles(int, int) {
+    char dir[NBUFN] = {};
+    if (mlreply("Directory to show: ", dir, NBUFN - 1) == ABORT) return ABORT;
+    buffer* bp = bfind("File List", TRUE, BUF_INVISIBLE);
+    if (!bp || bclear(bp) != TRUE) {
+        mlwrite("Can not display file list");
+        return FALSE;
+    }
+    mlwrite("[Building File List]");
+    for (const char* fn = getffile(dir); fn; fn = getnfile())
+        if (addline(bp, fn) != TRUE) return FALSE;
+    wpopup(bp);
+    mlerase();
+    return TRUE;
+}
 
 int filesave(int, int) {
     if (curbp->modes & MDVIEW) return rdonly();

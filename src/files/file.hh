@@ -33,6 +33,14 @@ int ifile(const char* name);
 int writeout(const char* name, const char* mode);
 
 // ---- commands
-int filesave(int f, int n);  // "save-file"
+int fileread(int f, int n);   // "read-file"
+int filefind(int f, int n);   // "find-file"
+int viewfile(int f, int n);   // "view-file": find-file, then VIEW mode
+int insfile(int f, int n);    // "insert-file": the file's lines before the point's line
+int filewrite(int f, int n);  // "write-file": the named file becomes the buffer's file
+int fileapp(int f, int n);    // "append-file"
+int filesave(int f, int n);   // "save-file": writes the buffer to its file if it changed
+int filename(int f, int n);   // "change-file-name": an empty answer clears the name
+int showfiles(int f, int n);  // "show-files": a directory listed in "File List"
 
 }  // namespace vexil
