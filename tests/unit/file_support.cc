@@ -23,6 +23,12 @@ scratch_dir::~scratch_dir() {
     if (dir_ != "/tmp") std::filesystem::remove_all(dir_, ec);
 }
 
+std::string scratch_dir::make(const std::string& name, const std::string& bytes) const {
+    std::string p = path(name);
+    write_file(p, bytes);
+    return p;
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -15,6 +15,8 @@ public:
     scratch_dir& operator=(const scratch_dir&) = delete;
     // The path of name inside the directory.
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    // Writes bytes into the file name inside the directory; returns its path.
+    std::string make(const std::string& name, const std::string& bytes) const;
 
 private:
     std::string dir_;

@@ -28,11 +28,7 @@ namespace {
 class Files : public EditorTest {
 protected:
     scratch_dir dir;
-    std::string make(const std::string& name, const std::string& bytes) {
-        std::string p = dir.path(name);
-        write_file(p, bytes);
-        return p;
-    }
+    std::string make(const std::string& name, const std::string& bytes) { return dir.make(name, bytes); }
     // Files left in the scratch directory.
     int entries() {
         int n = 0;
