@@ -213,6 +213,13 @@ int editloop() {
         execkey(&cmdhook, FALSE, 1);
         lastflag = saved;
 
+        if (timeflag && !typahead()) {
+            char now[6];
+            if (std::strcmp(getdtime(now), lasttime) != 0) upmode();
+        }
+        if (posflag && !typahead()) upmode();
+        if (winch_flag) winch_new_size();
+
         update(FALSE);
         disinp = discmd = TRUE;
 
@@ -420,10 +427,16 @@ int unarg(int, int) { return TRUE; }
 // ---- the process
 
 int vexil_main(int argc, char** argv) {
+    // No SA_RESTART: a blocked read must end so that the new size is acted on at once.
+    struct sigaction sa {};
+    sa.sa_handler = winch_changed;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);
     eexitflag = FALSE;
     bheadp = nullptr;
     int status = 0;
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of killing us
+    termcap_install();
     vtinit();
     if (!eexitflag) {
         edinit("main");

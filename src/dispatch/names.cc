@@ -6,6 +6,7 @@
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
+#include "display/display.hh"
 #include "display/window.hh"
 #include "edit/basic.hh"
 #include "files/crypt.hh"
@@ -80,6 +81,7 @@ constexpr name_bind names[] = {
     {"undo", undo},
     {"universal-argument", unarg},
     {"unmark-buffer", unmark},
+    {"update-screen", upscreen},
     {"view-file", viewfile},
     {"write-file", filewrite},
     {"yank", yank},

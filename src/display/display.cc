@@ -1,149 +1,904 @@
-// A first, plain redisplay: each update repaints the text rows of every window, a mode line
-// under each, and the cursor. The message line writer formats the editor's directives.
+// Redisplay: the virtual screen that commands' flags are drawn into, the physical screen
+// the terminal is believed to show, and the comparison that sends only what differs; the
+// mode lines, the full-screen pop-up, and the message line written straight to the
+// terminal. Window geometry is window.cc's; the terminal's operations are the driver's.
 #include "display/display.hh"
 
 #include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "dispatch/main.hh"
+#include "edit/random.hh"
+#include "host/unix.hh"
+#include "input/input.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
+video_row** vscreen = nullptr;
+video_row** pscreen = nullptr;
+static int image_rows = 0;  // rows in each image (max_rows + 1)
+
+int vtrow, vtcol, taboff;
+int ttrow = 1000, ttcol = 1000;
+int currow, curcol, lbound;
 int sgarbf = TRUE;
 int mpresf = FALSE;
-int ttrow = 1000;
-int ttcol = 1000;
+
+int sscroll, hscroll, hjump, disphigh, hilite, popflag, popwait, timeflag, posflag;
+char lasttime[6];
+char lastmesg[NSTRING];
+static int lastptr = 0;  // next free position in lastmesg
+
+constexpr int NO_HIGHLIGHT = 999;
+
+// ---- the images
+
+static void free_image(video_row**& image) {
+    if (!image) return;
+    for (int i = 0; i < image_rows; ++i) std::free(image[i]);
+    std::free(image);
+    image = nullptr;
+}
+
+// An image of rows rows of cols characters, or none when memory runs out.
+static video_row** make_image(int rows, int cols, int flags) {
+    auto** image = static_cast<video_row**>(room(sizeof(video_row*) * static_cast<size_t>(rows)));
+    if (!image) return nullptr;
+    for (int i = 0; i < rows; ++i) {
+        auto* vp = static_cast<video_row*>(room(sizeof(video_row) + static_cast<size_t>(cols)));
+        if (!vp) {
+            for (int j = 0; j < i; ++j) std::free(image[j]);
+            std::free(image);
+            return nullptr;
+        }
+        *vp = video_row{flags, 7, 0, 7, 0, NO_HIGHLIGHT, 0};
+        std::memset(vtext(vp), ' ', static_cast<size_t>(cols));
+        image[i] = vp;
+    }
+    return image;
+}
+
+// Builds both images for term's max_rows and max_cols; FALSE when memory runs out.
+static int build_images() {
+    int rows = term.max_rows + 1;
+    video_row** v = make_image(rows, term.max_cols, 0);
+    video_row** p = v ? make_image(rows, term.max_cols, ROW_UNKNOWN) : nullptr;
+    if (!p) {
+        if (v) {
+            for (int i = 0; i < rows; ++i) std::free(v[i]);
+            std::free(v);
+        }
+        return FALSE;
+    }
+    free_image(vscreen);
+    free_image(pscreen);
+    vscreen = v;
+    pscreen = p;
+    image_rows = rows;
+    return TRUE;
+}
+
+static void reset_settings() {
+    sscroll = FALSE;
+    hscroll = TRUE;
+    hjump = 1;
+    disphigh = FALSE;
+    hilite = 10;
+    popflag = TRUE;
+    popwait = TRUE;
+    timeflag = FALSE;
+    posflag = FALSE;
+    lasttime[0] = 0;
+    lastmesg[0] = 0;
+    lastptr = 0;
+    vtrow = vtcol = taboff = 0;
+    currow = curcol = lbound = 0;
+    ttrow = ttcol = 1000;
+    sgarbf = TRUE;
+    mpresf = FALSE;
+}
 
 int vtinit() {
     term.open();
     term.key_open();
     term.reverse(FALSE);
-    sgarbf = TRUE;
-    mpresf = FALSE;
+    reset_settings();
+    if (!build_images()) {
+        meexit(1);
+        return FALSE;
+    }
     return TRUE;
 }
 
 void vttidy() {
-    mlferase();
-    term.move(term.nrows, 0);
+    mlerase();
+    movecursor(term.nrows, 0);
     term.flush();
     term.close();
     term.key_close();
+    free_image(vscreen);
+    free_image(pscreen);
+    image_rows = 0;
 }
+
+int winch_vtresize(int lines, int cols) {
+    int old_rows = term.max_rows, old_cols = term.max_cols;
+    term.max_rows = lines - 1;
+    term.max_cols = cols;
+    if (!build_images()) {
+        term.max_rows = old_rows;
+        term.max_cols = old_cols;
+        return FALSE;
+    }
+    term.nrows = lines - 1;
+    term.ncols = cols;
+    ttrow = ttcol = 1000;
+    return TRUE;
+}
+
+void update_size() {
+    screen* sp = first_screen;
+    if (!sp) return;
+    if (term.row_org == sp->row_org && term.col_org == sp->col_org && term.nrows == sp->nrows &&
+        term.ncols == sp->ncols)
+        return;
+    term.row_org = sp->row_org;
+    term.col_org = sp->col_org;
+    term.nrows = sp->nrows;
+    term.ncols = sp->ncols;
+    sgarbf = TRUE;
+}
+
+// ---- drawing into the virtual screen
+
+void vtmove(int row, int col) {
+    vtrow = row;
+    vtcol = col;
+}
+
+void vtputc(int c) {
+    c &= 0xFF;
+    video_row* vp = vscreen[vtrow];
+    if (c == '\t' && tabsize > 0) {
+        do {
+            vtputc(' ');
+        } while ((vtcol + taboff) % tabsize != 0);
+        return;
+    }
+    if (vtcol >= term.ncols) {
+        vtext(vp)[term.ncols - 1] = '$';
+        ++vtcol;
+        return;
+    }
+    if (disphigh && c >= 0x80) {
+        vtputc('^');
+        vtputc('!');
+        c -= 0x80;
+        if (c == '\t') {
+            vtputc('^');
+            vtputc('I');
+            return;
+        }
+        vtputc(c);
+        return;
+    }
+    if (c < 0x20 || c == 0x7F) {
+        vtputc('^');
+        vtputc(c ^ 0x40);
+        return;
+    }
+    if (vtcol >= 0) vtext(vp)[vtcol] = static_cast<char>(c);
+    ++vtcol;
+}
+
+void vteeol() {
+    char* text = vtext(vscreen[vtrow]);
+    for (int col = vtcol < 0 ? 0 : vtcol; col < term.ncols; ++col) text[col] = ' ';
+    vtcol = term.ncols;
+}
+
+// The screen column after byte c drawn at column col, as vtputc draws it.
+static int next_col(int col, int c) {
+    if (c == '\t' && tabsize > 0) return col + tabsize - col % tabsize;
+    if (c < 0x20 || c == 0x7F) return col + 2;
+    if (disphigh && c >= 0x80) {
+        int low = c - 0x80;
+        return col + 2 + ((low < 0x20 || low == 0x7F) ? 2 : 1);
+    }
+    return col + 1;
+}
+
+// The display column of offset off in lp.
+static int display_col(const line* lp, int off) {
+    int col = 0;
+    for (int i = 0; i < off; ++i) col = next_col(col, lgetc(lp, i));
+    return col;
+}
+
+// Draws lp into row with shift line columns hidden at the left, blanked to the end. Past
+// the right edge only the '$' is left to store, so the rest of a long line is not walked.
+static void draw_line(int row, const line* lp, int shift) {
+    vtmove(row, -shift);
+    taboff = shift;
+    const char* text = ltext(lp);
+    for (int i = 0; i < lp->used; ++i) {
+        if (vtcol >= term.ncols) {
+            vtputc(text[i]);
+            break;
+        }
+        vtputc(text[i]);
+    }
+    vteeol();
+    taboff = 0;
+}
+
+static void blank_row(int row) {
+    vtmove(row, 0);
+    vteeol();
+}
+
+// Text rows of wp: one more without mode lines, whose row then holds text.
+static int window_rows(const window* wp) { return wp->nrows + (modeflag ? 0 : 1); }
+
+static void set_colours(video_row* vp, int fg, int bg) {
+    vp->req_fcolor = fg;
+    vp->req_bcolor = bg;
+}
+
+// ---- the phases of the update
+
+void reframe(window* wp) {
+    buffer* bp = wp->buffer;
+    int rows = window_rows(wp);
+    if (!(wp->flags & WIN_FORCE)) {
+        line* lp = wp->top_line;
+        for (int i = 0; i < rows; ++i) {
+            if (lp == wp->dot_line) return;
+            if (lp == bp->header) break;
+            lp = lp->next;
+        }
+    }
+    int i = -1;
+    if (sscroll && !(wp->flags & WIN_FORCE)) {
+        line* down = wp->top_line;
+        line* up = wp->top_line;
+        while (i < 0 && (down != bp->header || up != bp->header)) {
+            if (down != bp->header) {
+                down = down->next;
+                if (down == wp->dot_line) i = rows - 1;
+            }
+            if (i < 0 && up != bp->header) {
+                up = up->prev;
+                if (up == wp->dot_line && up != bp->header) i = 0;
+            }
+        }
+    }
+    if (i < 0) {
+        int n = wp->force_row;
+        if (n > 0)
+            i = n - 1 < rows - 1 ? n - 1 : rows - 1;
+        else if (n == 0)
+            i = rows / 2;
+        else
+            i = rows + n > 0 ? rows + n : 0;
+    }
+    line* lp = wp->dot_line;
+    while (i > 0 && lp != bp->header->next) {
+        lp = lp->prev;
+        --i;
+    }
+    wp->top_line = lp;
+    wp->flags |= WIN_HARD;
+    wp->flags &= ~WIN_FORCE;
+}
+
+void updone(window* wp) {
+    buffer* bp = wp->buffer;
+    int row = wp->top_row;
+    int last = wp->top_row + window_rows(wp) - 1;
+    line* lp = wp->top_line;
+    while (lp != wp->dot_line && lp != bp->header && row < last) {
+        lp = lp->next;
+        ++row;
+    }
+    if (lp != wp->dot_line) return;
+    video_row* vp = vscreen[row];
+    vp->flags |= ROW_CHANGED;
+    draw_line(row, lp, wp->first_col);
+    set_colours(vp, wp->fcolor, wp->bcolor);
+}
+
+void updall(window* wp) {
+    buffer* bp = wp->buffer;
+    line* lp = wp->top_line;
+    int end = wp->top_row + window_rows(wp);
+    for (int row = wp->top_row; row < end; ++row) {
+        video_row* vp = vscreen[row];
+        vp->hl_left = NO_HIGHLIGHT;
+        vp->hl_right = 0;
+        vp->flags |= ROW_CHANGED;
+        if (lp != bp->header) {
+            draw_line(row, lp, wp->first_col);
+            lp = lp->next;
+        } else {
+            blank_row(row);
+        }
+        set_colours(vp, wp->fcolor, wp->bcolor);
+    }
+}
+
+void updpos() {
+    window* wp = curwp;
+    currow = wp->top_row;
+    for (line* lp = wp->top_line; lp != wp->dot_line && lp != wp->buffer->header; lp = lp->next)
+        ++currow;
+    curcol = display_col(wp->dot_line, wp->dot_offset) - wp->first_col;
+    if (curcol < 0) {
+        int steps = (-curcol + hjump - 1) / hjump;
+        int shift = steps * hjump;
+        if (shift > wp->first_col) shift = wp->first_col;
+        curcol += shift;
+        wp->first_col -= shift;
+        wp->flags |= WIN_HARD | WIN_MODE;
+    }
+    if (hscroll) {
+        if (curcol >= term.ncols - 1) {
+            int steps = (curcol - (term.ncols - 1)) / hjump + 1;
+            curcol -= steps * hjump;
+            wp->first_col += steps * hjump;
+            wp->flags |= WIN_HARD | WIN_MODE;
+        }
+    } else if (curcol < term.ncols - 1) {
+        lbound = 0;
+    } else {
+        vscreen[currow]->flags |= ROW_CHANGED | ROW_EXTENDED;
+        updext();
+    }
+}
+
+void updext() {
+    lbound = curcol + 1 - term.margin - ((curcol - term.ncols) % term.scroll_size);
+    draw_line(currow, curwp->dot_line, lbound + curwp->first_col);
+    vtext(vscreen[currow])[0] = '$';
+}
+
+void upddex() {
+    for (window* wp = wheadp; wp; wp = wp->next) {
+        line* lp = wp->top_line;
+        int end = wp->top_row + window_rows(wp);
+        for (int row = wp->top_row; row < end; ++row) {
+            video_row* vp = vscreen[row];
+            bool current = wp == curwp && lp == wp->dot_line && curcol >= term.ncols - 1;
+            if ((vp->flags & ROW_EXTENDED) && !current) {
+                if (lp != wp->buffer->header)
+                    draw_line(row, lp, wp->first_col);
+                else
+                    blank_row(row);
+                vp->flags = (vp->flags & ~ROW_EXTENDED) | ROW_CHANGED;
+            }
+            if (lp != wp->buffer->header) lp = lp->next;
+        }
+    }
+}
+
+void update_hilite() {
+    window* wp = curwp;
+    int h = hilite;
+    if (h < 0 || h > 14 || !wp->mark_line[h] || !wp->mark_line[h + 1]) return;
+    buffer* bp = wp->buffer;
+    line* want[2] = {wp->mark_line[h], wp->mark_line[h + 1]};
+    int row[2] = {0, 0};
+    bool found[2] = {false, false};
+    line* down = wp->top_line;
+    line* up = wp->top_line;
+    int drow = 0, urow = 0;
+    bool down_live = true;
+    bool up_live = wp->top_line != bp->header;
+    while ((!found[0] || !found[1]) && (down_live || up_live)) {
+        if (down_live) {
+            for (int k = 0; k < 2; ++k)
+                if (!found[k] && down == want[k]) found[k] = true, row[k] = drow;
+            if (down == bp->header)
+                down_live = false;
+            else
+                down = down->next, ++drow;
+        }
+        if (up_live) {
+            up = up->prev;
+            --urow;
+            if (up == bp->header) {
+                up_live = false;
+            } else {
+                for (int k = 0; k < 2; ++k)
+                    if (!found[k] && up == want[k]) found[k] = true, row[k] = urow;
+            }
+        }
+    }
+    if (!found[0] || !found[1]) return;
+    int rows = window_rows(wp);
+    if ((row[0] < 0 && row[1] < 0) || (row[0] >= rows && row[1] >= rows)) return;
+    int col[2] = {display_col(want[0], wp->mark_offset[h]),
+                  display_col(want[1], wp->mark_offset[h + 1])};
+    int s = (row[0] < row[1] || (row[0] == row[1] && col[0] <= col[1])) ? 0 : 1;
+    int srow = row[s], scol = col[s], erow = row[1 - s], ecol = col[1 - s];
+
+    line* lp = wp->top_line;
+    for (int r = 0; r < rows; ++r) {
+        video_row* vp = vscreen[wp->top_row + r];
+        int left = NO_HIGHLIGHT, right = 0;
+        if (r >= srow && r <= erow) {
+            left = r == srow ? scol : 0;
+            right = r == erow ? ecol : display_col(lp, lp->used);
+            left -= wp->first_col;
+            right -= wp->first_col;
+            if (vp->flags & ROW_EXTENDED) {
+                left -= lbound;
+                right -= lbound;
+            }
+        }
+        if (left != vp->hl_left || right != vp->hl_right) vp->flags |= ROW_CHANGED;
+        vp->hl_left = left < 0 ? 0 : (left > term.ncols ? term.ncols - 1 : left);
+        vp->hl_right = right < 0 ? 0 : (right > term.ncols ? term.ncols - 1 : right);
+        if (left == NO_HIGHLIGHT) vp->hl_left = NO_HIGHLIGHT;
+        if (lp != bp->header) lp = lp->next;
+    }
+    wp->flags |= WIN_HARD;
+}
+
+void updgar() {
+    for (int row = 0; row < term.nrows; ++row) {
+        video_row* vp = vscreen[row];
+        vp->flags |= ROW_CHANGED;
+        vp->cur_fcolor = gfcolor;
+        vp->cur_bcolor = gbcolor;
+        video_row* pp = pscreen[row];
+        std::memset(vtext(pp), ' ', static_cast<size_t>(term.max_cols));
+        pp->hl_left = NO_HIGHLIGHT;
+        pp->hl_right = 0;
+        pp->flags &= ~ROW_UNKNOWN;
+    }
+    movecursor(0, 0);
+    term.erase_eop();
+    mpresf = FALSE;
+    sgarbf = FALSE;
+    mlerase();
+}
+
+void updupd(int force) {
+    for (int row = 0; row < term.nrows; ++row) {
+        video_row* vp = vscreen[row];
+        if (!(vp->flags & ROW_CHANGED)) continue;
+        if (!force && typahead()) return;
+        update_line(row, vp, pscreen[row]);
+    }
+}
+
+static bool highlighted(const video_row* p, int col) { return p->hl_left <= col && col < p->hl_right; }
+
+void update_line(int row, video_row* v, video_row* p) {
+    const int ncols = term.ncols;
+    char* vt = vtext(v);
+    char* pt = vtext(p);
+    const bool unknown = p->flags & ROW_UNKNOWN;
+    int start, end;
+    bool tail_blank;
+    if (unknown) {
+        start = 0;
+        end = ncols;
+        tail_blank = false;
+    } else {
+        start = 0;
+        while (start < ncols && vt[start] == pt[start]) ++start;
+        if (start == ncols) {
+            end = 0;  // an empty span: only a highlight change can widen it
+        } else {
+            end = ncols;
+            while (end > start && vt[end - 1] == pt[end - 1]) --end;
+        }
+        tail_blank = true;
+        for (int c = end; c < ncols; ++c)
+            if (vt[c] != ' ') tail_blank = false;
+    }
+    if (v->req_fcolor != v->cur_fcolor || v->req_bcolor != v->cur_bcolor) {
+        v->cur_fcolor = v->req_fcolor;
+        v->cur_bcolor = v->req_bcolor;
+        start = 0;
+        end = ncols;
+    }
+    term.set_foreground(v->cur_fcolor);
+    term.set_background(v->cur_bcolor);
+    if (v->hl_left != p->hl_left || v->hl_right != p->hl_right) {
+        int lo = v->hl_left < p->hl_left ? v->hl_left : p->hl_left;
+        int hi = v->hl_right > p->hl_right ? v->hl_right : p->hl_right;
+        if (lo < 0) lo = 0;
+        if (hi > ncols) hi = ncols;
+        if (start > ncols) start = ncols;
+        if (lo < start) start = lo;
+        if (hi > end) end = hi;
+        p->hl_left = v->hl_left;
+        p->hl_right = v->hl_right;
+    }
+    if (!unknown && end <= start) {
+        v->flags &= ~ROW_CHANGED;
+        return;
+    }
+    int stop = end;
+    if (tail_blank && eolexist) {
+        while (stop > start && vt[stop - 1] == ' ') --stop;
+        if (end - stop <= 3) stop = end;
+    }
+    movecursor(row, start);
+    bool rev = false;
+    auto set_reverse = [&](bool on) {
+        if (on == rev) return;
+        term.reverse(on ? TRUE : FALSE);
+        rev = on;
+    };
+    for (int c = start; c < stop; ++c) {
+        set_reverse(highlighted(p, c));
+        term.put_char(static_cast<unsigned char>(vt[c]));
+        ++ttcol;
+        pt[c] = vt[c];
+    }
+    if (stop < end) {
+        set_reverse(highlighted(p, stop));
+        if (rev) {
+            for (int c = stop; c < ncols; ++c) {
+                term.put_char(' ');
+                ++ttcol;
+            }
+        } else {
+            term.erase_eol();
+        }
+        std::memcpy(pt + stop, vt + stop, static_cast<size_t>(end - stop));
+    }
+    v->flags &= ~ROW_CHANGED;
+    set_reverse(false);
+}
+
+// Clears a window's flags and forced row once they are acted on.
+static void done_with(window* wp) {
+    wp->flags = 0;
+    wp->force_row = 0;
+}
+
+int update(int force) {
+    if (!curwp || !vscreen) return TRUE;
+    if (!force && typahead()) return TRUE;
+    for (window* wp = wheadp; wp; wp = wp->next) {
+        if (!wp->flags) continue;
+        reframe(wp);
+        int rest = wp->flags & ~WIN_MODE;
+        if (rest == WIN_EDIT)
+            updone(wp);
+        else if (wp->flags & ~WIN_MOVE)
+            updall(wp);
+        if (wp->flags & WIN_MODE) modeline(wp);
+        done_with(wp);
+    }
+    updpos();
+    if (curwp->flags & WIN_HARD) updall(curwp);
+    if (curwp->flags & WIN_MODE) modeline(curwp);
+    curwp->flags = 0;
+    update_hilite();
+    upddex();
+    if (sgarbf) {
+        if (gflags & 2)
+            sgarbf = FALSE;
+        else
+            updgar();
+    }
+    updupd(force);
+    movecursor(currow, curcol - lbound);
+    term.flush();
+    return TRUE;
+}
+
+int upscreen(int, int) {
+    update(TRUE);
+    return TRUE;
+}
+
+// ---- the pop-up
+
+int pop(buffer* bp) {
+    addline(bp, "------------------------------------------");
+    int page = term.nrows - (modeflag ? 1 : 0);
+    int row = 0;
+    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next) {
+        video_row* vp = vscreen[row];
+        vtmove(row, 0);
+        for (int i = 0; i < lp->used; ++i) vtputc(ltext(lp)[i]);
+        vteeol();
+        set_colours(vp, gfcolor, gbcolor);
+        vp->hl_left = NO_HIGHLIGHT;
+        vp->hl_right = 0;
+        vp->flags |= ROW_CHANGED;
+        if (++row < page) continue;
+        updupd(FALSE);
+        mlwrite("--- more ---");
+        term.flush();
+        if (popwait) {
+            int c = tgetc();
+            if (c != ' ') {
+                cpending = TRUE;
+                charpending = c;
+                upwind();
+                return TRUE;
+            }
+        }
+        row = 0;
+        if (lp->next == bp->header) {
+            upwind();
+            return TRUE;
+        }
+    }
+    updupd(FALSE);
+    term.flush();
+    if (popwait) {
+        int c = tgetc();
+        if (c != ' ') {
+            cpending = TRUE;
+            charpending = c;
+        }
+    }
+    upwind();
+    return TRUE;
+}
+
+// ---- mode lines
 
 void upmode() {
     for (window* wp = wheadp; wp; wp = wp->next) wp->flags |= WIN_MODE;
 }
 
-static void putrow(int row, const char* s, int n) {
-    term.move(row, 0);
-    int col = 0;
-    for (int i = 0; i < n && col < term.ncols; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7F) {
-            term.put_char('^');
-            if (++col < term.ncols) term.put_char(c ^ 0x40);
-        } else {
-            term.put_char(c);
-        }
-        ++col;
-    }
-    term.erase_eol();
+void upwind() {
+    for (window* wp = wheadp; wp; wp = wp->next) wp->flags |= WIN_HARD | WIN_MODE;
 }
 
-int update(int /*force*/) {
-    if (!curwp) return TRUE;
-    int currow = 0, curcol = 0;
-    for (window* wp = wheadp; wp; wp = wp->next) {
-        buffer* bp = wp->buffer;
-        line* lp = wp->top_line;
-        if (lp == bp->header) lp = bp->header->next;
-        // keep the point inside the window
-        bool seen = false;
-        line* scan = lp;
-        for (int r = 0; r < wp->nrows; ++r) {
-            if (scan == wp->dot_line) seen = true;
-            if (scan == bp->header) break;
-            scan = scan->next;
-        }
-        if (!seen) {
-            lp = wp->dot_line;
-            for (int r = 0; r < wp->nrows / 2 && lp->prev != bp->header; ++r) lp = lp->prev;
-            if (lp == bp->header) lp = bp->header->next;
-        }
-        wp->top_line = lp;
-        for (int r = 0; r < wp->nrows; ++r) {
-            if (lp == wp->dot_line) {
-                currow = wp->top_row + r;
-                curcol = 0;
-                for (int i = 0; i < wp->dot_offset; ++i) {
-                    unsigned char c = static_cast<unsigned char>(ltext(lp)[i]);
-                    curcol += (c < 0x20 || c == 0x7F) ? 2 : 1;
-                }
-            }
-            if (lp == bp->header) {
-                putrow(wp->top_row + r, "", 0);
-            } else {
-                putrow(wp->top_row + r, ltext(lp), lp->used);
-                lp = lp->next;
-            }
-        }
-        char mode[NBUFN + 32];
-        std::snprintf(mode, sizeof mode, "=%c== Vexil 4.06 == %s ==",
-                      (bp->flags & BUF_CHANGED) ? '*' : '=', bp->buf_name);
-        term.reverse(TRUE);
-        putrow(wp->top_row + wp->nrows, mode, static_cast<int>(std::strlen(mode)));
-        term.reverse(FALSE);
-        wp->flags = 0;
+char* getdtime(char* buf) {
+    std::time_t now = std::time(nullptr);
+    char text[32];
+    if (!ctime_r(&now, text) || std::strlen(text) < 16) {
+        buf[0] = 0;
+        return buf;
     }
-    if (curcol >= term.ncols) curcol = term.ncols - 1;
-    term.move(currow, curcol);
+    std::memcpy(buf, text + 11, 5);
+    buf[5] = 0;
+    return buf;
+}
+
+// Puts the decimal digits of v (non-negative) into the mode line, counting columns.
+static void mode_number(long v, int& n) {
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (k > 0) {
+        vtputc(digits[--k]);
+        ++n;
+    }
+}
+
+static void mode_text(const char* s, int& n) {
+    for (; *s; ++s) {
+        vtputc(*s);
+        ++n;
+    }
+}
+
+// The point's line number, the first line being 1.
+static long point_line(const window* wp) {
+    long num = 1;
+    for (line* lp = wp->buffer->header->next; lp != wp->dot_line && lp != wp->buffer->header;
+         lp = lp->next)
+        ++num;
+    return num;
+}
+
+static window* last_window() {
+    window* wp = wheadp;
+    while (wp && wp->next) wp = wp->next;
+    return wp;
+}
+
+void modeline(window* wp) {
+    if (!modeflag) return;
+    int row = wp->top_row + wp->nrows;
+    video_row* vp = vscreen[row];
+    set_colours(vp, 7, 0);
+    vp->hl_left = 0;
+    vp->hl_right = term.ncols;
+    vp->flags |= ROW_CHANGED;
+    vtmove(row, 0);
+    buffer* bp = wp->buffer;
+    int fill = wp == curwp ? '=' : (revexist ? ' ' : '-');
+    vtputc((bp->flags & BUF_TRUNCATED) ? '#' : fill);
+    vtputc((bp->flags & BUF_CHANGED) ? '*' : fill);
+    vtputc((bp->flags & BUF_NARROWED) ? '<' : fill);
+    vtputc((bp->flags & BUF_NARROWED) ? '>' : fill);
+    int n = 4;
+    mode_text(" Vexil 4.06 ", n);
+    if (timeflag && wp == last_window()) {
+        char now[6];
+        if (getdtime(now)[0]) {
+            mode_text("[", n);
+            mode_text(now, n);
+            mode_text("] ", n);
+            std::memcpy(lasttime, now, sizeof lasttime);
+        }
+    }
+    if (dispundo && wp == curwp) {
+        mode_text("{", n);
+        mode_number(bp->undo_count, n);
+        mode_text("} ", n);
+    }
+    if (wp->first_col > 0) {
+        mode_text("[<", n);
+        mode_number(wp->first_col, n);
+        mode_text("]", n);
+    }
+    if (posflag && wp == curwp) {
+        mode_text("L:", n);
+        mode_number(point_line(wp), n);
+        mode_text(" C:", n);
+        mode_number(display_col(wp->dot_line, wp->dot_offset), n);
+        mode_text(" ", n);
+    }
+    mode_text("(", n);
+    bool first = true;
+    for (int i = 0; i < NUMMODES; ++i) {
+        if (!(bp->modes & (1 << i))) continue;
+        if (!first) mode_text(" ", n);
+        mode_text(modename[i], n);
+        first = false;
+    }
+    mode_text(") ", n);
+    const char fills[3] = {static_cast<char>(fill), static_cast<char>(fill), 0};
+    mode_text(fills, n);
+    mode_text(" ", n);
+    mode_text(bp->buf_name, n);
+    mode_text(" ", n);
+    mode_text(fills, n);
+    if (bp->file_name[0]) {
+        mode_text(" File: ", n);
+        mode_text(bp->file_name, n);
+        mode_text(" ", n);
+    }
+    while (n < term.ncols) {
+        vtputc(fill);
+        ++n;
+    }
+}
+
+// ---- the message line
+
+void movecursor(int row, int col) {
+    if (row == ttrow && col == ttcol) return;
+    ttrow = row;
+    ttcol = col;
+    term.move(row, col);
+}
+
+static void erase_message_line() {
+    movecursor(term.nrows, 0);
+    if (!discmd) return;
+    term.set_foreground(gfcolor);
+    term.set_background(gbcolor);
+    if (eolexist) {
+        term.erase_eol();
+    } else {
+        for (int i = 0; i < term.ncols - 1; ++i) {
+            term.put_char(' ');
+            ++ttcol;
+        }
+        movecursor(term.nrows, 0);
+    }
     term.flush();
-    sgarbf = FALSE;
-    return TRUE;
+    mpresf = FALSE;
 }
 
-// Formats fmt with the message-line directives into out (at most max - 1 characters).
-static void mlformat(char* out, size_t max, const char* fmt, va_list ap) {
-    size_t n = 0;
-    auto put = [&](char c) {
-        if (n + 1 < max) out[n++] = c;
-    };
-    auto puts = [&](const char* s) {
-        while (*s) put(*s++);
-    };
-    char num[32];
-    for (const char* p = fmt; *p; ++p) {
-        if (*p != '%' || !p[1]) {
-            put(*p);
-            continue;
-        }
-        switch (*++p) {
-            case 'd': std::snprintf(num, sizeof num, "%d", va_arg(ap, int)); puts(num); break;
-            case 'o': std::snprintf(num, sizeof num, "%o", va_arg(ap, int)); puts(num); break;
-            case 'x': std::snprintf(num, sizeof num, "%x", va_arg(ap, int)); puts(num); break;
-            case 'D': std::snprintf(num, sizeof num, "%ld", va_arg(ap, long)); puts(num); break;
-            case 's': puts(va_arg(ap, const char*)); break;
-            case 'f': {
-                int v = va_arg(ap, int);
-                std::snprintf(num, sizeof num, "%d.%02d", v / 100, v % 100 < 0 ? -v % 100 : v % 100);
-                puts(num);
-                break;
-            }
-            default: put(*p); break;
-        }
+void mlerase() { erase_message_line(); }
+
+void mlferase() {
+    int saved = discmd;
+    discmd = TRUE;
+    erase_message_line();
+    discmd = saved;
+}
+
+void mlout(int c) {
+    if (ttcol + 1 < term.ncols) term.put_char(c);
+    if (c == 8) {
+        if (lastptr > 0) --lastptr;
+    } else if (lastptr < NSTRING - 1) {
+        lastmesg[lastptr++] = static_cast<char>(c);
     }
-    out[n] = 0;
+    lastmesg[lastptr] = 0;
+}
+
+// One character of a message: put, recorded, and the cursor column advanced.
+static void mlchar(int c) {
+    mlout(c);
+    ++ttcol;
+}
+
+void mlputs(const char* s) {
+    for (; *s; ++s) mlchar(static_cast<unsigned char>(*s));
+}
+
+void mlputli(long l, int radix) {
+    if (l < 0) {
+        mlchar('-');
+        l = -l;
+    }
+    long q = l / radix;
+    if (q != 0) mlputli(q, radix);
+    mlchar('0' + static_cast<int>(l % radix));
+}
+
+void mlputi(int i, int radix) {
+    static const char hexdigits[] = "0123456789ABCDEF";
+    long v = i;  // wide enough for the most negative int
+    if (v < 0) {
+        mlchar('-');
+        v = -v;
+    }
+    char digits[40];
+    int k = 0;
+    do {
+        digits[k++] = hexdigits[v % radix];
+        v /= radix;
+    } while (v > 0);
+    while (k > 0) mlchar(digits[--k]);
+}
+
+void mlputf(int s) {
+    mlputi(s / 100, 10);
+    int f = s % 100;
+    if (f < 0) f = -f;
+    mlchar('.');
+    mlchar('0' + f / 10);
+    mlchar('0' + f % 10);
 }
 
 static void mlshow(const char* fmt, va_list ap) {
-    char text[512];
-    mlformat(text, sizeof text, fmt, ap);
-    term.move(term.nrows, 0);
-    for (const char* p = text; *p && p - text < term.ncols - 1; ++p) term.put_char(*p);
-    term.erase_eol();
-    ttrow = term.nrows;
-    ttcol = static_cast<int>(std::strlen(text));
-    term.move(ttrow, ttcol < term.ncols ? ttcol : term.ncols - 1);
+    term.set_foreground(gfcolor);
+    term.set_background(gbcolor);
+    if (!eolexist) {
+        erase_message_line();
+        term.flush();
+    }
+    movecursor(term.nrows, 0);
+    lastptr = 0;
+    lastmesg[0] = 0;
+    for (const char* p = fmt; *p; ++p) {
+        if (*p != '%') {
+            mlchar(static_cast<unsigned char>(*p));
+            continue;
+        }
+        if (!p[1]) break;  // a lone '%' at the end shows nothing
+        switch (*++p) {
+            case 'd': mlputi(va_arg(ap, int), 10); break;
+            case 'o': mlputi(va_arg(ap, int), 8); break;
+            case 'x': mlputi(va_arg(ap, int), 16); break;
+            case 'D': mlputli(va_arg(ap, long), 10); break;
+            case 's': {
+                const char* s = va_arg(ap, const char*);
+                mlputs(s ? s : "");
+                break;
+            }
+            case 'f': mlputf(va_arg(ap, int)); break;
+            default: mlchar(static_cast<unsigned char>(*p)); break;
+        }
+    }
+    if (eolexist) term.erase_eol();
     term.flush();
     mpresf = TRUE;
 }
@@ -156,49 +911,19 @@ void mlwrite(const char* fmt, ...) {
     va_end(ap);
 }
 
-void mlforce(const char* fmt, ...) {
+// Shows fmt with its arguments while messages are switched on for the call.
+static void forced(const char* fmt, ...) {
+    int saved = discmd;
+    discmd = TRUE;
     va_list ap;
     va_start(ap, fmt);
     mlshow(fmt, ap);
     va_end(ap);
+    discmd = saved;
 }
 
-void mlabort(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    mlshow(fmt, ap);
-    va_end(ap);
-}
+void mlforce(const char* s) { forced("%s", s); }
 
-void mlferase() {
-    term.move(term.nrows, 0);
-    term.erase_eol();
-    ttrow = term.nrows;
-    ttcol = 0;
-    term.flush();
-    mpresf = FALSE;
-}
-
-void mlerase() {
-    if (mpresf) mlferase();
-}
-
-// The rest of the display moves the cursor without recording it, so this always moves.
-void movecursor(int row, int col) {
-    term.move(row, col);
-    ttrow = row;
-    ttcol = col;
-}
-
-void mlout(int c) {
-    if (ttcol + 1 < term.ncols) term.put_char(c);
-}
-
-void mlputs(const char* s) {
-    for (; *s; ++s) {
-        mlout(static_cast<unsigned char>(*s));
-        ++ttcol;
-    }
-}
+void mlabort(const char* fmt) { forced(fmt); }
 
 }  // namespace vexil

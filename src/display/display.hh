@@ -1,43 +1,107 @@
-// The virtual screen and its update of the terminal, the mode lines and the message line.
-// Commands never write to the terminal: they set window flags and call mlwrite.
+// The virtual screen and its minimal update of the terminal, the mode lines and the message
+// line. Commands never write to the terminal: they set window flags and call mlwrite.
 #pragma once
 
 #include "editor.hh"
 
 namespace vexil {
 
-extern int sgarbf;  // the whole screen must be redrawn at the next update
-extern int mpresf;  // a message is showing on the message line
-extern int ttrow;   // where the terminal cursor is believed to be
-extern int ttcol;
+// ---- the two screen images
+constexpr int ROW_UNKNOWN = 0x01;   // physical row: the terminal's contents are not known
+constexpr int ROW_CHANGED = 0x02;   // virtual row: differs, or may differ, from the terminal
+constexpr int ROW_EXTENDED = 0x04;  // virtual row: the current line shown shifted left
+
+// One terminal row; its text (one byte per column) follows the record (vtext).
+struct video_row {
+    int flags;
+    int cur_fcolor, cur_bcolor;  // colours the row was last written in
+    int req_fcolor, req_bcolor;  // colours it should be shown in
+    int hl_left;                 // first reverse-video column; 999 for none
+    int hl_right;                // column after the last reverse-video column
+};
+inline char* vtext(video_row* vp) { return reinterpret_cast<char*>(vp + 1); }
+
+extern video_row** vscreen;  // what the screen should show, rows 0 .. max_rows
+extern video_row** pscreen;  // what the terminal is believed to show
+
+// ---- drawing state
+extern int vtrow, vtcol;    // where vtputc stores next; vtcol may be negative
+extern int taboff;          // line columns hidden left of the row being drawn
+extern int ttrow, ttcol;    // where the terminal's cursor is believed to be; 1000 unknown
+extern int currow, curcol;  // the point's screen row and column (relative to first_col)
+extern int lbound;          // line column shown at column 0 of an extended line; 0 none
+extern int sgarbf;          // the whole screen must be cleared and redrawn
+extern int mpresf;          // a message is showing on the message line
+
+// ---- settings (the environment variables set them)
+extern int sscroll;   // smooth scrolling (FALSE)
+extern int hscroll;   // whole-window horizontal scrolling (TRUE), else extended lines
+extern int hjump;     // columns per horizontal scroll step, at least 1 (1)
+extern int disphigh;  // bytes 0x80..0xFF shown as ^! and their low form (FALSE)
+extern int hilite;    // the mark that starts the highlighted region (10); 0..14 shown
+extern int popflag;   // lists use the full-screen pop-up (TRUE)
+extern int popwait;   // the pop-up waits for a key after each page (TRUE)
+extern int timeflag;  // the bottom window's mode line shows the time (FALSE)
+extern int posflag;   // the current window's mode line shows line and column (FALSE)
+extern char lasttime[6];  // the time last shown on a mode line
+extern char lastmesg[NSTRING];  // the text of the last message
 
 // ---- the display's life
-// Opens the terminal (open, key_open, reverse off) and builds the screen images.
+// Opens the terminal (open, key_open, reverse off), puts the settings to their start-up
+// values and builds the screen images; on lack of memory requests the exit with status 1.
 int vtinit();
-// Erases the message line, parks the cursor and closes the terminal.
+// Erases the message line, parks the cursor, closes the terminal, frees the images.
 void vttidy();
-// Brings the terminal up to date with the windows; force redraws even with typeahead.
+// Rebuilds both images for lines x cols (every physical row unknown); FALSE, with the
+// old images kept, when memory runs out.
+int winch_vtresize(int lines, int cols);
+// Copies the current screen's origin and size into term; a change sets sgarbf.
+void update_size();
+
+// ---- drawing into the virtual screen
+void vtmove(int row, int col);  // the next character goes to (row, col)
+void vtputc(int c);             // one byte, tabs, control and high bytes expanded
+void vteeol();                  // blanks the rest of the row
+
+// ---- redisplay
+// Brings the terminal up to date with the windows. Unforced, it draws nothing while input
+// is waiting and stops writing rows as soon as some arrives.
 int update(int force);
-// Marks every window's mode line for redraw.
-void upmode();
+int upscreen(int f, int n);  // "update-screen": a forced update; TRUE
+void reframe(window* wp);    // scrolls wp so that its point line is in view
+void updone(window* wp);     // redraws wp's point line into the virtual screen
+void updall(window* wp);     // redraws every row of wp
+void updpos();               // the point's row and column; scrolls horizontally if needed
+void upddex();               // draws extended rows normally again once the point leaves
+void update_hilite();        // computes the highlighted region of the current window
+void updgar();               // clears the terminal and marks every row for rewriting
+void updupd(int force);      // writes the changed rows (unforced: until input arrives)
+void updext();               // shifts the point line left so that the point shows
+void update_line(int row, video_row* v, video_row* p);  // minimal rewrite of one row
+// Shows bp over the screen page by page, "--- more ---" between pages; TRUE.
+int pop(buffer* bp);
+
+// ---- mode lines
+void modeline(window* wp);  // draws wp's mode line into the virtual screen
+void upmode();              // marks every window's mode line for redraw
+void upwind();              // marks every window for a full redraw with its mode line
+char* getdtime(char* buf);  // "hh:mm" of the current time into buf (6 bytes); buf
 
 // ---- the message line
-// Formats a message (%d %o %x %D %s %f, "%%" for a single '%') onto the message line,
-// unless messages are switched off (discmd).
+void movecursor(int row, int col);  // moves the terminal cursor unless it is there
+// Formats a message onto the message line (%d %o %x int, %D long, %s string, %f an int
+// times 100 with two decimals, any other letter as itself), unless discmd is off.
 void mlwrite(const char* fmt, ...);
-// The same, shown even when messages are switched off.
-void mlforce(const char* fmt, ...);
-// Forced message for a failure that cuts a command short (out of memory).
-void mlabort(const char* fmt, ...);
-// Erases the message line if a message is showing.
-void mlerase();
-// Erases the message line unconditionally.
-void mlferase();
-// Moves the terminal cursor and records the position in ttrow and ttcol.
-void movecursor(int row, int col);
-// Puts one character on the message line at the cursor (if it fits); ttcol is left alone.
-void mlout(int c);
-// Puts a string on the message line, advancing ttcol.
-void mlputs(const char* s);
+// Shows the text s as a message (not as a format), even while discmd is off.
+void mlforce(const char* s);
+// A failure cutting a command short: the format (no arguments) shown even with discmd off.
+void mlabort(const char* fmt);
+void mlerase();              // erases the message line (only moves there while discmd is off)
+void mlferase();             // erases it even while discmd is off
+void mlout(int c);           // one character at the cursor, recorded in lastmesg
+void mlputs(const char* s);  // a string through mlout, advancing ttcol
+void mlputi(int i, int radix);     // an int in radix 8, 10 or 16 (capital digits)
+void mlputli(long l, int radix);   // a long in radix 10
+void mlputf(int s);                // s / 100 with two decimals
 
 }  // namespace vexil

@@ -1,11 +1,445 @@
-// The terminal driver for Unix terminals.
+// The terminal driver for Unix terminals, through the termcap interface: capabilities,
+// raw mode, the output buffer, the input queue, colours, the palette and size changes.
+// Key sequences are cooked in keyboard.cc; drawing is the display's.
 #include "host/unix.hh"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termcap.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "display/window.hh"
+#include "editor.hh"
+#include "host/keyboard.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
 int gfcolor = 7;
 int gbcolor = 0;
 int winch_flag = 0;
+int revexist = FALSE;
+int eolexist = TRUE;
+char os[8] = "";
+
+// ---- capabilities
+
+// The capability names in the order the palette numbers them (c0.. at 9, d0.. at 17).
+constexpr std::array<const char*, 27> capname = {
+    "cl", "cm", "ce", "se", "so", "is", "ks", "ke", "vb", "c0", "c1", "c2", "c3", "c4",
+    "c5", "c6", "c7", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "Sf", "Sb"};
+enum : int { CAP_CL, CAP_CM, CAP_CE, CAP_SE, CAP_SO, CAP_IS, CAP_KS, CAP_KE, CAP_VB };
+constexpr int CAP_FG = 9;   // "c0"
+constexpr int CAP_BG = 17;  // "d0"
+
+struct key_capability {
+    const char* name;
+    int code;
+};
+// The first capability entered for a byte string wins, so the order matters.
+constexpr std::array<key_capability, 46> keycap = {{
+    {"bt", SHFT | CTRL | 'i'}, {"k1", SPEC | '1'}, {"k2", SPEC | '2'}, {"k3", SPEC | '3'},
+    {"k4", SPEC | '4'}, {"k5", SPEC | '5'}, {"k6", SPEC | '6'}, {"k7", SPEC | '7'},
+    {"k8", SPEC | '8'}, {"k9", SPEC | '9'}, {"k0", SPEC | '0'}, {"k;", SPEC | '0'},
+    {"F1", SHFT | SPEC | '1'}, {"F2", SHFT | SPEC | '2'}, {"F3", SHFT | SPEC | '3'},
+    {"F4", SHFT | SPEC | '4'}, {"F5", SHFT | SPEC | '5'}, {"F6", SHFT | SPEC | '6'},
+    {"F7", SHFT | SPEC | '7'}, {"F8", SHFT | SPEC | '8'}, {"F9", SHFT | SPEC | '9'},
+    {"FA", SHFT | SPEC | '0'}, {"kA", CTRL | 'O'}, {"kb", CTRL | 'H'}, {"kC", CTRL | 'L'},
+    {"kD", SPEC | 'D'}, {"kd", SPEC | 'N'}, {"kE", CTRL | 'K'}, {"kF", CTRL | 'V'},
+    {"kH", SPEC | '>'}, {"@7", SPEC | '>'}, {"kh", SPEC | '<'}, {"kI", SPEC | 'C'},
+    {"kL", CTRL | 'K'}, {"kl", SPEC | 'B'}, {"kN", SPEC | 'V'}, {"kP", SPEC | 'Z'},
+    {"kR", CTRL | 'Z'}, {"kr", SPEC | 'F'}, {"ku", SPEC | 'P'}, {"K1", SPEC | '<'},
+    {"K2", SPEC | 'V'}, {"K3", ' '}, {"K4", SPEC | '>'}, {"K5", CTRL | 'V'},
+    {"kw", CTRL | 'E'},
+}};
+
+// Strings found at open; the palette may replace colour entries with heap copies.
+static std::array<const char*, 27> capstr{};
+static std::array<bool, 27> cap_owned{};
+static const char* reset_string = nullptr;  // "is", sent again at close
+static int cfcolor = -1, cbcolor = -1;      // colours last sent; -1 unknown
+static bool driver_open = false;            // the real terminal is ours (not a test's)
+
+static const char* capability(const char* name) {
+    // ncurses keeps the strings for as long as the description stays loaded, so they are
+    // used in place instead of being copied into a fixed area that a long string overflows.
+    char* s = tgetstr(const_cast<char*>(name), nullptr);
+    return s;
+}
+
+// ---- raw mode
+
+static termios oldterm;  // the modes found at open
+static termios curterm;  // the working raw modes
+static bool modes_saved = false;
+
+static void syserr(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
+}
+
+int ttopen() {
+    bytecopy(os, "UNIX", sizeof os - 1);
+    if (tcgetattr(0, &oldterm) < 0) {
+        syserr("Cannot TCGETA");
+        return -1;
+    }
+    modes_saved = true;
+    curterm = oldterm;
+    curterm.c_iflag &= ~(INLCR | IGNCR | ICRNL);
+    // Output flow control off too: ^S and ^Q are editing keys, not terminal pauses.
+    curterm.c_iflag &= ~IXON;
+    curterm.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
+    curterm.c_cc[VMIN] = 1;
+    curterm.c_cc[VTIME] = 0;
+    if (tcsetattr(0, TCSADRAIN, &curterm) < 0) {
+        syserr("Cannot TCSETA");
+        return -1;
+    }
+    return 0;
+}
+
+int ttclose() {
+    if (reset_string) {
+        ssize_t w = write(1, reset_string, std::strlen(reset_string));
+        (void)w;
+    }
+    if (!modes_saved) return 0;
+    if (tcsetattr(0, TCSADRAIN, &oldterm) < 0) return -1;
+    return 0;
+}
+
+// ---- output
+
+static std::array<char, 256> outbuf;
+static int outbuft = 0;
+
+int ttflush() {
+    if (outbuft == 0) return 0;
+    const char* p = outbuf.data();
+    size_t left = static_cast<size_t>(outbuft);
+    outbuft = 0;
+    for (;;) {
+        ssize_t w = write(1, p, left);
+        if (w < 0 && errno == EINTR) continue;  // a size change, not a failure
+        return w == static_cast<ssize_t>(left) ? 0 : 1;
+    }
+}
+
+int ttputc(int c) {
+    if (outbuft == static_cast<int>(outbuf.size())) ttflush();
+    outbuf[static_cast<size_t>(outbuft++)] = static_cast<char>(c);
+    return 0;
+}
+
+static int putpad_char(int c) { return ttputc(c); }
+
+void putpad(const char* str) {
+    if (str) tputs(str, 1, putpad_char);
+}
+
+// ---- input
+
+static std::array<int, 64> inbuf;
+static int inbufh = 0, inbuft = 0;
+
+int qin(int code) {
+    if (inbuft == static_cast<int>(inbuf.size())) {
+        term.beep();
+        return code;
+    }
+    inbuf[static_cast<size_t>(inbuft++)] = code;
+    return code;
+}
+
+int qrep(int code) {
+    inbufh = inbuft = 0;
+    return qin(code);
+}
+
+// Applies the read timing (VMIN, VTIME) when it differs from what is in effect.
+static void read_timing(int vmin, int vtime) {
+    if (curterm.c_cc[VMIN] == vmin && curterm.c_cc[VTIME] == vtime) return;
+    curterm.c_cc[VMIN] = static_cast<cc_t>(vmin);
+    curterm.c_cc[VTIME] = static_cast<cc_t>(vtime);
+    tcsetattr(0, TCSANOW, &curterm);
+}
+
+// The terminal is gone (a blocking read saw the end of input): reading again would spin, so
+// the terminal is put back as it was found and the process ends; nothing is saved.
+[[noreturn]] static void hangup() {
+    ttclose();
+    std::_Exit(0);
+}
+
+int grabwait() {
+    read_timing(1, 0);
+    for (;;) {
+        unsigned char c;
+        ssize_t r = read(0, &c, 1);
+        if (r == 1) return c;
+        if (r == 0) hangup();
+        if (winch_flag) return -1;
+        if (errno != EINTR && errno != EAGAIN) hangup();
+    }
+}
+
+int grabnowait() {
+    read_timing(0, 5);
+    for (;;) {
+        unsigned char c;
+        ssize_t r = read(0, &c, 1);
+        if (r == 1) return c;
+        if (r == 0 || winch_flag) return 255;
+        if (errno != EINTR && errno != EAGAIN) return 255;
+    }
+}
+
+int ttgetc() {
+    ttflush();
+    while (inbufh == inbuft) {
+        if (winch_flag) {
+            // The size changed while waiting for a key: show the new size at once.
+            winch_new_size();
+            update(TRUE);
+            continue;
+        }
+        cook();
+    }
+    int c = inbuf[static_cast<size_t>(inbufh++)];
+    if (inbufh == inbuft) inbufh = inbuft = 0;
+    return c;
+}
+
+int typahead() {
+    if (inbufh != inbuft) return 1;
+    if (!driver_open) return 0;
+    int n = 0;
+    if (ioctl(0, FIONREAD, &n) < 0) return 0;
+    return n;
+}
+
+// ---- screen operations
+
+int scmove(int row, int col) {
+    putpad(tgoto(capstr[CAP_CM], col, row));
+    return 0;
+}
+
+int sceeol() {
+    putpad(capstr[CAP_CE]);
+    return 0;
+}
+
+int sceeop() {
+    scfcol(gfcolor);
+    scbcol(gbcolor);
+    putpad(capstr[CAP_CL]);
+    return 0;
+}
+
+int scbeep() { return ttputc(7); }
+
+int scfcol(int colour) {
+    if (colour == cfcolor || !capstr[CAP_FG]) return 0;
+    putpad(capstr[static_cast<size_t>(CAP_FG + (colour & 7))]);
+    cfcolor = colour;
+    return 0;
+}
+
+int scbcol(int colour) {
+    // The test is of "c0" on purpose: a terminal either has the colour strings or not.
+    if (colour == cbcolor || !capstr[CAP_FG]) return 0;
+    putpad(capstr[static_cast<size_t>(CAP_BG + (colour & 7))]);
+    cbcolor = colour;
+    return 0;
+}
+
+int screv(int state) {
+    if (state) {
+        putpad(capstr[CAP_SO]);
+        return 0;
+    }
+    putpad(capstr[CAP_SE]);
+    // Ending standout may end the colours too, so they are sent again.
+    int f = cfcolor, b = cbcolor;
+    cfcolor = cbcolor = -1;
+    scfcol(f);
+    scbcol(b);
+    return 0;
+}
+
+int scnothing(const char*) { return 0; }
+
+int sckopen() {
+    putpad(capstr[CAP_KS]);
+    ttflush();
+    return 0;
+}
+
+int sckclose() {
+    putpad(capstr[CAP_KE]);
+    ttflush();
+    return 0;
+}
+
+// ---- opening and closing
+
+[[noreturn]] static void open_failed(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// A count from the environment; 0 when missing or not a positive number.
+static int env_count(const char* name) {
+    const char* s = std::getenv(name);
+    if (!s) return 0;
+    long v = std::strtol(s, nullptr, 10);
+    return (v > 0 && v < 10000) ? static_cast<int>(v) : 0;
+}
+
+int scopen() {
+    const char* tname = std::getenv("TERM");
+    if (!tname) open_failed("Environment variable TERM not defined!\n");
+    static char tcbuf[1024];
+    int found = tgetent(tcbuf, tname);
+    if (found < 0) open_failed("Cannot open termcap file\n");
+    if (found == 0) {
+        std::printf("Unknown terminal type %s!\n", tname);
+        open_failed("");
+    }
+
+    int lines = env_count("LINES");
+    if (lines == 0) lines = tgetnum(const_cast<char*>("li"));
+    int cols = env_count("COLUMNS");
+    if (cols == 0) cols = tgetnum(const_cast<char*>("co"));
+    if (lines <= 0)
+        open_failed(
+            "Unknown number of screen lines (no LINES in environment, no \"li\" in termcap\n");
+    if (cols <= 0)
+        open_failed(
+            "Unknown number of screen columns (no COLUMNS in environment, no \"co\" in "
+            "termcap\n");
+    if (lines - 1 <= 2 || cols <= 2) {
+        std::printf("Screen size %dx%d too small\n", lines, cols);
+        open_failed("");
+    }
+    term.nrows = term.max_rows = lines - 1;
+    term.ncols = term.max_cols = cols;
+
+    reset_string = capability("is");
+    if (const char* pc = capability("pc")) PC = pc[0];
+    UP = const_cast<char*>(capability("up"));
+    for (size_t i = 0; i < capname.size(); ++i) {
+        capstr[i] = capability(capname[i]);
+        cap_owned[i] = false;
+    }
+    if (!capstr[CAP_CL] && (!capstr[CAP_CM] || !UP))
+        open_failed("This terminal doesn't have enough power to run Vexil!\n");
+    revexist = capstr[CAP_SO] && capstr[CAP_SE];
+    eolexist = capstr[CAP_CE] != nullptr;
+    cfcolor = cbcolor = -1;
+
+    keyboard_reset();
+    for (const key_capability& k : keycap) addkey(capability(k.name), k.code);
+
+    if (ttopen() != 0) open_failed("Cannot open terminal\n");
+    driver_open = true;
+    ospeed = static_cast<NCURSES_OSPEED>(cfgetospeed(&oldterm));
+
+    putpad(reset_string);
+    sckopen();
+    return 0;
+}
+
+int scclose() {
+    putpad(capstr[CAP_KE]);
+    sckclose();
+    ttflush();
+    ttclose();
+    driver_open = false;
+    return 0;
+}
+
+void termcap_install() {
+    term.open = scopen;
+    term.close = scclose;
+    term.key_open = sckopen;
+    term.key_close = sckclose;
+    term.get_char = ttgetc;
+    term.put_char = ttputc;
+    term.flush = ttflush;
+    term.move = scmove;
+    term.erase_eol = sceeol;
+    term.erase_eop = sceeop;
+    term.clear_desktop = sceeop;
+    term.beep = scbeep;
+    term.reverse = screv;
+    term.set_resolution = scnothing;
+    term.set_foreground = scfcol;
+    term.set_background = scbcol;
+}
+
+// ---- the palette
+
+int spal(const char* cmd) {
+    bool keymap = std::strncmp(cmd, "KEYMAP ", 7) == 0;
+    bool clrmap = std::strncmp(cmd, "CLRMAP ", 7) == 0;
+    if (!keymap && !clrmap) return 0;
+    const char* word = cmd + 7;
+    const char* space = std::strchr(word, ' ');
+    if (!space) return 1;
+    const char* rest = space + 1;
+    char first[NSTRING];
+    int len = static_cast<int>(space - word);
+    bytecopy(first, word, len < NSTRING - 1 ? len : NSTRING - 1);
+    if (keymap) {
+        addkey(rest, stock(first));
+        return 0;
+    }
+    char* end = nullptr;
+    long n = std::strtol(first, &end, 10);
+    if (end == first || *end || n < 0 || n > 15) return 1;
+    char* copy = copystr(rest);
+    if (!copy) return 1;
+    size_t slot = static_cast<size_t>(CAP_FG + n);
+    if (cap_owned[slot]) std::free(const_cast<char*>(capstr[slot]));
+    capstr[slot] = copy;
+    cap_owned[slot] = true;
+    return 0;
+}
+
+// ---- size changes
+
+void winch_changed(int) { winch_flag = 1; }
+
+void winch_new_size() {
+    winch_flag = 0;
+    winsize ws{};
+    if (ioctl(0, TIOCGWINSZ, &ws) < 0) return;
+    // Below the size the terminal is accepted at, the windows would have no rows at all.
+    if (ws.ws_row < 4 || ws.ws_col < 3) return;
+    if (!winch_vtresize(ws.ws_row, ws.ws_col)) return;
+    if (first_screen) {
+        first_screen->nrows = term.nrows;
+        first_screen->ncols = term.ncols;
+    }
+    if (curwp) onlywind(FALSE, 1);
+    movecursor(0, 0);
+    term.erase_eop();
+    mpresf = FALSE;
+}
 
 }  // namespace vexil
 

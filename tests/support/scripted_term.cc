@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "editor.hh"
+#include "host/unix.hh"
 
 namespace vexil::testing {
 
@@ -17,6 +18,8 @@ static void clear_grid() {
 
 static int s_open() {
     script.opened = true;
+    revexist = TRUE;  // the grid records reverse video and clears to end of line
+    eolexist = TRUE;
     term.nrows = term.max_rows = script.rows - 1;
     term.ncols = term.max_cols = script.cols;
     clear_grid();

@@ -1,0 +1,202 @@
+// The pseudo-terminal session behind the screen tests: forkpty, libvterm, polling waits.
+#include "pty_session.hh"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace vexil::testing {
+
+const std::string& fixture_terminfo() {
+    static const std::string dir = [] {
+        std::string d = std::string(VEXIL_TESTDIR) + "/terminfo";
+        std::string cmd = "mkdir -p '" + d + "' && tic -x -o '" + d + "' '" VEXIL_FIXTURES
+                          "/terminals.ti' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) std::abort();
+        return d;
+    }();
+    return dir;
+}
+
+pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.cols) {
+    const std::string& tinfo = fixture_terminfo();
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(opt.rows);
+    ws.ws_col = static_cast<unsigned short>(opt.cols);
+    // A cooked terminal with flow control, as a shell leaves it: the editor must change
+    // these modes and put them back.
+    termios tio{};
+    cfmakeraw(&tio);
+    tio.c_iflag |= ICRNL | IXON;
+    tio.c_oflag |= OPOST | ONLCR;
+    tio.c_lflag |= ISIG | ICANON | ECHO | IEXTEN;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    tio.c_cc[VINTR] = 3;
+    tio.c_cc[VSTART] = 17;
+    tio.c_cc[VSTOP] = 19;
+    pid_ = forkpty(&master_, nullptr, &tio, &ws);
+    if (pid_ < 0) std::abort();
+    if (pid_ == 0) {
+        if (opt.ignore_hangup) signal(SIGHUP, SIG_IGN);
+        if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(127);
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        if (opt.term)
+            setenv("TERM", opt.term, 1);
+        else
+            unsetenv("TERM");
+        setenv("TERMINFO", tinfo.c_str(), 1);
+        for (const std::string& e : opt.env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(VEXIL_BINARY));
+        for (const std::string& a : opt.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VEXIL_BINARY, argv.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    vt_ = vterm_new(opt.rows, opt.cols);
+    vterm_set_utf8(vt_, 0);
+    vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(vs_, 1);
+}
+
+pty_session::~pty_session() {
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (vt_) vterm_free(vt_);
+}
+
+void pty_session::send(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = write(master_, bytes.data() + done, bytes.size() - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+        } else {
+            pollfd p{master_, POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
+    }
+}
+
+bool pty_session::pump(int timeout_ms) {
+    if (master_ < 0) {
+        poll(nullptr, 0, timeout_ms);
+        return false;
+    }
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return true;
+    char buf[4096];
+    for (;;) {
+        ssize_t r = read(master_, buf, sizeof buf);
+        if (r > 0) {
+            out_.append(buf, static_cast<size_t>(r));
+            vterm_input_write(vt_, buf, static_cast<size_t>(r));
+            continue;
+        }
+        return !(r == 0 || (r < 0 && errno == EIO));
+    }
+}
+
+bool pty_session::wait_for(const std::function<bool()>& cond, int timeout_ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (cond()) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        if (!pump(static_cast<int>(left.count() < 50 ? left.count() : 50)) && cond()) return true;
+    }
+}
+
+bool pty_session::wait_for_text(const std::string& text, int timeout_ms) {
+    return wait_for([&] { return screen().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool pty_session::wait_for_row(int r, const std::string& text, int timeout_ms) {
+    return wait_for([&] { return row(r) == text; }, timeout_ms);
+}
+
+void pty_session::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void pty_session::hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+int pty_session::wait_exit(int timeout_ms) {
+    bool ended = wait_for(
+        [&] {
+            if (exited_) return true;
+            int st = 0;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                exited_ = true;
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            }
+            return exited_;
+        },
+        timeout_ms);
+    if (!ended) return -1;
+    pump(0);
+    return status_;
+}
+
+std::string pty_session::row(int r) const {
+    std::string s;
+    for (int c = 0; c < cols_; ++c) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(vs_, VTermPos{r, c}, &cell);
+        uint32_t ch = cell.chars[0];
+        s += ch == 0 ? ' ' : static_cast<char>(ch & 0xFF);
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::string pty_session::screen() const {
+    std::string s;
+    for (int r = 0; r < rows_; ++r) s += row(r) + '\n';
+    return s;
+}
+
+bool pty_session::reverse(int r, int c) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vs_, VTermPos{r, c}, &cell);
+    return cell.attrs.reverse != 0;
+}
+
+int pty_session::cursor_row() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row;
+}
+
+int pty_session::cursor_col() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col;
+}
+
+}  // namespace vexil::testing

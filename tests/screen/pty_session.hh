@@ -1,0 +1,84 @@
+// The real vexil binary in a pseudo-terminal, read back through libvterm, for screen tests.
+//
+//     pty_session s;                                  // build/vexil, 24x80, TERM=xterm
+//     ASSERT_TRUE(s.wait_for_text("Vexil 4.06"));     // waits (with a timeout) for the screen
+//     s.send("abc");                                  // bytes as the keyboard sends them
+//     ASSERT_TRUE(s.wait_for([&] { return s.row(0) == "abc"; }));
+//     s.send("\x1b" "3\x18\x03");                     // Escape 3 ^X^C
+//     EXPECT_EQ(s.wait_exit(), 3);
+//
+// Every wait polls the terminal's output until its condition holds or the timeout passes;
+// nothing sleeps for a fixed time. The terminal types of tests/fixtures/terminals.ti
+// ("vexil-ansi", "vexil-noeol", "vexil-nostandout") are compiled once and always reachable.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace vexil::testing {
+
+struct pty_options {
+    int rows = 24;
+    int cols = 80;
+    const char* term = "xterm";           // TERM for the editor; nullptr leaves it unset
+    std::vector<std::string> args;        // command-line arguments after the program name
+    std::vector<std::string> env;         // extra "NAME=value" entries
+    std::string cwd;                      // working directory; empty keeps the test's
+    bool ignore_hangup = false;           // the editor starts with SIGHUP ignored
+};
+
+class pty_session {
+public:
+    explicit pty_session(const pty_options& opt = {});
+    ~pty_session();  // ends the editor if it is still running
+    pty_session(const pty_session&) = delete;
+    pty_session& operator=(const pty_session&) = delete;
+
+    // Writes bytes to the editor's terminal as typed keys.
+    void send(const std::string& bytes);
+    // Reads the editor's output until cond() holds; false when timeout_ms passed first.
+    bool wait_for(const std::function<bool()>& cond, int timeout_ms = 5000);
+    // Waits until text appears anywhere on the screen.
+    bool wait_for_text(const std::string& text, int timeout_ms = 5000);
+    // Waits until row r reads exactly text (trailing blanks ignored).
+    bool wait_for_row(int r, const std::string& text, int timeout_ms = 5000);
+    // Changes the terminal's size as a window system does (the editor gets SIGWINCH).
+    void resize(int rows, int cols);
+    // Closes the terminal's master side, as a hang-up does; the screen stays as it was.
+    void hang_up();
+    // Waits for the editor to end: its exit status, or -1 on timeout or a signal.
+    int wait_exit(int timeout_ms = 5000);
+
+    // ---- the screen as libvterm shows it
+    std::string row(int r) const;    // one row, trailing blanks removed
+    std::string screen() const;      // every row, each followed by '\n'
+    bool reverse(int r, int c) const;  // the cell is shown in reverse video
+    int cursor_row() const;
+    int cursor_col() const;
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    const std::string& output() const { return out_; }  // every byte the editor wrote
+    int master_fd() const { return master_; }  // for termios checks
+
+private:
+    bool pump(int timeout_ms);  // reads what is ready within timeout_ms; false at the end
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int rows_, cols_;
+    int status_ = -1;
+    bool exited_ = false;
+    VTerm* vt_ = nullptr;
+    VTermScreen* vs_ = nullptr;
+    std::string out_;
+};
+
+// The directory the fixture terminal types are compiled into (compiled on first use).
+const std::string& fixture_terminfo();
+
+}  // namespace vexil::testing

@@ -1,0 +1,196 @@
+// The editor in a real pseudo-terminal: start-up and its failures, raw mode and its
+// restoration, the mode line in reverse video, messages, key sequences and their timeout,
+// terminals lacking abilities, wide lines, horizontal scrolling and a size change.
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pty_session.hh"
+
+namespace vexil::testing {
+namespace {
+
+// The mode line of the current window on buffer "main", filled to the last column.
+std::string main_mode_line(bool changed, int cols, const std::string& middle = "") {
+    std::string s = changed ? "=*==" : "====";
+    s += " Vexil 4.06 " + middle + "() == main ==";
+    s.resize(static_cast<size_t>(cols), '=');
+    return s;
+}
+
+pty_options with(const char* term, std::vector<std::string> env = {}, int rows = 24,
+                 int cols = 80) {
+    pty_options o;
+    o.term = term;
+    o.env = std::move(env);
+    o.rows = rows;
+    o.cols = cols;
+    return o;
+}
+
+termios modes(const pty_session& s) {
+    termios t{};
+    tcgetattr(s.master_fd(), &t);
+    return t;
+}
+
+const std::string exit3 = "\x1b" "3\x18\x03";  // Escape 3 ^X^C: exit with status 3
+
+TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
+    termios raw = modes(s);
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(raw.c_iflag & (IXON | ICRNL));
+
+    s.send("abc");
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(true, 80))) << s.screen();
+    EXPECT_EQ(s.row(0), "abc");
+    for (int c : {0, 4, 40, 79}) EXPECT_TRUE(s.reverse(22, c)) << c;
+    EXPECT_FALSE(s.reverse(0, 0));
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 3; }));
+
+    s.send("\x13");  // ^S reaches the editor instead of stopping the output
+    EXPECT_TRUE(s.wait_for_row(23, "[Key not bound]")) << s.screen();
+
+    s.send(exit3);
+    EXPECT_EQ(s.wait_exit(), 3);
+    termios back = modes(s);
+    EXPECT_TRUE(back.c_lflag & ICANON);
+    EXPECT_TRUE(back.c_lflag & ECHO);
+    EXPECT_TRUE(back.c_iflag & IXON);
+    EXPECT_TRUE(back.c_iflag & ICRNL);
+}
+
+struct failure_case {
+    const char* term;
+    std::vector<std::string> env;
+    const char* message;
+};
+
+class StartupFailure : public ::testing::TestWithParam<failure_case> {};
+
+TEST_P(StartupFailure, PrintsItsMessageAndExitsWithOne) {
+    pty_session s(with(GetParam().term, GetParam().env));
+    EXPECT_EQ(s.wait_exit(), 1);
+    EXPECT_NE(s.output().find(GetParam().message), std::string::npos) << s.output();
+    EXPECT_TRUE(modes(s).c_lflag & ICANON);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupFailure,
+    ::testing::Values(
+        failure_case{nullptr, {}, "Environment variable TERM not defined!"},
+        failure_case{"no-such-terminal", {}, "Unknown terminal type no-such-terminal!"},
+        failure_case{"xterm", {"LINES=3", "COLUMNS=80"}, "Screen size 3x80 too small"},
+        failure_case{"xterm", {"LINES=9", "COLUMNS=2"}, "Screen size 9x2 too small"}));
+
+TEST(Terminal, SmallestScreenIsAccepted) {
+    pty_session s(with("xterm", {"LINES=4", "COLUMNS=3"}, 4, 3));
+    // The mode line is wider than the screen: cut, its last column showing '$'.
+    ASSERT_TRUE(s.wait_for_row(2, "==$")) << s.screen();
+    s.send(exit3);
+    EXPECT_EQ(s.wait_exit(), 3);
+}
+
+TEST(Terminal, ZeroLinesInTheEnvironmentTakesTheTerminalsCount) {
+    pty_session s(with("xterm", {"LINES=0"}));
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
+    s.send(exit3);
+    EXPECT_EQ(s.wait_exit(), 3);
+}
+
+TEST(Terminal, ArrowKeyArrivesAsOneCode) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("ab\x1bOA");  // the up arrow in keypad mode: one key (previous-line), nothing inserted
+    s.send("c");
+    ASSERT_TRUE(s.wait_for_row(0, "abc")) << s.screen();
+}
+
+TEST(Terminal, EscapeThenPauseIsTheMetaPrefix) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("ab\x1b");
+    // This test is about the half-second timeout itself, so it waits past it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    s.send("OA");  // too late to be the arrow: M-O (unbound), then A is typed
+    ASSERT_TRUE(s.wait_for_row(0, "abA")) << s.screen();
+    s.send("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    s.send("3\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 3);
+}
+
+TEST(Terminal, WithoutClearToEndOfLineMessagesAreBlankedWithSpaces) {
+    pty_session s(with("vexil-noeol"));
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
+    s.send("\x13");
+    ASSERT_TRUE(s.wait_for_row(23, "[Key not bound]")) << s.screen();
+    s.send("xy");
+    ASSERT_TRUE(s.wait_for_row(0, "xy")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(23, "")) << s.screen();
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 2; }));
+    EXPECT_EQ(s.output().find("\x1b[K"), std::string::npos);
+}
+
+TEST(Terminal, WithoutStandoutOtherWindowsFillWithDashes) {
+    pty_session s(with("vexil-nostandout"));
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
+    EXPECT_FALSE(s.reverse(22, 0));
+    s.send("\x18" "2");  // split: the window that is not current fills with '-'
+    std::string other = "---- Vexil 4.06 () -- main --";
+    other.resize(80, '-');
+    EXPECT_TRUE(s.wait_for([&] {
+        return s.screen().find(other) != std::string::npos;
+    })) << s.screen();
+}
+
+TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send(std::string(100, 'x'));
+    // The point at column 100 scrolls the window until it is left of the last column.
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(true, 80, "[<22]"))) << s.screen();
+    EXPECT_EQ(s.row(0), std::string(78, 'x'));
+    EXPECT_EQ(s.cursor_col(), 78);
+    s.send("\x18" "2");  // a second window on the same line
+    s.send(std::string(30, 'x'));  // the other window still shows from column 22
+    std::string wide = std::string(79, 'x') + "$";
+    EXPECT_TRUE(s.wait_for([&] { return s.screen().find(wide) != std::string::npos; }))
+        << s.screen();
+}
+
+TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("\x18" "2abc");
+    ASSERT_TRUE(s.wait_for_text("abc"));
+    s.resize(30, 100);
+    ASSERT_TRUE(s.wait_for_row(28, main_mode_line(true, 100))) << s.screen();
+    EXPECT_EQ(s.row(0).substr(0, 3), "abc");
+    s.resize(10, 40);
+    ASSERT_TRUE(s.wait_for_row(8, main_mode_line(true, 40))) << s.screen();
+    s.send("d");
+    EXPECT_TRUE(s.wait_for_text("abcd")) << s.screen();
+    s.send(exit3);
+    EXPECT_EQ(s.wait_exit(), 3);
+}
+
+TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
+    pty_options o;
+    o.ignore_hangup = true;  // so that the reads themselves meet the end of input
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("abc");
+    ASSERT_TRUE(s.wait_for_row(0, "abc"));
+    s.hang_up();  // reads now see the end of input
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace vexil::testing
