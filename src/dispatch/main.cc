@@ -161,7 +161,10 @@ int dcline(int argc, char** argv, int firstflag) {
     if (first && (gflags & 0x1)) {
         swbuffer(first);
         first->modes |= gmode;
+        char readmsg[NSTRING];
+        bytecopy(readmsg, lastmesg, NSTRING - 1);  // the full redraw clears the message line
         update(TRUE);
+        mlforce(readmsg);
         if (mainbp && mainbp != first) zotbuf(mainbp);
     } else if (mainbp) {
         mainbp->modes |= gmode;
