@@ -26,7 +26,7 @@ char lterm[NLTERM];
 
 namespace {
 
-constexpr size_t BLOCK = 512 * 1024;
+constexpr size_t BLOCK = 128 * 1024;
 
 int fd = -1;
 bool writing;

@@ -12,7 +12,8 @@ namespace vexil {
 
 namespace {
 
-constexpr size_t CHUNK = 1024 * 1024;
+// A little under a megabyte, so that with the allocator's header a chunk fills whole pages.
+constexpr size_t CHUNK = 1024 * 1024 - 64;
 constexpr size_t BIG = CHUNK / 8;  // lines at least this long are allocated on their own
 constexpr size_t ALIGN = alignof(line);
 
@@ -25,7 +26,7 @@ struct chunk {
 chunk* chunks;  // sorted by base
 int nchunks;
 int capchunks;
-char* current;  // the chunk being carved, or none
+int current = -1;  // index of the chunk being carved, or -1
 
 size_t record_size(int n) {
     return (sizeof(line) + static_cast<size_t>(n) + ALIGN - 1) & ~(ALIGN - 1);
@@ -64,13 +65,8 @@ bool new_chunk() {
     std::memmove(chunks + at + 1, chunks + at, sizeof(chunk) * static_cast<size_t>(nchunks - at));
     chunks[at] = chunk{base, 0, 0};
     ++nchunks;
-    current = base;
+    current = at;
     return true;
-}
-
-chunk* current_chunk() {
-    if (!current) return nullptr;
-    return &chunks[find_chunk(current)];
 }
 
 }  // namespace
@@ -82,11 +78,10 @@ line* aalloc(int n) {
         lp = static_cast<line*>(room(sizeof(line) + static_cast<size_t>(n)));
         if (!lp) return nullptr;
     } else {
-        chunk* cp = current_chunk();
-        if (!cp || CHUNK - cp->used < need) {
+        if (current < 0 || CHUNK - chunks[current].used < need) {
             if (!new_chunk()) return nullptr;
-            cp = current_chunk();
         }
+        chunk* cp = &chunks[current];
         lp = reinterpret_cast<line*>(cp->base + cp->used);
         cp->used += need;
         ++cp->live;
@@ -101,13 +96,14 @@ bool arena_release(line* lp) {
     if (i < 0) return false;
     chunk& c = chunks[i];
     if (--c.live > 0) return true;
-    if (c.base == current) {
+    if (i == current) {
         c.used = 0;  // the current chunk is carved again from its start
         return true;
     }
     std::free(c.base);
     std::memmove(chunks + i, chunks + i + 1, sizeof(chunk) * static_cast<size_t>(nchunks - i - 1));
     --nchunks;
+    if (i < current) --current;
     return true;
 }
 
