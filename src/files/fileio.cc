@@ -26,7 +26,7 @@ char lterm[NLTERM];
 
 namespace {
 
-constexpr size_t BLOCK = 128 * 1024;
+constexpr size_t BLOCK = 256 * 1024;
 
 int fd = -1;
 bool writing;
@@ -157,6 +157,7 @@ int ffropen(const char* name) {
         errno = EISDIR;
         return FIO_NOTFOUND;
     }
+    ::posix_fadvise(nfd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a file is read once, front to back
     fd = nfd;
     writing = false;
     eofflag = FALSE;
