@@ -71,13 +71,17 @@ constexpr int WIN_COLOR = 0x20;  // the window's colours changed
 
 // A text line: a node of the circular list that passes through the buffer's header line.
 // The text follows the record in the same allocation; sizes are 32-bit so that lines of
-// any real length load and edit intact.
+// any real length load and edit intact. Packed (no alignment) so that lines carved at
+// their exact size from the line arena sit end to end without padding.
+#pragma pack(push, 1)
 struct line {
     line* next;
     line* prev;
     int32_t size;  // allocated capacity of the text
     int32_t used;  // bytes in use, 0 <= used <= size
 };
+#pragma pack(pop)
+static_assert(sizeof(line) == 24 && alignof(line) == 1);
 inline char* ltext(line* lp) { return reinterpret_cast<char*>(lp + 1); }
 inline const char* ltext(const line* lp) { return reinterpret_cast<const char*>(lp + 1); }
 inline int lgetc(const line* lp, int n) { return static_cast<unsigned char>(ltext(lp)[n]); }

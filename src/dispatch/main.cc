@@ -10,9 +10,12 @@
 #include "display/display.hh"
 #include "display/screen.hh"
 #include "edit/basic.hh"
-#include "edit/random.hh"
 #include "edit/char.hh"
+#include "edit/random.hh"
 #include "edit/word.hh"
+#include "files/crypt.hh"
+#include "files/file.hh"
+#include "files/fileio.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/buffer.hh"
@@ -84,19 +87,93 @@ void edfree() {
 // Reads a decimal number, with an optional sign, from the start of s.
 static int argnum(const char* s) { return static_cast<int>(std::strtol(s, nullptr, 10)); }
 
+namespace {
+
+// What the options say about the file names that follow them.
+struct file_options {
+    bool view = false;
+    bool crypt = false;
+    char key[NKEY] = {};  // the stored (enciphered) form
+};
+
+// Makes the not-yet-read buffer of a file named on the command line.
+buffer* file_arg_buffer(const char* name, const file_options& opt) {
+    char bname[NBUFN];
+    makename(bname, name);
+    unqname(bname);
+    buffer* bp = bfind(bname, TRUE, 0);
+    if (!bp) return nullptr;
+    bytecopy(bp->file_name, name, NFILEN - 1);
+    bp->active = 0;
+    if (opt.view) bp->modes |= MDVIEW;
+    if (opt.crypt) {
+        bp->modes |= MDCRYPT;
+        std::memcpy(bp->crypt_key, opt.key, NKEY);
+    }
+    return bp;
+}
+
+// The key of -k enciphered with itself from the reset cipher, as it is stored.
+void store_option_key(const char* plain, char* key) {
+    crypt_store_key(plain, key);
+    key[NKEY - 1] = 0;
+}
+
+}  // namespace
+
 int dcline(int argc, char** argv, int firstflag) {
-    (void)firstflag;
     exec_error = FALSE;
+    lterm[0] = 0;
+    file_options opt;
+    int goto_line = 1, goto_col = 1;
+    bool go = false;
+    buffer* first = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-') {
             switch (arg[1] | 0x20) {
+                case 'c': opt.view = false; break;
+                case 'v': opt.view = true; break;
+                case 'g':
+                    go = true;
+                    goto_line = argnum(arg + 2);
+                    break;
+                case 'p':
+                    go = true;
+                    goto_col = argnum(arg + 2);
+                    break;
+                case 'k':
+                    opt.crypt = true;
+                    store_option_key(arg + 2, opt.key);
+                    break;
                 case 'r': restflag = TRUE; break;
                 default: break;  // other options arrive with the subsystems they drive
             }
         } else if (arg[0] == '+') {
-            (void)argnum(arg + 1);
+            go = true;
+            goto_line = argnum(arg + 1);
+        } else if (arg[0] != '@') {  // start-up files run once the macro language exists
+            buffer* bp = file_arg_buffer(arg, opt);
+            if (!first) first = bp;
         }
+    }
+    if (!firstflag) return TRUE;
+
+    buffer* mainbp = bfind("main", FALSE, 0);
+    if (first && (gflags & 0x1)) {
+        swbuffer(first);
+        first->modes |= gmode;
+        char readmsg[NSTRING];
+        bytecopy(readmsg, lastmesg, NSTRING - 1);  // the full redraw clears the message line
+        update(TRUE);
+        mlforce(readmsg);
+        if (mainbp && mainbp != first) zotbuf(mainbp);
+    } else if (mainbp) {
+        mainbp->modes |= gmode;
+    }
+    if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
+        update(FALSE);
+        mlwrite("[Bogus goto argument]");
     }
     return TRUE;
 }
@@ -264,6 +341,11 @@ int execute(int key, int f, int n) {
     }
     if (n > 0 && status == TRUE) status = insert_typed(n, ch);
     if ((curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
+    if ((curbp->modes & MDASAVE) && --gacount <= 0) {
+        upscreen(FALSE, 0);
+        filesave(FALSE, 0);
+        gacount = gasave;
+    }
     lastflag = thisflag;
     return status;
 }
@@ -287,6 +369,24 @@ int quit(int f, int n) {
     }
     meexit(f ? n : 0);
     mlerase();
+    return TRUE;
+}
+
+int quickexit(int f, int n) {
+    buffer* oldcb = curbp;
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (!(bp->flags & BUF_CHANGED) || (bp->flags & BUF_INVISIBLE)) continue;
+        curbp = bp;
+        mlwrite("[Saving %s]", bp->file_name);
+        mlwrite("\n");
+        int s = filesave(f, n);
+        if (s != TRUE) {
+            curbp = oldcb;
+            return s;
+        }
+    }
+    curbp = oldcb;
+    quit(f, n);
     return TRUE;
 }
 
@@ -337,6 +437,7 @@ int vexil_main(int argc, char** argv) {
     eexitflag = FALSE;
     bheadp = nullptr;
     int status = 0;
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of killing us
     termcap_install();
     vtinit();
     if (!eexitflag) {

@@ -26,6 +26,7 @@ void edfree();
 // ---- leaving
 int meexit(int status);   // requests the exit with this status; TRUE
 int quit(int f, int n);   // "exit-vexil"
+int quickexit(int f, int n);  // "quick-exit": saves every changed buffer, then leaves
 
 // ---- small commands and refusals
 int ctrlg(int f, int n);     // "abort-command": beep, "[Aborted]", ABORT

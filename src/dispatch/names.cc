@@ -9,10 +9,13 @@
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
+#include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/window.hh"
-#include "text/buffer.hh"
 #include "edit/basic.hh"
+#include "files/crypt.hh"
+#include "files/file.hh"
+#include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -22,6 +25,7 @@ constexpr name_bind names[] = {
     {"abort-command", ctrlg},
     {"add-global-mode", setgmode},
     {"add-mode", setmod},
+    {"append-file", fileapp},
     {"apropos", apro},
     {"backward-character", backchar},
     {"beginning-of-file", gotobob},
@@ -33,6 +37,7 @@ constexpr name_bind names[] = {
     {"case-word-capitalize", capword},
     {"case-word-lower", lowerword},
     {"case-word-upper", upperword},
+    {"change-file-name", filename},
     {"change-screen-column", new_col_org},
     {"change-screen-row", new_row_org},
     {"change-screen-size", newsize},
@@ -65,13 +70,16 @@ constexpr name_bind names[] = {
     {"exchange-point-and-mark", swapmark},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
+    {"find-file", filefind},
     {"forward-character", forwchar},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
     {"grow-window", enlargewind},
     {"handle-tab", tab},
+    {"help", help},
     {"indent-region", indent_region},
+    {"insert-file", insfile},
     {"insert-space", insspace},
     {"insert-string", istring},
     {"kill-paragraph", killpara},
@@ -102,16 +110,21 @@ constexpr name_bind names[] = {
     {"previous-window", prevwind},
     {"previous-word", backword},
     {"print", writemsg},
+    {"quick-exit", quickexit},
     {"quote-character", quote},
+    {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
     {"resize-window", resize},
     {"restore-window", restwnd},
+    {"save-file", filesave},
     {"save-window", savewnd},
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
     {"select-buffer", usebuffer},
+    {"set-encryption-key", setekey},
     {"set-mark", setmark},
+    {"show-files", showfiles},
     {"shrink-window", shrinkwind},
     {"split-current-window", splitwind},
     {"transpose-characters", twiddle},
@@ -122,8 +135,10 @@ constexpr name_bind names[] = {
     {"universal-argument", unarg},
     {"unmark-buffer", unmark},
     {"update-screen", upscreen},
+    {"view-file", viewfile},
     {"widen-from-region", widen},
     {"wrap-word", wrapword},
+    {"write-file", filewrite},
     {"write-message", writemsg},
     {"yank", yank},
     {"yank-pop", yank_pop},

@@ -11,6 +11,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
+#include "files/file.hh"
 #include "input/input.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -149,6 +150,12 @@ int swbuffer(buffer* bp) {
     wdetach(curwp);
     curbp = bp;
     bp->last_access = ++access_time;
+    if (!bp->active) {  // a file named but not yet read is read when first shown
+        readin(bp->file_name, (bp->modes & MDVIEW) ? FALSE : TRUE);
+        bp->dot_line = bp->header->next;
+        bp->dot_offset = 0;
+        bp->active = 1;
+    }
 
     curwp->top_line = bp->header;
     curwp->buffer = bp;

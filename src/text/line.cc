@@ -10,6 +10,7 @@
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "edit/random.hh"
+#include "text/arena.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -27,7 +28,9 @@ line* lalloc(int n) {
     return lp;
 }
 
-void lrelease(line* lp) { std::free(lp); }
+void lrelease(line* lp) {
+    if (!arena_release(lp)) std::free(lp);
+}
 
 void lfree(line* lp) {
     line* nx = lp->next;

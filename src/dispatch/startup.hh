@@ -1,0 +1,18 @@
+// Finding the editor's own files (start-up files, the help file) along the search path,
+// and the "help" command that shows the help file.
+#pragma once
+
+#include "editor.hh"
+
+namespace vexil {
+
+// The first readable candidate for name: only name itself when it holds '/', '\\' or ':';
+// otherwise $HOME/name (with home), name, each $PATH element + name, the fixed directories
+// and the installed data directory. The path lives in a static area until the next call;
+// none when nothing is found.
+const char* flook(const char* name, int home);
+
+// "help": shows the help file read-only in a new window.
+int help(int f, int n);
+
+}  // namespace vexil

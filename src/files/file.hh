@@ -1,0 +1,46 @@
+// The file commands: reading a file into a buffer, finding and viewing files in buffers of
+// their own, inserting, writing, appending and saving, and naming a buffer's file. Safe
+// saving writes a new file beside the old one and puts it in place with one rename.
+#pragma once
+
+#include "editor.hh"
+
+namespace vexil {
+
+extern int ssave;          // "$ssave": write through a temporary file
+extern int force_read;     // the file is read although its lock could not be had
+
+// ---- helpers
+// Writes into bname (NBUFN bytes) a buffer name for fname: its part after the last '/',
+// up to its first ';', at most 127 characters.
+void makename(char* bname, const char* fname);
+// Changes bname (NBUFN bytes) until no buffer has that name: x, x0 .. x9, x90 ...
+void unqname(char* bname);
+// Prepares the cipher for a transfer of the current buffer (asking for a key when a CRYPT
+// buffer has none); TRUE, or the key prompt's status.
+int resetkey();
+
+// ---- reading and writing the current buffer
+// Finds the visible buffer holding file name or makes one for it, shows it and reads it.
+int getfile(const char* name, int lock);
+// Replaces the current buffer's text by the file's lines; FALSE when the file does not
+// exist or a read error occurred (the message says which), TRUE otherwise.
+int readin(const char* name, int lock);
+// Inserts the file's lines before the point's line; FALSE when missing or on a read error.
+int ifile(const char* name);
+// Writes the current buffer (its visible part) to name with mode "w" or "a"; TRUE or FALSE
+// with the message saying what happened and where the text is.
+int writeout(const char* name, const char* mode);
+
+// ---- commands
+int fileread(int f, int n);   // "read-file"
+int filefind(int f, int n);   // "find-file"
+int viewfile(int f, int n);   // "view-file": find-file, then VIEW mode
+int insfile(int f, int n);    // "insert-file": the file's lines before the point's line
+int filewrite(int f, int n);  // "write-file": the named file becomes the buffer's file
+int fileapp(int f, int n);    // "append-file"
+int filesave(int f, int n);   // "save-file": writes the buffer to its file if it changed
+int filename(int f, int n);   // "change-file-name": an empty answer clears the name
+int showfiles(int f, int n);  // "show-files": a directory listed in "File List"
+
+}  // namespace vexil

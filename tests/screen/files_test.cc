@@ -1,0 +1,93 @@
+// Files through the real binary: a file named on the command line is shown with its read
+// message, edited, saved and left; odd files show what they hold without loss.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pty_session.hh"
+
+namespace vexil::testing {
+namespace {
+
+class ScreenFiles : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexil-screen-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string make(const std::string& name, const std::string& bytes) {
+        std::string p = dir + "/" + name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    pty_options with_file(const std::string& p) {
+        pty_options o;
+        o.args = {p};
+        return o;
+    }
+};
+
+TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
+    std::string p = make("notes.txt", "first line\r\nsecond line\r\n");
+    pty_session s(with_file(p));
+    ASSERT_TRUE(s.wait_for_row(23, "[Read 2 lines]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "first line")) << s.screen();
+    EXPECT_EQ(s.row(1), "second line");
+    EXPECT_NE(s.row(22).find("notes.txt"), std::string::npos) << s.row(22);
+    s.send("> ");
+    s.send("\x18\x13");  // ^X^S
+    ASSERT_TRUE(s.wait_for_row(23, "[Wrote 2 lines]")) << s.screen();
+    s.send("\x18\x03");  // ^X^C
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(slurp(p), "> first line\nsecond line\n");
+}
+
+TEST_F(ScreenFiles, ALastLineWithoutNewlineAndOddBytesShow) {
+    std::string p = make("odd", std::string("tab\there\nnul\0x\nlast", 19));
+    pty_session s(with_file(p));
+    ASSERT_TRUE(s.wait_for_row(23, "[Read 3 lines]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(2, "last")) << s.screen();
+    EXPECT_EQ(s.row(1), "nul^@x");
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(ScreenFiles, ADirectoryIsRefusedWithAClearMessage) {
+    pty_session s(with_file(dir));
+    ASSERT_TRUE(s.wait_for_text("Is a directory")) << s.screen();
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(ScreenFiles, ViewOptionAndFindFile) {
+    std::string a = make("a.txt", "alpha\n"), b = make("b.txt", "beta\n");
+    pty_options o;
+    o.args = {"-v", a};
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
+    ASSERT_TRUE(s.wait_for([&] { return s.row(22).find("(VIEW)") != std::string::npos; }))
+        << s.screen();
+    s.send("\x18\x06" + b + "\r");  // ^X^F
+    ASSERT_TRUE(s.wait_for_row(0, "beta")) << s.screen();
+    s.send("\x18\x06" + a + "\r");
+    ASSERT_TRUE(s.wait_for_row(23, "[Old buffer]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "alpha")) << s.screen();
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace vexil::testing

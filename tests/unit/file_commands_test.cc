@@ -1,0 +1,263 @@
+// The file commands through their keys, the command line's files and options, quick-exit,
+// auto-save and help.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dispatch/main.hh"
+#include "dispatch/startup.hh"
+#include "display/display.hh"
+#include "editor_fixture.hh"
+#include "file_support.hh"
+#include "files/crypt.hh"
+#include "files/file.hh"
+#include "text/buffer.hh"
+#include "text/line.hh"
+
+namespace vexil::testing {
+namespace {
+
+constexpr const char* FIND = "\x18\x06";    // ^X^F
+constexpr const char* SAVE = "\x18\x13";    // ^X^S
+constexpr const char* WRITE = "\x18\x17";   // ^X^W
+constexpr const char* APPEND = "\x18\x01";  // ^X^A
+constexpr const char* INSERT = "\x18\x09";  // ^X^I
+constexpr const char* RENAME = "\x18N";     // ^XN
+
+class FileCommands : public EditorTest {
+protected:
+    scratch_dir dir;
+    std::string make(const std::string& name, const std::string& bytes) { return dir.make(name, bytes); }
+    int find(const std::string& path) { return run_keys(std::string(FIND) + path + "\r"); }
+};
+
+TEST_F(FileCommands, FindFileReadsOnceAndThenSaysOldBuffer) {
+    std::string p = make("notes", "one\ntwo\n");
+    EXPECT_EQ(find(p), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "notes");
+    EXPECT_EQ(buffer_text(), "one\ntwo");
+    EXPECT_EQ(last_message(), "[Read 2 lines]");
+    run_keys("x");
+    buffer* bp = curbp;
+    run_keys(std::string(FIND) + make("other", "o\n") + "\r");
+    EXPECT_EQ(find(p), TRUE);
+    EXPECT_EQ(curbp, bp);
+    EXPECT_EQ(last_message(), "[Old buffer]");
+    EXPECT_EQ(buffer_text(), "xone\ntwo");  // not read again
+}
+
+TEST_F(FileCommands, ASecondFileOfTheSameNameOffersAUniqueBufferName) {
+    ::mkdir(dir.path("a").c_str(), 0755);
+    ::mkdir(dir.path("b").c_str(), 0755);
+    std::string p1 = make("a/notes", "first\n"), p2 = make("b/notes", "second\n");
+    find(p1);
+    EXPECT_EQ(run_keys(std::string(FIND) + p2 + "\r\r"), TRUE);  // Return takes the offer
+    EXPECT_STREQ(curbp->buf_name, "notes0");
+    EXPECT_EQ(buffer_text(), "second");
+
+    std::string p3 = make("notes", "third\n");
+    EXPECT_EQ(run_keys(std::string(FIND) + p3 + "\rmine\r"), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "mine");
+
+    clexec = TRUE;  // a command line never asks
+    std::string p4 = make("c", "x\n");
+    bfind("c", TRUE, 0);
+    EXPECT_EQ(getfile(p4.c_str(), TRUE), TRUE);
+    clexec = FALSE;
+    EXPECT_STREQ(curbp->buf_name, "c0");
+}
+
+TEST_F(FileCommands, EditSaveAndTheFileHoldsExactlyTheText) {
+    std::string p = make("t.txt", "hello\r\nworld\r\n");
+    find(p);
+    run_keys("> ");
+    EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+    EXPECT_EQ(run_keys(SAVE), TRUE);
+    EXPECT_EQ(last_message(), "[Wrote 2 lines]");
+    EXPECT_FALSE(curbp->flags & BUF_CHANGED);
+    EXPECT_EQ(read_file(p), "> hello\nworld\n");
+}
+
+TEST_F(FileCommands, WriteFileRenamesAppendFileDoesNot) {
+    std::string p = make("src", "text\n");
+    find(p);
+    run_keys("1");
+    std::string w = dir.path("copy");
+    EXPECT_EQ(run_keys(std::string(WRITE) + w + "\r"), TRUE);
+    EXPECT_STREQ(curbp->file_name, w.c_str());
+    EXPECT_EQ(read_file(w), "1text\n");
+    run_keys("2");
+    std::string a = make("log", "old\n");
+    EXPECT_EQ(run_keys(std::string(APPEND) + a + "\r"), TRUE);
+    EXPECT_FALSE(curbp->flags & BUF_CHANGED);
+    EXPECT_STREQ(curbp->file_name, w.c_str());
+    EXPECT_EQ(read_file(a), "old\n12text\n");
+}
+
+TEST_F(FileCommands, ChangeFileNameSetsOrClearsIt) {
+    std::string p = make("ro", "r\n");
+    find(p);
+    curbp->modes |= MDVIEW;
+    EXPECT_EQ(run_keys(std::string(RENAME) + "elsewhere\r"), TRUE);
+    EXPECT_STREQ(curbp->file_name, "elsewhere");
+    EXPECT_FALSE(curbp->modes & MDVIEW);
+    EXPECT_EQ(run_keys(std::string(RENAME) + "\r"), TRUE);
+    EXPECT_STREQ(curbp->file_name, "");
+    run_keys("z");
+    EXPECT_EQ(run_keys(SAVE), FALSE);
+    EXPECT_EQ(last_message(), "No file name");
+}
+
+TEST_F(FileCommands, InsertFileAndViewFile) {
+    set_buffer_text("top\nbottom");
+    curwp->dot_line = curbp->header->next->next;
+    std::string p = make("mid", "m1\nm2\n");
+    EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
+    EXPECT_EQ(buffer_text(), "top\nm1\nm2\nbottom");
+    EXPECT_EQ(std::string(ltext(curwp->dot_line), 6), "bottom");
+    yankflag = TRUE;
+    EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
+    yankflag = FALSE;
+    EXPECT_EQ(std::string(ltext(curwp->dot_line), 2), "m1");
+
+    EXPECT_EQ(run_keys(std::string("\x18\x16") + p + "\r"), TRUE);
+    EXPECT_TRUE(curbp->modes & MDVIEW);
+    EXPECT_EQ(run_keys(INSERT), FALSE);
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+}
+
+TEST_F(FileCommands, RestrictedModeRefusesAllButSaveAndShow) {
+    restflag = TRUE;
+    for (const char* keys : {FIND, WRITE, APPEND, INSERT, RENAME, "\x18\x12", "\x18\x16"}) {
+        EXPECT_EQ(run_keys(keys), FALSE);
+        EXPECT_EQ(last_message(), "[That command is RESTRICTED]");
+    }
+    EXPECT_EQ(run_keys(SAVE), TRUE);  // unchanged: nothing to do
+    restflag = FALSE;
+}
+
+TEST_F(FileCommands, ShowFilesListsADirectory) {
+    make("alpha", "");
+    make("beta", "");
+    popwait = FALSE;  // the list is checked as a buffer
+    type(dir.path("") + "\r");
+    EXPECT_EQ(showfiles(FALSE, 1), TRUE);
+    buffer* bp = bfind("File List", FALSE, 0);
+    ASSERT_NE(bp, nullptr);
+    std::string list = buffer_text(bp);
+    EXPECT_NE(list.find("alpha"), std::string::npos);
+    EXPECT_NE(list.find("beta"), std::string::npos);
+}
+
+TEST_F(FileCommands, EncryptionKeyPromptAndRoundTrip) {
+    std::string p = dir.path("secret");
+    set_buffer_text("attack at dawn");
+    curbp->modes |= MDCRYPT;
+    bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
+    curbp->flags |= BUF_CHANGED;
+    EXPECT_EQ(run_keys(std::string(SAVE) + "pw\r"), TRUE);  // the save asks for the key
+    EXPECT_EQ(read_file(p).find("attack"), std::string::npos);
+    for (const std::string& m : script.messages) EXPECT_EQ(m.find("pw"), std::string::npos) << m;
+    EXPECT_EQ(run_keys("\x1b" "E" "pw\r"), TRUE);  // M-E: the same key again
+    EXPECT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_EQ(buffer_text(), "attack at dawn");
+}
+
+TEST_F(FileCommands, QuickExitSavesEveryChangedBufferThenLeaves) {
+    std::string p1 = make("q1", "a\n"), p2 = make("q2", "b\n");
+    find(p1);
+    run_keys("1");
+    find(p2);
+    run_keys("2");
+    EXPECT_EQ(run_keys("\x1bZ"), TRUE);
+    EXPECT_TRUE(eexitflag || (gflags & 0x4));
+    EXPECT_EQ(read_file(p1), "1a\n");
+    EXPECT_EQ(read_file(p2), "2b\n");
+}
+
+TEST_F(FileCommands, QuickExitStopsAtABufferThatCannotBeSaved) {
+    set_buffer_text("unnamed");
+    curbp->flags |= BUF_CHANGED;
+    EXPECT_EQ(run_keys("\x1bZ"), FALSE);
+    EXPECT_FALSE(gflags & 0x4);
+    EXPECT_EQ(last_message(), "No file name");
+}
+
+TEST_F(FileCommands, AutoSaveWritesAfterTheSetNumberOfCharacters) {
+    std::string p = make("auto", "\n");
+    find(p);
+    curbp->modes |= MDASAVE;
+    gasave = gacount = 3;
+    run_keys("ab");
+    EXPECT_EQ(read_file(p), "\n");
+    run_keys("c");
+    EXPECT_EQ(read_file(p), "abc\n");
+    EXPECT_EQ(gacount, 3);
+}
+
+TEST_F(FileCommands, CommandLineFilesAreReadWhenFirstShown) {
+    std::string p1 = make("one.txt", "first\n"), p2 = make("two.txt", "l1\nl2\nl3 xyz\n");
+    std::vector<std::string> args = {"vexil", "-v", p1, "-c", "+3", "-p4", p2};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(dcline(static_cast<int>(argv.size()), argv.data(), TRUE), TRUE);
+    EXPECT_EQ(bfind("main", FALSE, 0), nullptr);
+    EXPECT_STREQ(curbp->buf_name, "one.txt");
+    EXPECT_TRUE(curbp->modes & MDVIEW);
+    buffer* two = bfind("two.txt", FALSE, 0);
+    ASSERT_NE(two, nullptr);
+    EXPECT_FALSE(two->active);
+    EXPECT_FALSE(two->modes & MDVIEW);
+    EXPECT_EQ(buffer_text(two), "");  // not read yet
+    swbuffer(two);
+    EXPECT_EQ(buffer_text(), "l1\nl2\nl3 xyz");
+    EXPECT_TRUE(two->active);
+}
+
+TEST_F(FileCommands, CommandLineGotoAndKey) {
+    std::string p = dir.path("k.txt");
+    {
+        char stored[NKEY];
+        crypt_store_key("sesame", stored);
+        set_buffer_text("open sesame\nline two");
+        curbp->modes |= MDCRYPT;
+        std::memcpy(curbp->crypt_key, stored, NKEY);
+        ASSERT_EQ(writeout(p.c_str(), "w"), TRUE);
+        curbp->modes &= ~MDCRYPT;
+    }
+    std::vector<std::string> args = {"vexil", "-ksesame", "-g2", "-p6", p};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    dcline(static_cast<int>(argv.size()), argv.data(), TRUE);
+    EXPECT_EQ(buffer_text(), "open sesame\nline two");
+    EXPECT_EQ(std::string(ltext(curwp->dot_line), 4), "line");
+    EXPECT_EQ(curwp->dot_offset, 5);
+
+    std::vector<std::string> bad = {"vexil", "-p99", make("short", "x\n")};
+    std::vector<char*> bargv;
+    for (auto& a : bad) bargv.push_back(a.data());
+    dcline(static_cast<int>(bargv.size()), bargv.data(), TRUE);
+    EXPECT_EQ(last_message(), "[Bogus goto argument]");
+}
+
+TEST_F(FileCommands, HelpShowsTheHelpFileReadOnly) {
+    ASSERT_NE(flook("vexil.hlp", FALSE), nullptr);
+    EXPECT_EQ(run_keys("\x1b?"), TRUE);
+    EXPECT_TRUE(curbp->modes & MDVIEW);
+    EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
+    EXPECT_NE(buffer_text().find("find-file"), std::string::npos);
+}
+
+TEST_F(FileCommands, FlookWithASlashTriesOnlyThatName) {
+    std::string p = make("vexil.hlp", "x");
+    EXPECT_STREQ(flook(p.c_str(), TRUE), p.c_str());
+    EXPECT_EQ(flook(dir.path("nothing").c_str(), TRUE), nullptr);
+    EXPECT_EQ(flook("no-such-file-anywhere.cmd", TRUE), nullptr);
+}
+
+}  // namespace
+}  // namespace vexil::testing

@@ -1,0 +1,335 @@
+// Reading files into buffers, inserting them, writing and safe saving, with the real-world
+// inputs: odd bytes and endings, empty and unwritable files, directories, a full disk.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "dispatch/main.hh"
+#include "editor_fixture.hh"
+#include "file_support.hh"
+#include "files/crypt.hh"
+#include "files/file.hh"
+#include "files/fileio.hh"
+#include "text/arena.hh"
+#include "text/buffer.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil::testing {
+namespace {
+
+class Files : public EditorTest {
+protected:
+    scratch_dir dir;
+    std::string make(const std::string& name, const std::string& bytes) { return dir.make(name, bytes); }
+    // Files left in the scratch directory.
+    int entries() {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir.path(""))) (void)e, ++n;
+        return n;
+    }
+};
+
+TEST(FileNames, BufferNameIsTheBaseUpToASemicolon) {
+    struct {
+        const char* file;
+        const char* name;
+    } cases[] = {{"/a/b/notes.txt", "notes.txt"}, {"plain", "plain"}, {"dir/ver;3", "ver"},
+                 {"ends/", ""}};
+    char b[NBUFN];
+    for (auto& c : cases) {
+        makename(b, c.file);
+        EXPECT_STREQ(b, c.name) << c.file;
+    }
+    std::string longname(300, 'q');
+    makename(b, longname.c_str());
+    EXPECT_EQ(std::strlen(b), static_cast<size_t>(NBUFN - 1));
+}
+
+TEST_F(Files, UniqueNamesCountUpThroughTheLastDigit) {
+    for (const char* n : {"x", "x0", "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9"})
+        bfind(n, TRUE, 0);
+    char b[NBUFN] = "x";
+    unqname(b);
+    EXPECT_STREQ(b, "x90");
+    char m[NBUFN] = "main";
+    unqname(m);
+    EXPECT_STREQ(m, "main0");
+    char fresh[NBUFN] = "free";
+    unqname(fresh);
+    EXPECT_STREQ(fresh, "free");
+}
+
+struct read_case {
+    const char* what;
+    std::string bytes;
+    std::string text;  // buffer_text: lines joined by '\n'
+    const char* message;
+};
+
+const read_case read_cases[] = {
+    {"crlf", "one\r\ntwo\r\nthree\r\n", "one\ntwo\nthree", "[Read 3 lines]"},
+    {"no final newline", "a\nb", "a\nb", "[Read 2 lines]"},
+    {"one line", "solo\n", "solo", "[Read 1 line]"},
+    {"empty", "", "", "[Read 0 line]"},
+    {"odd bytes", std::string("\0x\xfe\n\x80", 5), std::string("\0x\xfe\n\x80", 5), "[Read 2 lines]"},
+};
+
+TEST_F(Files, ReadinLoadsEveryKindOfFileWithoutLoss) {
+    for (const read_case& c : read_cases) {
+        std::string p = make("f", c.bytes);
+        EXPECT_EQ(readin(p.c_str(), TRUE), TRUE) << c.what;
+        EXPECT_EQ(buffer_text(), c.text) << c.what;
+        EXPECT_EQ(last_message(), c.message) << c.what;
+        EXPECT_STREQ(curbp->file_name, p.c_str());
+        EXPECT_FALSE(curbp->flags & BUF_CHANGED);
+        EXPECT_FALSE(curbp->modes & MDVIEW);
+        EXPECT_EQ(curwp->dot_line, curbp->header->next);
+    }
+}
+
+TEST_F(Files, AMegabyteLineLoadsAndSavesWhole) {
+    std::string big(1 << 20, 'w');
+    big[12345] = '\0';
+    std::string p = make("big", "head\n" + big + "\ntail\n");
+    ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_EQ(buffer_text(), "head\n" + big + "\ntail");
+    curbp->flags |= BUF_CHANGED;
+    EXPECT_EQ(filesave(FALSE, 0), TRUE);
+    EXPECT_EQ(read_file(p), "head\n" + big + "\ntail\n");
+}
+
+TEST_F(Files, MissingFileMakesAnEmptyNamedBuffer) {
+    std::string p = dir.path("new.txt");
+    EXPECT_EQ(readin(p.c_str(), TRUE), FALSE);
+    EXPECT_EQ(last_message(), "[New file]");
+    EXPECT_STREQ(curbp->file_name, p.c_str());
+    EXPECT_EQ(buffer_text(), "");
+}
+
+TEST_F(Files, ADirectoryOrUnreadableFileGivesAClearMessageAndViewMode) {
+    EXPECT_EQ(readin(dir.path("").c_str(), TRUE), FALSE);
+    EXPECT_NE(last_message().find("Is a directory"), std::string::npos) << last_message();
+    EXPECT_TRUE(curbp->modes & MDVIEW);
+
+    curbp->modes = 0;
+    std::string p = make("secret", "hidden\n");
+    ::chmod(p.c_str(), 0);
+    {
+        unprivileged as_user;
+        EXPECT_EQ(readin(p.c_str(), TRUE), FALSE);
+    }
+    EXPECT_NE(last_message().find("Permission denied"), std::string::npos) << last_message();
+    EXPECT_TRUE(curbp->modes & MDVIEW);
+    EXPECT_EQ(read_file(p), "hidden\n");
+}
+
+TEST_F(Files, AFileWeMayNotWriteIsReadIntoViewMode) {
+    std::string p = make("ro", "look\n");
+    ::chmod(p.c_str(), 0444);
+    {
+        unprivileged as_user;
+        EXPECT_EQ(readin(p.c_str(), TRUE), TRUE);
+    }
+    EXPECT_EQ(buffer_text(), "look");
+    EXPECT_TRUE(curbp->modes & MDVIEW);
+    EXPECT_EQ(filesave(FALSE, 0), FALSE);
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+}
+
+TEST_F(Files, ReadingIntoAChangedBufferAsksFirst) {
+    set_buffer_text("keep me");
+    curbp->flags |= BUF_CHANGED;
+    std::string p = make("f", "other\n");
+    type("n");
+    EXPECT_EQ(readin(p.c_str(), TRUE), FALSE);
+    EXPECT_EQ(buffer_text(), "keep me");
+}
+
+TEST_F(Files, OutOfMemoryKeepsTheLinesReadAndMarksTheBufferTruncated) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line of text " + std::to_string(i) + "\n";
+    std::string p = make("f", text);
+    for (long nth = 1; nth < 6; ++nth) {
+        room_inject(nth, true);
+        int s = readin(p.c_str(), TRUE);
+        room_inject(0);
+        std::string msg = last_message();
+        if (msg.rfind("[OUT OF MEMORY, Read ", 0) == 0) {
+            EXPECT_EQ(s, TRUE);
+            EXPECT_TRUE(curbp->flags & BUF_TRUNCATED);
+        }
+        EXPECT_EQ(ffclose(), FIO_SUCCESS);  // nothing left open
+    }
+    EXPECT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_EQ(buffer_text() + "\n", text);
+    EXPECT_FALSE(curbp->flags & BUF_TRUNCATED);
+}
+
+TEST_F(Files, WriteoutGivesBackExactlyTheTextShown) {
+    set_buffer_text("alpha\n\n\tbeta \xe9");
+    std::string p = dir.path("w.txt");
+    EXPECT_EQ(writeout(p.c_str(), "w"), TRUE);
+    EXPECT_EQ(last_message(), "[Wrote 3 lines]");
+    EXPECT_EQ(read_file(p), "alpha\n\n\tbeta \xe9\n");
+    set_buffer_text("x");
+    EXPECT_EQ(writeout(p.c_str(), "a"), TRUE);
+    EXPECT_EQ(last_message(), "[Wrote 1 line]");
+    EXPECT_EQ(read_file(p), "alpha\n\n\tbeta \xe9\nx\n");
+}
+
+TEST_F(Files, SafeSaveKeepsPermissionsAndLinksAndLeavesNoTemporary) {
+    std::string p = make("kept.sh", "old\n");
+    ::chmod(p.c_str(), 0751);
+    std::string link = dir.path("via");
+    ASSERT_EQ(::symlink(p.c_str(), link.c_str()), 0);
+    set_buffer_text("new");
+    EXPECT_EQ(writeout(p.c_str(), "w"), TRUE);
+    EXPECT_EQ(writeout(link.c_str(), "w"), TRUE);
+    struct stat st, lst;
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    ASSERT_EQ(::lstat(link.c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_EQ(read_file(p), "new\n");
+    EXPECT_EQ(entries(), 2);
+}
+
+// Writes stop at a few kilobytes while alive, as on a full disk.
+class small_disk {
+public:
+    explicit small_disk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lim = saved_;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~small_disk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_;
+    void (*old_handler_)(int);
+};
+
+TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
+    std::string old = "precious\n";
+    std::string p = make("doc", old);
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "a line that will not fit " + std::to_string(i) + "\n";
+    text.pop_back();
+    set_buffer_text(text);
+    bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
+    curbp->flags |= BUF_CHANGED;
+    for (int safe : {TRUE, FALSE}) {
+        ssave = safe;
+        int s;
+        {
+            small_disk full(8192);
+            s = filesave(FALSE, 0);
+        }
+        EXPECT_EQ(s, FALSE);
+        EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+        EXPECT_EQ(buffer_text(), text);
+        if (safe) {
+            EXPECT_EQ(last_message(), "Write I/O error");
+            EXPECT_EQ(read_file(p), old);
+            EXPECT_EQ(entries(), 1);
+        }
+    }
+    ssave = TRUE;
+    EXPECT_EQ(filesave(FALSE, 0), TRUE);
+    EXPECT_EQ(read_file(p), text + "\n");
+}
+
+TEST_F(Files, SavingAnUnchangedOrNamelessBuffer) {
+    EXPECT_EQ(filesave(FALSE, 0), TRUE);
+    EXPECT_EQ(last_message(), "");
+    curbp->flags |= BUF_CHANGED;
+    EXPECT_EQ(filesave(FALSE, 0), FALSE);
+    EXPECT_EQ(last_message(), "No file name");
+}
+
+TEST_F(Files, ATruncatedBufferIsSavedOnlyWhenConfirmed) {
+    std::string p = make("t", "whole file\n");
+    set_buffer_text("part");
+    bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
+    curbp->flags |= BUF_CHANGED | BUF_TRUNCATED;
+    type("n");
+    EXPECT_EQ(filesave(FALSE, 0), FALSE);
+    EXPECT_EQ(last_message(), "[Aborted]");
+    EXPECT_EQ(read_file(p), "whole file\n");
+    type("y");
+    EXPECT_EQ(filesave(FALSE, 0), TRUE);
+    EXPECT_EQ(read_file(p), "part\n");
+}
+
+TEST_F(Files, InsertedLinesGoBeforeThePointsLine) {
+    set_buffer_text("first\nsecond\nthird");
+    line* second = curbp->header->next->next;
+    curwp->dot_line = second;
+    curwp->dot_offset = 3;
+    curwp->mark_line[0] = second;
+    curwp->mark_offset[0] = 4;
+    std::string p = make("ins", "i1\ni2\ni3\n");
+    EXPECT_EQ(ifile(p.c_str()), TRUE);
+    EXPECT_EQ(buffer_text(), "first\ni1\ni2\ni3\nsecond\nthird");
+    EXPECT_EQ(last_message(), "[Inserted 3 lines]");
+    EXPECT_EQ(curwp->dot_line, second);
+    EXPECT_EQ(curwp->dot_offset, 0);
+    EXPECT_EQ(std::string(ltext(curwp->mark_line[0]), 2), "i1");
+    EXPECT_EQ(curwp->mark_offset[0], 0);
+    EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+
+    EXPECT_EQ(ifile(dir.path("none").c_str()), FALSE);
+    EXPECT_EQ(last_message(), "[No such file]");
+}
+
+TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
+    std::string plain = "The quick brown fox\n\tjumps over the lazy dog";
+    set_buffer_text(plain);
+    curbp->modes |= MDCRYPT;
+    crypt_store_key("k3y", curbp->crypt_key);
+    std::string p = dir.path("sealed");
+    ASSERT_EQ(writeout(p.c_str(), "w"), TRUE);
+    std::string disk = read_file(p);
+    EXPECT_EQ(disk.size(), plain.size() + 1);
+    EXPECT_EQ(disk.find("quick"), std::string::npos);
+    EXPECT_EQ(disk[disk.find('\n') + 1], '\t');  // tabs and endings stay as they are
+    ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_EQ(buffer_text(), plain);
+    curbp->modes &= ~MDCRYPT;
+    ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_NE(buffer_text(), plain);
+}
+
+TEST_F(Files, ArenaLinesEditAndGiveTheirChunksBack) {
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += "row " + std::to_string(i) + "\n";
+    std::string p = make("many", text);
+    int before = arena_chunks();
+    ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_GT(arena_chunks(), before);
+    // a line carved from a chunk grows into an allocation of its own, and is freed again
+    curwp->dot_line = curbp->header->next;
+    curwp->dot_offset = 3;
+    EXPECT_EQ(linsert(40, '+'), TRUE);
+    EXPECT_EQ(std::string(ltext(curwp->dot_line), 5), "row++");
+    EXPECT_EQ(ldelete(5, FALSE), TRUE);
+    curbp->flags &= ~BUF_CHANGED;
+    EXPECT_EQ(bclear(curbp), TRUE);
+    EXPECT_LE(arena_chunks(), 1);
+}
+
+}  // namespace
+}  // namespace vexil::testing
