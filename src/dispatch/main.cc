@@ -1,9 +1,10 @@
 // Start-up, the command loop, the running of one key, and leaving the editor.
 #include "dispatch/main.hh"
 
+#include <climits>
 #include <csignal>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 #include "dispatch/bind.hh"
@@ -123,6 +124,7 @@ void store_option_key(const char* plain, char* key) {
 
 int dcline(int argc, char** argv, int firstflag) {
     exec_error = FALSE;
+    disphigh = FALSE;
     lterm[0] = 0;
     file_options opt;
     int goto_line = 1, goto_col = 1;
@@ -179,6 +181,12 @@ int dcline(int argc, char** argv, int firstflag) {
 }
 
 // ---- the command loop
+
+// Appends a typed digit to a numeric argument; a count too large for an int stays at the
+// largest one rather than wrapping around.
+static int add_digit(int n, int d) {
+    return n > (INT_MAX - d) / 10 ? INT_MAX : n * 10 + d;
+}
 
 // Shows the numeric argument being typed.
 static void showarg(int n) { mlwrite("Arg: %d", n); }
@@ -240,7 +248,7 @@ int editloop() {
                         if (sign == -1 || n != 0) break;
                         sign = -1;
                     } else {
-                        n = n * 10 + (key - '0');
+                        n = add_digit(n, key - '0');
                     }
                     if (n == 0 && sign == -1)
                         mlwrite("Arg:");
@@ -273,7 +281,7 @@ int editloop() {
                         state = 1;
                         n = 0;
                     }
-                    n = n * 10 + (key - '0');
+                    n = add_digit(n, key - '0');
                 } else {
                     break;
                 }

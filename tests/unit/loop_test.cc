@@ -1,6 +1,8 @@
 // The command loop: self-insertion, numeric arguments in both styles, prefixes, exit.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
@@ -71,6 +73,14 @@ TEST_F(Loop, ArgumentBeforeAPrefixCarriesOver) {
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(mf_f, TRUE);
     EXPECT_EQ(mf_n, 7);
+}
+
+TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
+    addbind(CTLX | 'Q', BIND_CMD, record_mf, nullptr);
+    run_keys("\x1b" "99999999999999\x18q");
+    EXPECT_EQ(mf_n, INT_MAX);
+    run_keys("\x15-99999999999999\x18q");
+    EXPECT_EQ(mf_n, -INT_MAX);
 }
 
 TEST_F(Loop, MetaDigitBoundIsRunNotTakenAsArgument) {
