@@ -338,7 +338,11 @@ int writeout(const char* name, const char* mode) {
         save_target(name, target);
         safe = ::stat(target, &old) == 0 && S_ISREG(old.st_mode);
     }
-    bool opened = safe ? open_temporary(target, old, temp) : ffwopen(name, mode) == FIO_SUCCESS;
+    // A writable directory would let the rename replace a file we may not write.
+    bool refused = safe && ::access(target, W_OK) != 0;
+    if (refused) mlwrite("Cannot open file for writing");
+    bool opened =
+        !refused && (safe ? open_temporary(target, old, temp) : ffwopen(name, mode) == FIO_SUCCESS);
     if (!opened) {
         key_open();
         return FALSE;
