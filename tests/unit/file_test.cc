@@ -316,6 +316,13 @@ TEST_F(Files, InsertedLinesGoBeforeThePointsLine) {
 
     EXPECT_EQ(ifile(dir.path("none").c_str()), FALSE);
     EXPECT_EQ(last_message(), "[No such file]");
+
+    // The buffer inserted into stays editable and savable: only a buffer that should have
+    // held the unreadable file is protected.
+    EXPECT_EQ(ifile(dir.path("").c_str()), FALSE);
+    EXPECT_NE(last_message().find("Is a directory"), std::string::npos) << last_message();
+    EXPECT_FALSE(curbp->modes & MDVIEW);
+    EXPECT_EQ(buffer_text(), "first\ni1\ni2\ni3\nsecond\nthird");
 }
 
 TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
