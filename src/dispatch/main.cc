@@ -153,6 +153,8 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'k':
                     opt.crypt = true;
                     store_option_key(arg + 2, opt.key);
+                    // Other users can read our arguments for as long as we run.
+                    std::memset(argv[i] + 2, 0, std::strlen(argv[i] + 2));
                     break;
                 case 'r': restflag = TRUE; break;
                 default: break;  // other options arrive with the subsystems they drive

@@ -233,6 +233,7 @@ TEST_F(FileCommands, CommandLineGotoAndKey) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     dcline(static_cast<int>(argv.size()), argv.data(), TRUE);
+    EXPECT_STREQ(argv[1], "-k");  // the key no longer shows in the process's arguments
     EXPECT_EQ(buffer_text(), "open sesame\nline two");
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 4), "line");
     EXPECT_EQ(curwp->dot_offset, 5);
