@@ -97,6 +97,14 @@ struct file_options {
     char key[NKEY] = {};  // the stored (enciphered) form
 };
 
+// Draws the whole screen, which clears the message line, and shows the last message again.
+void redraw_keeping_message() {
+    char msg[NSTRING];
+    bytecopy(msg, lastmesg, NSTRING - 1);
+    update(TRUE);
+    mlforce(msg);
+}
+
 // Makes the not-yet-read buffer of a file named on the command line.
 buffer* file_arg_buffer(const char* name, const file_options& opt) {
     char bname[NBUFN];
@@ -147,6 +155,8 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'k':
                     opt.crypt = true;
                     store_option_key(arg + 2, opt.key);
+                    // Other users can read our arguments for as long as we run.
+                    std::memset(argv[i] + 2, 0, std::strlen(argv[i] + 2));
                     break;
                 case 'r': restflag = TRUE; break;
                 default: break;  // other options arrive with the subsystems they drive
@@ -155,6 +165,10 @@ int dcline(int argc, char** argv, int firstflag) {
             go = true;
             goto_line = argnum(arg + 1);
         } else if (arg[0] != '@') {  // start-up files run once the macro language exists
+            if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
+                mlwrite("[File name too long]");
+                continue;
+            }
             buffer* bp = file_arg_buffer(arg, opt);
             if (!first) first = bp;
         }
@@ -165,13 +179,11 @@ int dcline(int argc, char** argv, int firstflag) {
     if (first && (gflags & 0x1)) {
         swbuffer(first);
         first->modes |= gmode;
-        char readmsg[NSTRING];
-        bytecopy(readmsg, lastmesg, NSTRING - 1);  // the full redraw clears the message line
-        update(TRUE);
-        mlforce(readmsg);
+        redraw_keeping_message();
         if (mainbp && mainbp != first) zotbuf(mainbp);
     } else if (mainbp) {
         mainbp->modes |= gmode;
+        if (mpresf) redraw_keeping_message();  // a refused argument's message
     }
     if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
         update(FALSE);

@@ -121,15 +121,13 @@ void link_before(line* at, line* lp) {
     at->prev = lp;
 }
 
-// Tells a missing file from one that exists but cannot be read; the message for the
-// latter, with VIEW mode so that saving cannot replace a file never seen.
+// Tells a missing file from one that exists but cannot be read; the message for the latter.
 bool unreadable(const char* name) {
     int err = errno;
     struct stat st;
     if (::stat(name, &st) != 0 && errno == ENOENT) return false;
     if (S_ISDIR(st.st_mode)) err = EISDIR;
     mlwrite("[Cannot read %s: %s]", name, std::strerror(err ? err : EACCES));
-    curbp->modes |= MDVIEW;
     return true;
 }
 
@@ -201,7 +199,10 @@ int readin(const char* fname, int lock) {
     key_close();
     int result = TRUE;
     if (ffropen(name) != FIO_SUCCESS) {
-        if (!unreadable(name)) mlwrite("[New file]");
+        if (unreadable(name))
+            curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
+        else
+            mlwrite("[New file]");
         result = FALSE;
     } else {
         mlwrite("[Reading file]");
@@ -338,7 +339,11 @@ int writeout(const char* name, const char* mode) {
         save_target(name, target);
         safe = ::stat(target, &old) == 0 && S_ISREG(old.st_mode);
     }
-    bool opened = safe ? open_temporary(target, old, temp) : ffwopen(name, mode) == FIO_SUCCESS;
+    // A writable directory would let the rename replace a file we may not write.
+    bool refused = safe && ::access(target, W_OK) != 0;
+    if (refused) mlwrite("Cannot open file for writing");
+    bool opened =
+        !refused && (safe ? open_temporary(target, old, temp) : ffwopen(name, mode) == FIO_SUCCESS);
     if (!opened) {
         key_open();
         return FALSE;

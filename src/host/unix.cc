@@ -88,6 +88,25 @@ static void syserr(const char* what) {
     std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
 }
 
+// A signal that ends the process gives the terminal back first, then takes its course.
+static void restore_and_die(int sig) {
+    tcsetattr(0, TCSANOW, &oldterm);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Catches the signals that end the process, except those ignored from the start (nohup).
+static void catch_termination() {
+    for (int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = restore_and_die;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
 int ttopen() {
     bytecopy(os, "UNIX", sizeof os - 1);
     if (tcgetattr(0, &oldterm) < 0) {
@@ -95,6 +114,7 @@ int ttopen() {
         return -1;
     }
     modes_saved = true;
+    catch_termination();
     curterm = oldterm;
     curterm.c_iflag &= ~(INLCR | IGNCR | ICRNL);
     // Output flow control off too: ^S and ^Q are editing keys, not terminal pauses.

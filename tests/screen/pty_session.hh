@@ -65,6 +65,7 @@ public:
     int cols() const { return cols_; }
     const std::string& output() const { return out_; }  // every byte the editor wrote
     int master_fd() const { return master_; }  // for termios checks
+    pid_t pid() const { return pid_; }          // for signals sent to the editor
 
 private:
     bool pump(int timeout_ms);  // reads what is ready within timeout_ms; false at the end

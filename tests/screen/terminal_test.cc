@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -180,6 +181,21 @@ TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
     EXPECT_TRUE(s.wait_for_text("abcd")) << s.screen();
     s.send(exit3);
     EXPECT_EQ(s.wait_exit(), 3);
+}
+
+// Killed from outside, the editor still gives the terminal back in the modes it found.
+TEST(Terminal, TerminationSignalsRestoreTheModes) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+        pty_session s;
+        ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
+        ASSERT_FALSE(modes(s).c_lflag & ICANON);
+        kill(s.pid(), sig);
+        EXPECT_EQ(s.wait_exit(), -1) << sig;  // it still dies of the signal
+        termios back = modes(s);
+        EXPECT_TRUE(back.c_lflag & ICANON) << sig;
+        EXPECT_TRUE(back.c_lflag & ECHO) << sig;
+        EXPECT_TRUE(back.c_iflag & ICRNL) << sig;
+    }
 }
 
 TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {

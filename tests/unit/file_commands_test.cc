@@ -233,6 +233,7 @@ TEST_F(FileCommands, CommandLineGotoAndKey) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     dcline(static_cast<int>(argv.size()), argv.data(), TRUE);
+    EXPECT_STREQ(argv[1], "-k");  // the key no longer shows in the process's arguments
     EXPECT_EQ(buffer_text(), "open sesame\nline two");
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 4), "line");
     EXPECT_EQ(curwp->dot_offset, 5);
@@ -242,6 +243,24 @@ TEST_F(FileCommands, CommandLineGotoAndKey) {
     for (auto& a : bad) bargv.push_back(a.data());
     dcline(static_cast<int>(bargv.size()), bargv.data(), TRUE);
     EXPECT_EQ(last_message(), "[Bogus goto argument]");
+}
+
+// A name too long for a buffer's file name is refused whole: cut short it would name
+// another file, which a save would then create or overwrite.
+TEST_F(FileCommands, CommandLineRefusesAFileNameTooLongToKeep) {
+    std::string longdir = dir.path(std::string(200, 'd'));
+    ASSERT_EQ(::mkdir(longdir.c_str(), 0777), 0);
+    std::string longname = longdir + "/" + std::string(100, 'f');
+    write_file(longname, "content\n");
+    std::string other = make("other.txt", "other\n");
+    std::vector<std::string> args = {"vexil", longname, other};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(dcline(static_cast<int>(argv.size()), argv.data(), TRUE), TRUE);
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        EXPECT_NE(std::string(bp->file_name).rfind(longdir, 0), 0u) << bp->buf_name;
+    EXPECT_STREQ(curbp->buf_name, "other.txt");
+    EXPECT_EQ(read_file(longname), "content\n");
 }
 
 TEST_F(FileCommands, HelpShowsTheHelpFileReadOnly) {

@@ -144,6 +144,29 @@ TEST_F(Files, AFileWeMayNotWriteIsReadIntoViewMode) {
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
+// In a directory we may write, a safe save could rename over a file we may not write;
+// it must be refused like any other write to that file.
+TEST_F(Files, WritingOverAFileWeMayNotWriteIsRefusedSafeOrNot) {
+    std::string p = make("theirs", "keep\n");
+    set_buffer_text("mine");
+    for (int safe : {TRUE, FALSE}) {
+        ssave = safe;
+        int s;
+        {
+            unprivileged as_user;
+            s = writeout(p.c_str(), "w");
+        }
+        EXPECT_EQ(s, FALSE) << "safe " << safe;
+        EXPECT_EQ(last_message(), "Cannot open file for writing");
+        EXPECT_EQ(read_file(p), "keep\n");
+        struct stat st;
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(entries(), 1);
+    }
+    ssave = TRUE;
+}
+
 TEST_F(Files, ReadingIntoAChangedBufferAsksFirst) {
     set_buffer_text("keep me");
     curbp->flags |= BUF_CHANGED;
@@ -293,6 +316,13 @@ TEST_F(Files, InsertedLinesGoBeforeThePointsLine) {
 
     EXPECT_EQ(ifile(dir.path("none").c_str()), FALSE);
     EXPECT_EQ(last_message(), "[No such file]");
+
+    // The buffer inserted into stays editable and savable: only a buffer that should have
+    // held the unreadable file is protected.
+    EXPECT_EQ(ifile(dir.path("").c_str()), FALSE);
+    EXPECT_NE(last_message().find("Is a directory"), std::string::npos) << last_message();
+    EXPECT_FALSE(curbp->modes & MDVIEW);
+    EXPECT_EQ(buffer_text(), "first\ni1\ni2\ni3\nsecond\nthird");
 }
 
 TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
