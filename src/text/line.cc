@@ -111,7 +111,9 @@ int linsert(int n, int c) {
         lchange(WIN_EDIT);
         curwp->dot_line = nl;
         curwp->dot_offset = n;
-        record_insertion(n, c, nl, 0);
+        // The new last line brings its line end too: undoing deletes one character more,
+        // which removes the line once it is empty again.
+        record_insertion(n + 1, c, nl, 0);
         return TRUE;
     }
 
@@ -333,6 +335,9 @@ int linstr(const char* s) {
     // line after that one is where the string starts.
     line* before = curwp->dot_line->prev;
     int o = curwp->dot_offset;
+    // At the end of the buffer the first character makes a new last line, whose line end
+    // undoing must take away as well.
+    int at_end = curwp->dot_line == curbp->header ? 1 : 0;
     int saved = undoing;
     undoing = TRUE;
     int status = TRUE;
@@ -346,7 +351,7 @@ int linstr(const char* s) {
         }
     }
     undoing = saved;
-    if (inserted > 0) undo_insert_at(ISTR, inserted, nullptr, before->next, o);
+    if (inserted > 0) undo_insert_at(ISTR, inserted + at_end, nullptr, before->next, o);
     return status;
 }
 
