@@ -226,9 +226,13 @@ int ldelete(long n, int kflag) {
         long avail = lp->used - o;
         int k = static_cast<int>(n < avail ? n : avail);
         if (k == 0) {
+            // The end of a non-empty last line stays; past it nothing is left to delete,
+            // and repeating the step would only add line breaks to the kill buffer.
+            bool stays = lp->next == curbp->header && lp->used > 0;
             lchange(WIN_HARD);
             if (ldelnewline() == FALSE) return FALSE;
             if (kflag && kinsert(0, '\r') != TRUE) return FALSE;
+            if (stays) return TRUE;
             --n;
             continue;
         }
