@@ -263,6 +263,9 @@ int narrow(int, int) {
         }
     });
     redraw_buffer_windows();
+    // The undo log counts lines from the first visible one: after renumbering them, its
+    // records would undo changes at the wrong places.
+    undo_zot(curbp);
     curbp->flags |= BUF_NARROWED;
     mlwrite("[Buffer is narrowed]");
     return TRUE;
@@ -307,6 +310,7 @@ int widen(int, int) {
         curbp->narrow_bottom = nullptr;
     }
     redraw_buffer_windows();
+    undo_zot(curbp);  // the lines are renumbered again, as in narrowing
     curbp->flags &= ~BUF_NARROWED;
     mlwrite("[Buffer is widened]");
     return TRUE;

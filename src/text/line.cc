@@ -111,7 +111,9 @@ int linsert(int n, int c) {
         lchange(WIN_EDIT);
         curwp->dot_line = nl;
         curwp->dot_offset = n;
-        record_insertion(n, c, nl, 0);
+        // The new last line brings its line end too: undoing deletes one character more,
+        // which removes the line once it is empty again.
+        record_insertion(n + 1, c, nl, 0);
         return TRUE;
     }
 
@@ -224,9 +226,13 @@ int ldelete(long n, int kflag) {
         long avail = lp->used - o;
         int k = static_cast<int>(n < avail ? n : avail);
         if (k == 0) {
+            // The end of a non-empty last line stays; past it nothing is left to delete,
+            // and repeating the step would only add line breaks to the kill buffer.
+            bool stays = lp->next == curbp->header && lp->used > 0;
             lchange(WIN_HARD);
             if (ldelnewline() == FALSE) return FALSE;
             if (kflag && kinsert(0, '\r') != TRUE) return FALSE;
+            if (stays) return TRUE;
             --n;
             continue;
         }
@@ -333,6 +339,9 @@ int linstr(const char* s) {
     // line after that one is where the string starts.
     line* before = curwp->dot_line->prev;
     int o = curwp->dot_offset;
+    // At the end of the buffer the first character makes a new last line, whose line end
+    // undoing must take away as well.
+    int at_end = curwp->dot_line == curbp->header ? 1 : 0;
     int saved = undoing;
     undoing = TRUE;
     int status = TRUE;
@@ -346,7 +355,7 @@ int linstr(const char* s) {
         }
     }
     undoing = saved;
-    if (inserted > 0) undo_insert_at(ISTR, inserted, nullptr, before->next, o);
+    if (inserted > 0) undo_insert_at(ISTR, inserted + at_end, nullptr, before->next, o);
     return status;
 }
 

@@ -99,6 +99,19 @@ TEST_F(KillRing, ForwardOverTheLastLineEndKillsABreakEvenWhenNothingGoes) {
     EXPECT_EQ(buffer_text(), "a");
 }
 
+// Past that line end there is nothing left to delete: a count far beyond it must not
+// pile up line breaks in the kill buffer that the text never had.
+TEST_F(KillRing, ForwardBeyondTheLastLineEndStopsThere) {
+    set_buffer_text("ab\ncd");
+    put_point(0, 1);
+    next_kill();
+    EXPECT_EQ(ldelete(1000000000L, TRUE), TRUE);
+    EXPECT_EQ(killed(), "b\rcd\r");
+    EXPECT_EQ(buffer_text(), "a");
+    run_keys("\x19");
+    EXPECT_EQ(buffer_text(), "ab\ncd\n");
+}
+
 TEST_F(KillRing, YankEmptyChangesNothing) {
     set_buffer_text("abc");
     EXPECT_EQ(run_keys("\x19"), TRUE);

@@ -116,6 +116,21 @@ TEST_F(Region, NarrowKeepsWholeLinesAndWidenBringsThemBack) {
     EXPECT_EQ(curbp->header->next->prev, curbp->header);
 }
 
+// Undo records hold line numbers counted in the visible text; narrowing and widening renumber
+// the lines, so an undo across either must never change the wrong text.
+TEST_F(Region, UndoAcrossNarrowingAndWideningLeavesOtherTextAlone) {
+    run_keys("ZZ");  // typed before narrowing, on line one
+    put_mark(2, 5);
+    put_point(5, 2);
+    ASSERT_EQ(run_keys("\x18<"), TRUE);
+    run_keys("\x15" "20\x1f");
+    EXPECT_EQ(buffer_text(), "line three\nline four\nline five");
+    run_keys("QQ");  // typed while narrowed, on line three
+    ASSERT_EQ(run_keys("\x18>"), TRUE);
+    run_keys("\x15" "20\x1f");
+    EXPECT_EQ(buffer_text(), "ZZline one\nline two\nQQline three\nline four\nline five\nline six");
+}
+
 TEST_F(Region, NarrowToTheEndOfTheBufferHasNoBottom) {
     put_mark(4, 0);
     curwp->dot_line = curbp->header;

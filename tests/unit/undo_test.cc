@@ -71,9 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         primitive_case{"linsert", "abc", 0, 1, [] { return linsert(3, 'x'); }, "axxxbc",
                        "INSC CMND "},
-        // the line made at the end of the buffer holds the insertion; undo empties it
+        // the line made at the end of the buffer goes again with the insertion
         primitive_case{"linsert_at_end", "ab", 1, 0, [] { return linsert(2, 'z'); },
-                       "ab\nzz", "INSC CMND ", "ab\n"},
+                       "ab\nzz", "INSC CMND "},
+        primitive_case{"linstr_at_end", "ab", 1, 0, [] { return linstr("x\ry"); },
+                       "ab\nx\ny", "ISTR CMND "},
+        primitive_case{"linstr_newline_at_end", "ab", 1, 0, [] { return linstr("x\r"); },
+                       "ab\nx\n", "ISTR CMND "},
         primitive_case{"lnewline", "abcd", 0, 2, [] { return lnewline(); }, "ab\ncd",
                        "INSC CMND "},
         primitive_case{"ldelete_forward", "abcdef", 0, 1, [] { return ldelete(3, FALSE); },
@@ -122,6 +126,25 @@ TEST_F(Undo, TypedWordGoesInOneUndo) {
     run_keys("hello\x1f");
     EXPECT_EQ(buffer_text(), "start ");
     EXPECT_EQ(curwp->dot_offset, 6);
+}
+
+TEST_F(Undo, TypingIntoAnEmptyBufferUndoesBackToNothing) {
+    run_keys("one two\rthree\r\rfour");
+    EXPECT_EQ(buffer_text(), "one two\nthree\n\nfour");
+    run_keys("\x15" "50\x1f");
+    EXPECT_EQ(buffer_text(), "");
+    EXPECT_EQ(curbp->header->next, curbp->header);
+    expect_sound(curbp);
+}
+
+TEST_F(Undo, TypingAtTheEndOfTheBufferUndoesBackToTheText) {
+    set_buffer_text("first\nsecond");
+    put_point(2, 0);
+    run_keys("tail\rmore");
+    EXPECT_EQ(buffer_text(), "first\nsecond\ntail\nmore");
+    run_keys("\x15" "50\x1f");
+    EXPECT_EQ(buffer_text(), "first\nsecond");
+    expect_sound(curbp);
 }
 
 TEST_F(Undo, ArgumentInsertionMergesIntoTheInsertionBefore) {
