@@ -23,6 +23,7 @@
 #include "text/arena.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
@@ -259,6 +260,9 @@ int ifile(const char* name) {
         }
     read_result r = read_lines([&](line* lp) { link_before(at, lp); });
     ffclose();
+    // The lines go in without undo records, so the older records would count lines that
+    // have moved: undoing them would change other text. They go, as when a file is read.
+    undo_zot(curbp);
     first_inserted = before->next;
     for (int i = 0; i < NMARKS; ++i)
         if (moved[i]) curwp->mark_line[i] = first_inserted;

@@ -130,6 +130,16 @@ TEST_F(FileCommands, InsertFileAndViewFile) {
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
+TEST_F(FileCommands, UndoAfterInsertFileNeverChangesOtherText) {
+    run_keys("top\rabc");  // undo records that count the lines from the top
+    curwp->dot_line = curbp->header->next;
+    std::string p = make("mid", "m1\nm2\n");
+    EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
+    std::string after = buffer_text();
+    run_keys("\x1f");  // the older records now count lines the insertion moved
+    EXPECT_EQ(buffer_text(), after);
+}
+
 TEST_F(FileCommands, RestrictedModeRefusesAllButSaveAndShow) {
     restflag = TRUE;
     for (const char* keys : {FIND, WRITE, APPEND, INSERT, RENAME, "\x18\x12", "\x18\x16"}) {
