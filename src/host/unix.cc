@@ -510,6 +510,54 @@ int scmove(int row, int col) {
     return 0;
 }
 
+// ---- scrolling rows
+
+// Line deletion and insertion, single and counted; absent without both kinds.
+static const char *delete_line, *insert_line, *delete_lines, *insert_lines;
+static bool can_scroll = false;
+
+static void read_scroll_strings() {
+    delete_line = capability("dl");
+    insert_line = capability("al");
+    delete_lines = capability("DL");
+    insert_lines = capability("AL");
+    // A terminal that keeps lines above or below the screen may bring them back into view
+    // when lines are deleted; inserted lines take the current colours on some terminals and
+    // not on others, so a terminal with colour strings is not scrolled either (tested when
+    // scrolling, as the palette may add them).
+    can_scroll = (delete_line || delete_lines) && (insert_line || insert_lines) &&
+                 !tgetflag(const_cast<char*>("da")) && !tgetflag(const_cast<char*>("db"));
+}
+
+// n lines deleted or inserted at row (the cursor goes there first).
+static void lines_at(int row, int n, const char* one, const char* counted) {
+    scmove(row, 0);
+    if (counted && (n > 1 || !one)) {
+        // Copied: sending the move first builds strings in tgoto's own buffer too.
+        char text[40];
+        bytecopy(text, tgoto(counted, 0, n), sizeof text - 1);
+        putpad(text);
+        return;
+    }
+    for (int i = 0; i < n; ++i) putpad(one);
+}
+
+int scscroll(int top, int bottom, int n) {
+    int k = n < 0 ? -n : n;
+    if (!driver_open || !can_scroll || capstr[CAP_FG] || k == 0 || k > bottom - top)
+        return FALSE;
+    // Deleting at one end of the rows and inserting at the other leaves the rows below
+    // bottom where they were.
+    if (n > 0) {
+        lines_at(top, k, delete_line, delete_lines);
+        lines_at(bottom + 1 - k, k, insert_line, insert_lines);
+    } else {
+        lines_at(bottom + 1 - k, k, delete_line, delete_lines);
+        lines_at(top, k, insert_line, insert_lines);
+    }
+    return TRUE;
+}
+
 int motion_setup(const char* name, int lines, int cols, int crlf) {
     static char tcbuf[1024];
     if (tgetent(tcbuf, name) <= 0) return FALSE;
@@ -653,6 +701,7 @@ int scopen() {
     cfcolor = cbcolor = -1;
 
     read_motion_strings();
+    read_scroll_strings();
     screen_lines = lines;
     screen_cols = cols;
     winsize ws{};

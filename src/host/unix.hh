@@ -56,6 +56,13 @@ int motion_setup(const char* name, int lines, int cols, int crlf);
 // made with; valid until the next call.
 const char* motion_plan(int frow, int fcol, int row, int col);
 
+// ---- scrolling, for the display when the driver is the real terminal's
+// Moves the contents of rows top..bottom up by n rows (down for n negative) with line
+// deletion and insertion, leaving the rows below bottom as they were; the rows uncovered
+// are blank and the cursor's place is unknown. FALSE, sending nothing, when the terminal
+// cannot (or the driver is not open).
+int scscroll(int top, int bottom, int n);
+
 // ---- palette and size changes
 // "KEYMAP key seq" adds a key sequence, "CLRMAP n str" replaces colour string n (0..15);
 // 0 when accepted or not a palette command, 1 when malformed.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty_session.hh"
@@ -47,6 +48,14 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(std::filesystem::path(path).parent_path()); }
 
+    // The editor on the file, on the terminal type of the case.
+    pty_options on_terminal() const {
+        pty_options o;
+        o.term = GetParam();
+        o.args = {path};
+        return o;
+    }
+
     // Every text row of the window shows the file from line top on, the cursor at the top.
     static void expect_page(pty_session& s, int top) {
         std::vector<std::string> lines = page_lines();
@@ -62,10 +71,7 @@ protected:
 };
 
 TEST_P(PageMotion, PagesShowTheFileExactly) {
-    pty_options o;
-    o.term = GetParam();
-    o.args = {path};
-    pty_session s(o);
+    pty_session s(on_terminal());
     expect_page(s, 0);
     for (int top : {20, 40, 60}) {
         s.send("\x16");  // next page
@@ -82,8 +88,34 @@ TEST_P(PageMotion, PagesShowTheFileExactly) {
     EXPECT_NE(s.output().find("\n"), std::string::npos);
 }
 
+TEST_P(PageMotion, PagingOneWindowLeavesTheOtherAsItWas) {
+    pty_session s(on_terminal());
+    expect_page(s, 0);
+    s.send("\x18" "2");  // two windows of 10 text rows each
+    std::vector<std::string> lines = page_lines();
+    auto split_shown = [&] {
+        return s.row(11) == shown(lines[0]) && s.row(20) == shown(lines[9]) &&
+               s.row(10).find("pages.txt") != std::string::npos &&
+               s.row(22).rfind("     Vexil", 0) == 0;  // no longer the current window's
+    };
+    ASSERT_TRUE(s.wait_for(split_shown)) << s.screen();
+    std::vector<std::string> lower;  // the other window's rows and its mode line
+    for (int r = 11; r < 23; ++r) lower.push_back(s.row(r));
+    for (auto [key, top] : {std::pair<const char*, int>{"\x16", 8}, {"\x16", 16}, {"\x1bv", 8}}) {
+        s.send(key);
+        auto upper_shown = [&] {
+            for (int r = 0; r < 10; ++r)
+                if (s.row(r) != shown(lines[static_cast<size_t>(top + r)])) return false;
+            return true;
+        };
+        EXPECT_TRUE(s.wait_for(upper_shown)) << "top " << top << "\n" << s.screen();
+        for (int r = 11; r < 23; ++r)
+            EXPECT_EQ(s.row(r), lower[static_cast<size_t>(r - 11)]) << r << "\n" << s.screen();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, PageMotion,
-                         ::testing::Values("xterm", "vexil-ansi", "vexil-noam"));
+                         ::testing::Values("xterm", "vexil-ansi", "vexil-noam", "vexil-lines"));
 
 }  // namespace
 }  // namespace vexil::testing
