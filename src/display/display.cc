@@ -514,7 +514,7 @@ static int rows_cost(int top, int bottom, int n) {
 // written again; the physical image is moved alike and update_line writes the rest.
 static void scroll_window(const window* wp) {
     int top = wp->top_row, bottom = wp->top_row + window_rows(wp) - 1;
-    if (bottom - top < 2) return;
+    if (bottom - top < 2 || !scroll_ready()) return;
     int changed = 0;
     for (int r = top; r <= bottom; ++r) {
         const video_row* pp = pscreen[r];

@@ -542,10 +542,11 @@ static void lines_at(int row, int n, const char* one, const char* counted) {
     for (int i = 0; i < n; ++i) putpad(one);
 }
 
+int scroll_ready() { return driver_open && can_scroll && !capstr[CAP_FG]; }
+
 int scscroll(int top, int bottom, int n) {
     int k = n < 0 ? -n : n;
-    if (!driver_open || !can_scroll || capstr[CAP_FG] || k == 0 || k > bottom - top)
-        return FALSE;
+    if (!scroll_ready() || k == 0 || k > bottom - top) return FALSE;
     // Deleting at one end of the rows and inserting at the other leaves the rows below
     // bottom where they were.
     if (n > 0) {

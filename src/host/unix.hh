@@ -62,6 +62,7 @@ const char* motion_plan(int frow, int fcol, int row, int col);
 // are blank and the cursor's place is unknown. FALSE, sending nothing, when the terminal
 // cannot (or the driver is not open).
 int scscroll(int top, int bottom, int n);
+int scroll_ready();  // TRUE when scscroll can move rows on this terminal
 
 // ---- palette and size changes
 // "KEYMAP key seq" adds a key sequence, "CLRMAP n str" replaces colour string n (0..15);
