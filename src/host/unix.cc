@@ -85,6 +85,7 @@ static termios curterm;  // the working raw modes
 static bool modes_saved = false;
 
 static void cursor_unknown();
+static void emit_move();
 static void read_output_modes(const termios& t);
 
 static void syserr(const char* what) {
@@ -116,6 +117,7 @@ int ttopen() {
 }
 
 int ttclose() {
+    emit_move();  // a move asked for goes out with the rest of the buffered output
     cursor_unknown();
     if (reset_string) {
         ssize_t w = write(1, reset_string, std::strlen(reset_string));
@@ -154,8 +156,6 @@ static bool edge_known = false;
 static void cursor_unknown() {
     at_row = at_col = wrap_row = -1;
 }
-
-static void emit_move();
 
 // Writes the buffered bytes with one write; 0, or 1 when the write was short.
 static int write_out() {
@@ -542,7 +542,12 @@ static void lines_at(int row, int n, const char* one, const char* counted) {
     for (int i = 0; i < n; ++i) putpad(one);
 }
 
-int scroll_ready() { return driver_open && can_scroll && !capstr[CAP_FG]; }
+int scroll_ready() {
+    // Lines are deleted across the terminal's whole width, so only a screen as wide as the
+    // terminal is scrolled.
+    return driver_open && can_scroll && !capstr[CAP_FG] && term.col_org == 0 &&
+           term.ncols == screen_cols;
+}
 
 int scscroll(int top, int bottom, int n) {
     int k = n < 0 ? -n : n;
