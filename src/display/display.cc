@@ -4,6 +4,7 @@
 // terminal. Window geometry is window.cc's; the terminal's operations are the driver's.
 #include "display/display.hh"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -470,6 +471,84 @@ void updgar() {
     mlerase();
 }
 
+// ---- scrolling a window's rows
+
+constexpr int SCROLL_BYTES = 24;  // about what deleting and inserting lines costs
+
+// Roughly the bytes update_line sends to turn physical text p (blank when null) into
+// virtual text v: a move, the span between the first and last difference, an erased tail.
+static int row_cost(const char* v, const char* p, int ncols) {
+    auto at = [p](int c) { return p ? p[c] : ' '; };
+    int start = 0;
+    while (start < ncols && v[start] == at(start)) ++start;
+    if (start == ncols) return 0;
+    int end = ncols;
+    while (end > start && v[end - 1] == at(end - 1)) --end;
+    int stop = end;
+    bool tail_blank = true;
+    for (int c = end; c < ncols; ++c)
+        if (v[c] != ' ') tail_blank = false;
+    if (tail_blank && eolexist) {
+        while (stop > start && v[stop - 1] == ' ') --stop;
+        if (end - stop <= 3) stop = end;
+    }
+    return 4 + (stop - start) + (stop < end ? 3 : 0);
+}
+
+// The physical text row r of top..bottom shows once the rows are moved up by n (down for
+// n negative); null for a row uncovered, which is blank.
+static const char* shifted_text(int r, int top, int bottom, int n) {
+    int from = r + n;
+    return from >= top && from <= bottom ? vtext(pscreen[from]) : nullptr;
+}
+
+static int rows_cost(int top, int bottom, int n) {
+    int sum = 0;
+    for (int r = top; r <= bottom; ++r)
+        sum += row_cost(vtext(vscreen[r]), shifted_text(r, top, bottom, n), term.ncols);
+    return sum;
+}
+
+// When the window's new rows are mostly its old rows moved up or down, as after a page
+// down, the terminal moves them by deleting and inserting lines instead of having them
+// written again; the physical image is moved alike and update_line writes the rest.
+static void scroll_window(const window* wp) {
+    int top = wp->top_row, bottom = wp->top_row + window_rows(wp) - 1;
+    if (bottom - top < 2 || !scroll_ready()) return;
+    int changed = 0;
+    for (int r = top; r <= bottom; ++r) {
+        const video_row* pp = pscreen[r];
+        if ((pp->flags & ROW_UNKNOWN) || pp->hl_left != NO_HIGHLIGHT) return;
+        if (vscreen[r]->flags & ROW_CHANGED) ++changed;
+    }
+    if (changed < 3) return;
+    const int ncols = term.ncols;
+    int best = 0, best_cost = rows_cost(top, bottom, 0) - SCROLL_BYTES;
+    for (int k = 1; k <= bottom - top; ++k) {
+        for (int n : {k, -k}) {
+            // Only a shift that puts a row where it is wanted is worth costing in full.
+            int r = n > 0 ? top : bottom;
+            if (row_cost(vtext(vscreen[r]), shifted_text(r, top, bottom, n), ncols) != 0 ||
+                row_cost(vtext(vscreen[r]), nullptr, ncols) == 0)
+                continue;
+            int c = rows_cost(top, bottom, n);
+            if (c < best_cost) best = n, best_cost = c;
+        }
+    }
+    if (best == 0 || !scscroll(top, bottom, best)) return;
+    ttrow = ttcol = 1000;
+    int k = best > 0 ? best : -best;
+    video_row** first = pscreen + top;
+    video_row** last = pscreen + bottom + 1;
+    if (best > 0)
+        std::rotate(first, first + k, last);
+    else
+        std::rotate(first, last - k, last);
+    int blank_from = best > 0 ? bottom + 1 - k : top;
+    for (int r = blank_from; r < blank_from + k; ++r)
+        std::memset(vtext(pscreen[r]), ' ', static_cast<size_t>(term.max_cols));
+}
+
 void updupd(int force) {
     for (int row = 0; row < term.nrows; ++row) {
         video_row* vp = vscreen[row];
@@ -594,6 +673,7 @@ int update(int force) {
         else
             updgar();
     }
+    for (window* wp = wheadp; wp; wp = wp->next) scroll_window(wp);
     updupd(force);
     movecursor(currow, curcol - lbound);
     term.flush();

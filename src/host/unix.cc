@@ -84,6 +84,10 @@ static termios oldterm;  // the modes found at open
 static termios curterm;  // the working raw modes
 static bool modes_saved = false;
 
+static void cursor_unknown();
+static void emit_move();
+static void read_output_modes(const termios& t);
+
 static void syserr(const char* what) {
     std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
 }
@@ -126,10 +130,15 @@ int ttopen() {
         syserr("Cannot TCSETA");
         return -1;
     }
+    // Whatever ran while the terminal was not ours may have moved the cursor.
+    cursor_unknown();
+    read_output_modes(curterm);
     return 0;
 }
 
 int ttclose() {
+    emit_move();  // a move asked for goes out with the rest of the buffered output
+    cursor_unknown();
     if (reset_string) {
         ssize_t w = write(1, reset_string, std::strlen(reset_string));
         (void)w;
@@ -144,7 +153,32 @@ int ttclose() {
 static std::array<char, 256> outbuf;
 static int outbuft = 0;
 
-int ttflush() {
+// Where the driver's own output has left the cursor, so that a move can be made with the
+// cheapest strings that get there from here. -1 is unknown; a capability string whose
+// effect on the cursor is not known, output that bypassed the buffer, a control byte or a
+// byte of the upper half (which a multi-byte terminal may not show in one column) all make
+// it unknown, and then the move goes by absolute address.
+static int at_row = -1, at_col = -1;
+// The last column of this row was just written on a terminal with automatic margins: the
+// cursor's place is known only to the next printable character, which lands at the start
+// of the row below.
+static int wrap_row = -1;
+static int want_row = -1, want_col = -1;  // a move asked for and not yet sent
+static bool in_capability = false;         // bytes of a capability string are going out
+static bool relative_ok = false;           // output processing leaves motion bytes alone
+static bool newline_is_crlf = false;       // the line discipline sends "\n" as CR LF
+static bool margins = false;               // "am": writing the last column wraps
+static int screen_lines = 0, screen_cols = 0;  // the size the screen is drawn for
+// The terminal reported that size itself, so its right margin is known to be where the
+// last column is drawn (LINES and COLUMNS may say otherwise).
+static bool edge_known = false;
+
+static void cursor_unknown() {
+    at_row = at_col = wrap_row = -1;
+}
+
+// Writes the buffered bytes with one write; 0, or 1 when the write was short.
+static int write_out() {
     if (outbuft == 0) return 0;
     const char* p = outbuf.data();
     size_t left = static_cast<size_t>(outbuft);
@@ -156,16 +190,78 @@ int ttflush() {
     }
 }
 
-int ttputc(int c) {
-    if (outbuft == static_cast<int>(outbuf.size())) ttflush();
+int ttflush() {
+    emit_move();
+    return write_out();
+}
+
+static void store(int c) {
+    if (outbuft == static_cast<int>(outbuf.size())) write_out();
     outbuf[static_cast<size_t>(outbuft++)] = static_cast<char>(c);
+}
+
+// Follows the cursor over one byte of text written at it.
+static void track(int c) {
+    if (c >= 0x20 && c < 0x7F) {
+        if (wrap_row >= 0) {
+            int below = wrap_row + 1;
+            cursor_unknown();
+            if (below < screen_lines) at_row = below, at_col = 0;  // else the screen scrolled
+        }
+        if (at_row < 0) return;
+        if (at_col < screen_cols - 1) {
+            ++at_col;
+        } else if (!edge_known) {
+            cursor_unknown();
+        } else if (margins) {
+            wrap_row = at_row;
+            at_row = at_col = -1;
+        }  // else the cursor stays in the last column
+        return;
+    }
+    if (c == 7) return;
+    if (c == '\r' && wrap_row < 0 && at_row >= 0 && relative_ok) {
+        at_col = 0;
+        return;
+    }
+    if (c == '\b' && wrap_row < 0 && at_col > 0 && relative_ok) {
+        --at_col;
+        return;
+    }
+    cursor_unknown();
+}
+
+int ttputc(int c) {
+    if (!in_capability) {
+        // A character written just after the last column of the row above needs no move
+        // to the start of its row: the terminal's margin takes it there.
+        if (want_row >= 0 && c >= 0x20 && c < 0x7F && wrap_row >= 0 && want_col == 0 &&
+            want_row == wrap_row + 1 && want_row < screen_lines)
+            want_row = want_col = -1;
+        emit_move();
+        track(c);
+    }
+    store(c);
     return 0;
 }
 
 static int putpad_char(int c) { return ttputc(c); }
 
+// Sends a capability string that leaves the cursor where it is.
+static void putpad_still(const char* str) {
+    if (!str) return;
+    emit_move();
+    in_capability = true;
+    tputs(str, 1, putpad_char);
+    in_capability = false;
+    // Whether a string cancels a pending margin wrap differs between terminals.
+    if (wrap_row >= 0) cursor_unknown();
+}
+
 void putpad(const char* str) {
-    if (str) tputs(str, 1, putpad_char);
+    if (!str) return;
+    putpad_still(str);
+    cursor_unknown();
 }
 
 // ---- input
@@ -249,15 +345,272 @@ int typahead() {
     return n;
 }
 
-// ---- screen operations
+// ---- cursor motion
 
-int scmove(int row, int col) {
-    putpad(tgoto(capstr[CAP_CM], col, row));
+// The strings a cursor can be moved with; a missing one is not used.
+struct motion_strings {
+    const char* address;  // "cm"
+    const char* ret;      // "cr"
+    const char* home;     // "ho"
+    const char* down;     // "do"
+    const char* up;       // "up"
+    const char* right;    // "nd"
+    const char* left;     // "le"
+    const char* down_n;   // "DO"
+    const char* up_n;     // "UP"
+    const char* right_n;  // "RI"
+    const char* left_n;   // "LE"
+    const char* column;   // "ch"
+    const char* row;      // "cv"
+};
+static motion_strings ms{};
+// "do" holds a newline that goes out as CR LF, so going down also returns to column 0.
+static bool down_returns() { return newline_is_crlf && ms.down && std::strchr(ms.down, '\n'); }
+
+// Colour and standout strings leave the cursor alone, except a palette string, which may
+// hold anything, and standout that takes up a column of its own ("sg").
+static bool standout_moves = false;
+
+static void putpad_colour(size_t slot) {
+    if (cap_owned[slot])
+        putpad(capstr[slot]);
+    else
+        putpad_still(capstr[slot]);
+}
+
+static void read_motion_strings() {
+    ms = motion_strings{capability("cm"), capability("cr"), capability("ho"),
+                        capability("do"), capability("up"), capability("nd"),
+                        capability("le"), capability("DO"), capability("UP"),
+                        capability("RI"), capability("LE"), capability("ch"),
+                        capability("cv")};
+    margins = tgetflag(const_cast<char*>("am")) > 0;
+    standout_moves = tgetnum(const_cast<char*>("sg")) > 0;
+}
+
+// Relative moves are trusted only when the line discipline passes motion bytes through as
+// they are (a translated newline is allowed for and costed).
+static void read_output_modes(const termios& t) {
+    bool post = t.c_oflag & OPOST;
+    relative_ok = !post || !(t.c_oflag & (OCRNL | ONOCR | ONLRET | OLCUC));
+    newline_is_crlf = post && (t.c_oflag & ONLCR);
+}
+
+static int wire_bytes;
+static int count_byte(int c) {
+    wire_bytes += (c == '\n' && newline_is_crlf) ? 2 : 1;
     return 0;
 }
 
+// The bytes str costs on the line, padding and newline translation included.
+static int cost(const char* str) {
+    wire_bytes = 0;
+    tputs(str, 1, count_byte);
+    return wire_bytes;
+}
+
+// One string of a move, sent times times.
+struct move_piece {
+    char text[40];
+    int times;
+};
+
+// A way of moving: up to four pieces and what they cost together.
+struct move_plan {
+    std::array<move_piece, 4> piece;
+    int count = 0;
+    int bytes = 0;
+    bool add(const char* str, int times) {
+        if (!str || std::strlen(str) >= sizeof piece[0].text || count == 4) return false;
+        bytecopy(piece[static_cast<size_t>(count)].text, str, sizeof piece[0].text - 1);
+        piece[static_cast<size_t>(count)].times = times;
+        ++count;
+        bytes += cost(str) * times;
+        return true;
+    }
+};
+
+constexpr int MAX_REPEAT = 8;  // single steps are repeated at most this often
+
+// The cheapest of a repeated single step, a counted step and an absolute position, added
+// to plan; FALSE when none of them exists.
+static bool cheapest_step(move_plan& plan, const char* step, const char* counted,
+                          const char* absolute, int steps, int target) {
+    move_plan best;
+    bool found = false;
+    auto consider = [&](const char* str, int times) {
+        move_plan p = plan;
+        if (!str || !p.add(str, times)) return;
+        if (!found || p.bytes < best.bytes) best = p, found = true;
+    };
+    if (steps <= MAX_REPEAT) consider(step, steps);
+    char text[40];
+    if (counted) {
+        bytecopy(text, tgoto(counted, 0, steps), sizeof text - 1);
+        consider(text, 1);
+    }
+    if (absolute) {
+        bytecopy(text, tgoto(absolute, 0, target), sizeof text - 1);
+        consider(text, 1);
+    }
+    if (found) plan = best;
+    return found;
+}
+
+// From (frow, fcol) to the column col of the same row.
+static bool horizontal(move_plan& plan, int fcol, int col) {
+    if (fcol == col) return true;
+    if (col > fcol) return cheapest_step(plan, ms.right, ms.right_n, ms.column, col - fcol, col);
+    return cheapest_step(plan, ms.left, ms.left_n, ms.column, fcol - col, col);
+}
+
+// From (frow, fcol) to (row, col) going up or down first, then sideways.
+static bool vertical_then_horizontal(move_plan& plan, int frow, int fcol, int row, int col) {
+    if (row < frow) {
+        if (!cheapest_step(plan, ms.up, ms.up_n, ms.row, frow - row, row)) return false;
+    } else if (row > frow) {
+        // Whether the cheapest down step also returned to column 0 is found by trying both.
+        move_plan repeated = plan, other = plan;
+        bool via_down = ms.down && row - frow <= MAX_REPEAT && repeated.add(ms.down, row - frow);
+        bool via_other = cheapest_step(other, nullptr, ms.down_n, ms.row, row - frow, row);
+        if (via_down && !horizontal(repeated, down_returns() ? 0 : fcol, col)) via_down = false;
+        if (via_other && !horizontal(other, fcol, col)) via_other = false;
+        if (!via_down && !via_other) return false;
+        plan = (via_down && (!via_other || repeated.bytes < other.bytes)) ? repeated : other;
+        return true;
+    }
+    return horizontal(plan, fcol, col);
+}
+
+// The cheapest way to move from (frow, fcol), -1 for unknown, to (row, col).
+static move_plan plan_move(int frow, int fcol, int row, int col) {
+    move_plan best;
+    if (ms.address) best.add(tgoto(ms.address, col, row), 1);
+    if (!relative_ok) return best;
+    auto consider = [&](const move_plan& p) {
+        if (best.count == 0 || p.bytes < best.bytes) best = p;
+    };
+    if (frow >= 0 && fcol >= 0) {
+        move_plan here;
+        if (vertical_then_horizontal(here, frow, fcol, row, col)) consider(here);
+        move_plan back;
+        if (fcol > 0 && back.add(ms.ret, 1) && vertical_then_horizontal(back, frow, 0, row, col))
+            consider(back);
+    }
+    move_plan home;
+    if (home.add(ms.home, 1) && vertical_then_horizontal(home, 0, 0, row, col)) consider(home);
+    return best;
+}
+
+static void send_plan(const move_plan& plan) {
+    in_capability = true;
+    for (int i = 0; i < plan.count; ++i)
+        for (int k = 0; k < plan.piece[static_cast<size_t>(i)].times; ++k)
+            tputs(plan.piece[static_cast<size_t>(i)].text, 1, putpad_char);
+    in_capability = false;
+}
+
+static void emit_move() {
+    if (want_row < 0) return;
+    int row = want_row, col = want_col;
+    want_row = want_col = -1;
+    if (wrap_row < 0 && row == at_row && col == at_col) return;
+    int frow = wrap_row < 0 ? at_row : -1;
+    int fcol = wrap_row < 0 ? at_col : -1;
+    send_plan(plan_move(frow, fcol, row, col));
+    at_row = row;
+    at_col = col;
+    wrap_row = -1;
+}
+
+int scmove(int row, int col) {
+    // Sent with the next output, when it is known whether a margin wrap already got there.
+    want_row = row;
+    want_col = col;
+    return 0;
+}
+
+// ---- scrolling rows
+
+// Line deletion and insertion, single and counted; absent without both kinds.
+static const char *delete_line, *insert_line, *delete_lines, *insert_lines;
+static bool can_scroll = false;
+
+static void read_scroll_strings() {
+    delete_line = capability("dl");
+    insert_line = capability("al");
+    delete_lines = capability("DL");
+    insert_lines = capability("AL");
+    // A terminal that keeps lines above or below the screen may bring them back into view
+    // when lines are deleted; inserted lines take the current colours on some terminals and
+    // not on others, so a terminal with colour strings is not scrolled either (tested when
+    // scrolling, as the palette may add them).
+    can_scroll = (delete_line || delete_lines) && (insert_line || insert_lines) &&
+                 !tgetflag(const_cast<char*>("da")) && !tgetflag(const_cast<char*>("db"));
+}
+
+// n lines deleted or inserted at row (the cursor goes there first).
+static void lines_at(int row, int n, const char* one, const char* counted) {
+    scmove(row, 0);
+    if (counted && (n > 1 || !one)) {
+        // Copied: sending the move first builds strings in tgoto's own buffer too.
+        char text[40];
+        bytecopy(text, tgoto(counted, 0, n), sizeof text - 1);
+        putpad(text);
+        return;
+    }
+    for (int i = 0; i < n; ++i) putpad(one);
+}
+
+int scroll_ready() {
+    // Lines are deleted across the terminal's whole width, so only a screen as wide as the
+    // terminal is scrolled.
+    return driver_open && can_scroll && !capstr[CAP_FG] && term.col_org == 0 &&
+           term.ncols == screen_cols;
+}
+
+int scscroll(int top, int bottom, int n) {
+    int k = n < 0 ? -n : n;
+    if (!scroll_ready() || k == 0 || k > bottom - top) return FALSE;
+    // Deleting at one end of the rows and inserting at the other leaves the rows below
+    // bottom where they were.
+    if (n > 0) {
+        lines_at(top, k, delete_line, delete_lines);
+        lines_at(bottom + 1 - k, k, insert_line, insert_lines);
+    } else {
+        lines_at(bottom + 1 - k, k, delete_line, delete_lines);
+        lines_at(top, k, insert_line, insert_lines);
+    }
+    return TRUE;
+}
+
+int motion_setup(const char* name, int lines, int cols, int crlf) {
+    static char tcbuf[1024];
+    if (tgetent(tcbuf, name) <= 0) return FALSE;
+    screen_lines = lines;
+    screen_cols = cols;
+    newline_is_crlf = crlf;
+    relative_ok = true;
+    read_motion_strings();
+    return TRUE;
+}
+
+const char* motion_plan(int frow, int fcol, int row, int col) {
+    static char text[256];
+    move_plan plan = plan_move(frow, fcol, row, col);
+    size_t n = 0;
+    for (int i = 0; i < plan.count; ++i)
+        for (int k = 0; k < plan.piece[static_cast<size_t>(i)].times; ++k)
+            for (const char* p = plan.piece[static_cast<size_t>(i)].text; *p && n + 1 < sizeof text; ++p)
+                text[n++] = *p;
+    text[n] = 0;
+    return text;
+}
+
+// ---- screen operations
+
 int sceeol() {
-    putpad(capstr[CAP_CE]);
+    putpad_still(capstr[CAP_CE]);
     return 0;
 }
 
@@ -265,6 +618,7 @@ int sceeop() {
     scfcol(gfcolor);
     scbcol(gbcolor);
     putpad(capstr[CAP_CL]);
+    if (capstr[CAP_CL]) at_row = at_col = 0;  // clearing homes the cursor
     return 0;
 }
 
@@ -272,7 +626,7 @@ int scbeep() { return ttputc(7); }
 
 int scfcol(int colour) {
     if (colour == cfcolor || !capstr[CAP_FG]) return 0;
-    putpad(capstr[static_cast<size_t>(CAP_FG + (colour & 7))]);
+    putpad_colour(static_cast<size_t>(CAP_FG + (colour & 7)));
     cfcolor = colour;
     return 0;
 }
@@ -280,17 +634,18 @@ int scfcol(int colour) {
 int scbcol(int colour) {
     // The test is of "c0" on purpose: a terminal either has the colour strings or not.
     if (colour == cbcolor || !capstr[CAP_FG]) return 0;
-    putpad(capstr[static_cast<size_t>(CAP_BG + (colour & 7))]);
+    putpad_colour(static_cast<size_t>(CAP_BG + (colour & 7)));
     cbcolor = colour;
     return 0;
 }
 
 int screv(int state) {
+    void (*send)(const char*) = standout_moves ? putpad : putpad_still;
     if (state) {
-        putpad(capstr[CAP_SO]);
+        send(capstr[CAP_SO]);
         return 0;
     }
-    putpad(capstr[CAP_SE]);
+    send(capstr[CAP_SE]);
     // Ending standout may end the colours too, so they are sent again.
     int f = cfcolor, b = cbcolor;
     cfcolor = cbcolor = -1;
@@ -370,6 +725,13 @@ int scopen() {
     revexist = capstr[CAP_SO] && capstr[CAP_SE];
     eolexist = capstr[CAP_CE] != nullptr;
     cfcolor = cbcolor = -1;
+
+    read_motion_strings();
+    read_scroll_strings();
+    screen_lines = lines;
+    screen_cols = cols;
+    winsize ws{};
+    edge_known = ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row == lines && ws.ws_col == cols;
 
     keyboard_reset();
     for (const key_capability& k : keycap) addkey(capability(k.name), k.code);
@@ -451,6 +813,9 @@ void winch_new_size() {
     // Below the size the terminal is accepted at, the windows would have no rows at all.
     if (ws.ws_row < 4 || ws.ws_col < 3) return;
     if (!winch_vtresize(ws.ws_row, ws.ws_col)) return;
+    screen_lines = ws.ws_row;
+    screen_cols = ws.ws_col;
+    edge_known = true;
     if (first_screen) {
         first_screen->nrows = term.nrows;
         first_screen->ncols = term.ncols;

@@ -13,18 +13,28 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace vexil::testing {
 
 const std::string& fixture_terminfo() {
-    static const std::string dir = [] {
-        std::string d = std::string(VEXIL_TESTDIR) + "/terminfo";
-        std::string cmd = "mkdir -p '" + d + "' && tic -x -o '" + d + "' '" VEXIL_FIXTURES
-                          "/terminals.ti' 2>/dev/null";
-        if (std::system(cmd.c_str()) != 0) std::abort();
-        return d;
-    }();
-    return dir;
+    // One directory per test process: tests run in parallel, and a process reading a type
+    // while another one's tic rewrites it may find it missing.
+    struct compiled {
+        std::string dir = std::string(VEXIL_TESTDIR) + "/terminfo-" + std::to_string(getpid());
+        compiled() {
+            std::string cmd = "mkdir -p '" + dir + "' && tic -x -o '" + dir + "' '" VEXIL_FIXTURES
+                              "/terminals.ti' 2>/dev/null";
+            if (std::system(cmd.c_str()) != 0) std::abort();
+        }
+        ~compiled() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const compiled types;
+    return types.dir;
 }
 
 pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.cols) {
