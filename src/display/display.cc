@@ -687,6 +687,16 @@ int upscreen(int, int) {
 
 // ---- the pop-up
 
+// Waits for a key after a page of the pop-up: TRUE for a space (show the next page);
+// any other key is kept as the next key to be read.
+static bool next_page_wanted() {
+    int c = tgetc();
+    if (c == ' ') return true;
+    cpending = TRUE;
+    charpending = c;
+    return false;
+}
+
 int pop(buffer* bp) {
     addline(bp, "------------------------------------------");
     int page = term.nrows - (modeflag ? 1 : 0);
@@ -704,14 +714,9 @@ int pop(buffer* bp) {
         updupd(FALSE);
         mlwrite("--- more ---");
         term.flush();
-        if (popwait) {
-            int c = tgetc();
-            if (c != ' ') {
-                cpending = TRUE;
-                charpending = c;
-                upwind();
-                return TRUE;
-            }
+        if (popwait && !next_page_wanted()) {
+            upwind();
+            return TRUE;
         }
         row = 0;
         if (lp->next == bp->header) {
@@ -721,13 +726,7 @@ int pop(buffer* bp) {
     }
     updupd(FALSE);
     term.flush();
-    if (popwait) {
-        int c = tgetc();
-        if (c != ' ') {
-            cpending = TRUE;
-            charpending = c;
-        }
-    }
+    if (popwait) next_page_wanted();
     upwind();
     return TRUE;
 }
