@@ -325,9 +325,14 @@ int ttgetc() {
     ttflush();
     while (inbufh == inbuft) {
         if (winch_flag) {
-            // The size changed while waiting for a key: show the new size at once.
+            // The size changed while waiting for a key: show the new size at once. A prompt
+            // being answered (or any message) is written again after the full redraw.
+            char shown[NSTRING];
+            bool message = mpresf;
+            bytecopy(shown, lastmesg, NSTRING - 1);
             winch_new_size();
             update(TRUE);
+            if (message) mlforce(shown);
             continue;
         }
         cook();

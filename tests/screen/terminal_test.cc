@@ -183,6 +183,20 @@ TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
+TEST(Terminal, ResizeDuringAPromptKeepsThePromptAndTheAnswer) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("\x18" "bab");  // select-buffer, "ab" typed so far
+    ASSERT_TRUE(s.wait_for_row(23, "Use buffer[main]: ab")) << s.screen();
+    s.resize(30, 100);
+    ASSERT_TRUE(s.wait_for_row(28, main_mode_line(false, 100))) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(29, "Use buffer[main]: ab")) << s.screen();
+    s.send("c\r");  // the answer goes on where it was
+    EXPECT_TRUE(s.wait_for_text("== abc ==")) << s.screen();
+    s.send(exit3);
+    EXPECT_EQ(s.wait_exit(), 3);
+}
+
 // Killed from outside, the editor still gives the terminal back in the modes it found.
 TEST(Terminal, TerminationSignalsRestoreTheModes) {
     for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
