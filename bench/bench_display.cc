@@ -19,8 +19,8 @@ constexpr int NLINES = 100000;
 void fill_buffer() {
     char text[128];
     for (int i = 0; i < NLINES; ++i) {
-        int n = std::snprintf(text, sizeof text, "%6d: the quick brown fox jumps over the lazy dog",
-                              i);
+        int n =
+            std::snprintf(text, sizeof text, "%6d: the quick brown fox jumps over the lazy dog", i);
         text[n - (i % 30)] = 0;  // lines of varied length
         addline(curbp, text);
     }
@@ -37,7 +37,8 @@ void run(benchmark::State& state, change what) {
     start_editor(rows, cols);
     fill_buffer();
     // the point on a line in the middle of the window, in the middle of the line
-    for (int i = 0; i < curwp->nrows / 2; ++i) curwp->dot_line = curwp->dot_line->next;
+    for (int i = 0; i < curwp->nrows / 2; ++i)
+        curwp->dot_line = curwp->dot_line->next;
     curwp->dot_offset = 20;
     curwp->flags |= WIN_MOVE;
     update(TRUE);

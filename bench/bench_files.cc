@@ -1,7 +1,6 @@
 // Reading and saving a big file in process: readin and writeout of a file of short lines
 // (set VEXIL_BENCH_FILE, default /tmp/vexil-compare-100mb.txt as made by compare_load.py).
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -21,7 +20,8 @@ std::string bench_file() {
 void BM_Readin(benchmark::State& state) {
     vexil::testing::start_editor();
     std::string f = bench_file();
-    for (auto _ : state) vexil::readin(f.c_str(), vexil::FALSE);
+    for (auto _ : state)
+        vexil::readin(f.c_str(), vexil::FALSE);
     state.counters["arena_MB"] = static_cast<double>(vexil::arena_bytes()) / 1e6;
     rusage ru;
     getrusage(RUSAGE_SELF, &ru);
@@ -37,7 +37,8 @@ void BM_SafeSave(benchmark::State& state) {
     std::string out = f + ".saved";
     std::remove(out.c_str());
     vexil::writeout(out.c_str(), "w");  // the first write makes the file; then safe saves
-    for (auto _ : state) vexil::writeout(out.c_str(), "w");
+    for (auto _ : state)
+        vexil::writeout(out.c_str(), "w");
     std::remove(out.c_str());
     vexil::testing::stop_editor();
 }

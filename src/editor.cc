@@ -4,8 +4,8 @@
 
 namespace vexil {
 
-const char* const modename[NUMMODES] = {"WRAP", "CMODE", "SPELL", "EXACT", "VIEW", "OVER",
-                                        "MAGIC", "CRYPT", "ASAVE", "REP", "ABBREV"};
+const char* const modename[NUMMODES] = {"WRAP",  "CMODE", "SPELL", "EXACT", "VIEW",  "OVER",
+                                        "MAGIC", "CRYPT", "ASAVE", "REP",   "ABBREV"};
 const char modecode[] = "WCSEVOMYARB";
 
 terminal term;

@@ -15,12 +15,12 @@ constexpr int TRUE = 1;
 constexpr int ABORT = 2;
 
 // ---- fixed text field sizes (each holds size - 1 characters and a terminator)
-constexpr int NBUFN = 128;   // buffer name
-constexpr int NFILEN = 256;  // file name
-constexpr int NKEY = 128;    // encryption key
-constexpr int NPAT = 128;    // search pattern and replacement
-constexpr int NSTRING = 128; // tokens and prompt answers
-constexpr int NMARKS = 16;   // marks per window and buffer
+constexpr int NBUFN = 128;    // buffer name
+constexpr int NFILEN = 256;   // file name
+constexpr int NKEY = 128;     // encryption key
+constexpr int NPAT = 128;     // search pattern and replacement
+constexpr int NSTRING = 128;  // tokens and prompt answers
+constexpr int NMARKS = 16;    // marks per window and buffer
 
 // ---- key-code bits: the character in the low 8 bits plus these flags
 constexpr int CTRL = 0x0100;
@@ -96,14 +96,14 @@ struct param_name {
 };
 
 struct buffer {
-    buffer* next;  // list headed by bheadp, sorted by name at creation
+    buffer* next;    // list headed by bheadp, sorted by name at creation
     line* dot_line;  // point and marks, saved while no window shows the buffer
     int dot_offset;
     line* mark_line[NMARKS];
     int mark_offset[NMARKS];
     int first_col;
     line* header;
-    line* narrow_top;     // lines cut off above and below while narrowed
+    line* narrow_top;  // lines cut off above and below while narrowed
     line* narrow_bottom;
     int active;    // 1 when the text is in memory, 0 while its file is not yet read
     int nwindows;  // windows, on all screens, showing the buffer
@@ -113,7 +113,7 @@ struct buffer {
     char file_name[NFILEN];
     char buf_name[NBUFN];
     char crypt_key[NKEY];  // held enciphered
-    int nargs;     // declared parameters of a stored procedure, -1 when none
+    int nargs;             // declared parameters of a stored procedure, -1 when none
     param_name* arg_names;
     undo_rec* undo_head;  // newest record of the undo log
     int undo_count;
@@ -186,7 +186,7 @@ constexpr int BIND_BUF = 2;   // a procedure buffer
 struct keybinding {
     int code;
     int type;
-    cmdfn fn;          // for BIND_CMD
+    cmdfn fn;            // for BIND_CMD
     struct buffer* buf;  // for BIND_BUF
 };
 
@@ -196,42 +196,42 @@ struct name_bind {
 };
 
 // ---- global editor state: the text store
-extern buffer* bheadp;       // the buffer list
-extern buffer* curbp;        // the current buffer, the buffer of curwp
-extern window* curwp;        // the current window
-extern window* wheadp;       // the first window of the current screen
-extern screen* first_screen; // the screen list; its head is the current screen
-extern int gmode;            // global modes given to new buffers
-extern int access_time;      // counter stamped into last_access
-extern int undoflag;         // undo log switched on
-extern int undoing;          // undo in progress: primitives record nothing
-extern int dispundo;         // the buffer list and mode line show undo counts
+extern buffer* bheadp;        // the buffer list
+extern buffer* curbp;         // the current buffer, the buffer of curwp
+extern window* curwp;         // the current window
+extern window* wheadp;        // the first window of the current screen
+extern screen* first_screen;  // the screen list; its head is the current screen
+extern int gmode;             // global modes given to new buffers
+extern int access_time;       // counter stamped into last_access
+extern int undoflag;          // undo log switched on
+extern int undoing;           // undo in progress: primitives record nothing
+extern int dispundo;          // the buffer list and mode line show undo counts
 
 // ---- global editor state: the command loop
-extern int eexitflag;   // an exit has been requested
-extern int eexitval;    // status recorded with the exit request
-extern int gflags;      // 0x1 read the first file at start-up, 0x4 exit requested
-extern int exec_error;  // a command line failed: the loop pauses once
-extern int lastflag;    // command flags of the previous command
-extern int thisflag;    // command flags of the running command
-extern int prefix;      // META / CTLX bits waiting for the next key
-extern int prenum;      // n given to the prefix command
-extern int predef;      // f given to the prefix command
-extern int reptc;       // the universal-argument key
-extern int abortc;      // the abort key
-extern int quotec;      // the quote key
-extern int sterm;       // search terminator
-extern int isterm;      // incremental-search terminator
-extern int restflag;    // restricted mode
-extern int lastkey;     // last character read from the keyboard
-extern int cpending;    // a pushed-back character is waiting
-extern int charpending; // the pushed-back character
-extern int xpos, ypos;  // column and row of the last mouse event
-extern int gasave;      // auto-save interval in self-inserted characters
-extern int gacount;     // characters left before the next auto-save
-extern int discmd;      // echo commands on the message line
-extern int disinp;      // echo input on the message line
-extern int clexec;      // a command line is executing: prompts take its arguments
+extern int eexitflag;    // an exit has been requested
+extern int eexitval;     // status recorded with the exit request
+extern int gflags;       // 0x1 read the first file at start-up, 0x4 exit requested
+extern int exec_error;   // a command line failed: the loop pauses once
+extern int lastflag;     // command flags of the previous command
+extern int thisflag;     // command flags of the running command
+extern int prefix;       // META / CTLX bits waiting for the next key
+extern int prenum;       // n given to the prefix command
+extern int predef;       // f given to the prefix command
+extern int reptc;        // the universal-argument key
+extern int abortc;       // the abort key
+extern int quotec;       // the quote key
+extern int sterm;        // search terminator
+extern int isterm;       // incremental-search terminator
+extern int restflag;     // restricted mode
+extern int lastkey;      // last character read from the keyboard
+extern int cpending;     // a pushed-back character is waiting
+extern int charpending;  // the pushed-back character
+extern int xpos, ypos;   // column and row of the last mouse event
+extern int gasave;       // auto-save interval in self-inserted characters
+extern int gacount;      // characters left before the next auto-save
+extern int discmd;       // echo commands on the message line
+extern int disinp;       // echo input on the message line
+extern int clexec;       // a command line is executing: prompts take its arguments
 
 // ---- hooks, binding entries whose code is not used
 extern keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
@@ -245,7 +245,8 @@ extern buffer* ulistp;  // "[Undos]"
 template <class F>
 void each_window(F fn) {
     for (screen* sp = first_screen; sp; sp = sp->next)
-        for (window* wp = sp->first_window; wp; wp = wp->next) fn(wp);
+        for (window* wp = sp->first_window; wp; wp = wp->next)
+            fn(wp);
 }
 
 // Puts every global of this header back to its start-up value (records are not freed).

@@ -45,166 +45,167 @@ struct default_binding {
     const char* name;
 };
 static constexpr default_binding default_bindings[] = {
-    {0x141, "beginning-of-line"},  // ^A
-    {0x142, "backward-character"},  // ^B
-    {0x143, "insert-space"},  // ^C
-    {0x144, "delete-next-character"},  // ^D
-    {0x145, "end-of-line"},  // ^E
-    {0x146, "forward-character"},  // ^F
-    {0x147, "abort-command"},  // ^G
-    {0x148, "delete-previous-character"},  // ^H
-    {0x149, "handle-tab"},  // ^I
-    {0x14A, "newline-and-indent"},  // ^J
-    {0x14B, "kill-to-end-of-line"},  // ^K
-    {0x14C, "clear-and-redraw"},  // ^L
-    {0x14D, "newline"},  // ^M
-    {0x14E, "next-line"},  // ^N
-    {0x14F, "open-line"},  // ^O
-    {0x150, "previous-line"},  // ^P
-    {0x151, "quote-character"},  // ^Q
-    {0x152, "search-reverse"},  // ^R
-    {0x153, "search-forward"},  // ^S
-    {0x154, "transpose-characters"},  // ^T
-    {0x155, "universal-argument"},  // ^U
-    {0x156, "next-page"},  // ^V
-    {0x157, "kill-region"},  // ^W
-    {0x158, "ctlx-prefix"},  // ^X
-    {0x159, "yank"},  // ^Y
-    {0x15A, "previous-page"},  // ^Z
-    {0x15B, "meta-prefix"},  // ^[
-    {0x15C, "search-forward"},  // ^(backslash)
-    {0x15E, "quote-character"},  // ^^
-    {0x15F, "undo"},  // ^_
-    {0x541, "append-file"},  // ^X^A
-    {0x542, "list-buffers"},  // ^X^B
-    {0x543, "exit-vexil"},  // ^X^C
-    {0x544, "detab-region"},  // ^X^D
-    {0x545, "entab-region"},  // ^X^E
-    {0x546, "find-file"},  // ^X^F
-    {0x549, "insert-file"},  // ^X^I
-    {0x54B, "macro-to-key"},  // ^X^K
-    {0x54C, "case-region-lower"},  // ^X^L
-    {0x54D, "delete-mode"},  // ^X^M
-    {0x54E, "move-window-down"},  // ^X^N
-    {0x54F, "delete-blank-lines"},  // ^X^O
-    {0x550, "move-window-up"},  // ^X^P
-    {0x552, "read-file"},  // ^X^R
-    {0x553, "save-file"},  // ^X^S
-    {0x554, "trim-region"},  // ^X^T
-    {0x555, "case-region-upper"},  // ^X^U
-    {0x556, "view-file"},  // ^X^V
-    {0x557, "write-file"},  // ^X^W
-    {0x558, "exchange-point-and-mark"},  // ^X^X
-    {0x55A, "shrink-window"},  // ^X^Z
-    {0x55C, "save-file"},  // ^X^(backslash)
-    {0x43F, "describe-key"},  // ^X?
-    {0x421, "shell-command"},  // ^X!
-    {0x440, "pipe-command"},  // ^X@
-    {0x423, "filter-buffer"},  // ^X#
-    {0x424, "execute-program"},  // ^X$
-    {0x43D, "buffer-position"},  // ^X=
-    {0x428, "begin-macro"},  // ^X(
-    {0x429, "end-macro"},  // ^X)
-    {0x43C, "narrow-to-region"},  // ^X<
-    {0x43E, "widen-from-region"},  // ^X>
-    {0x45E, "grow-window"},  // ^X^
-    {0x420, "remove-mark"},  // ^X(space)
-    {0x430, "delete-window"},  // ^X0
-    {0x431, "delete-other-windows"},  // ^X1
-    {0x432, "split-current-window"},  // ^X2
-    {0x441, "set"},  // ^XA
-    {0x442, "select-buffer"},  // ^XB
-    {0x443, "i-shell"},  // ^XC
-    {0x445, "execute-macro"},  // ^XE
-    {0x447, "display"},  // ^XG
-    {0x44B, "delete-buffer"},  // ^XK
-    {0x44D, "add-mode"},  // ^XM
-    {0x44E, "change-file-name"},  // ^XN
-    {0x44F, "next-window"},  // ^XO
-    {0x450, "previous-window"},  // ^XP
+    {0x141, "beginning-of-line"},           // ^A
+    {0x142, "backward-character"},          // ^B
+    {0x143, "insert-space"},                // ^C
+    {0x144, "delete-next-character"},       // ^D
+    {0x145, "end-of-line"},                 // ^E
+    {0x146, "forward-character"},           // ^F
+    {0x147, "abort-command"},               // ^G
+    {0x148, "delete-previous-character"},   // ^H
+    {0x149, "handle-tab"},                  // ^I
+    {0x14A, "newline-and-indent"},          // ^J
+    {0x14B, "kill-to-end-of-line"},         // ^K
+    {0x14C, "clear-and-redraw"},            // ^L
+    {0x14D, "newline"},                     // ^M
+    {0x14E, "next-line"},                   // ^N
+    {0x14F, "open-line"},                   // ^O
+    {0x150, "previous-line"},               // ^P
+    {0x151, "quote-character"},             // ^Q
+    {0x152, "search-reverse"},              // ^R
+    {0x153, "search-forward"},              // ^S
+    {0x154, "transpose-characters"},        // ^T
+    {0x155, "universal-argument"},          // ^U
+    {0x156, "next-page"},                   // ^V
+    {0x157, "kill-region"},                 // ^W
+    {0x158, "ctlx-prefix"},                 // ^X
+    {0x159, "yank"},                        // ^Y
+    {0x15A, "previous-page"},               // ^Z
+    {0x15B, "meta-prefix"},                 // ^[
+    {0x15C, "search-forward"},              // ^(backslash)
+    {0x15E, "quote-character"},             // ^^
+    {0x15F, "undo"},                        // ^_
+    {0x541, "append-file"},                 // ^X^A
+    {0x542, "list-buffers"},                // ^X^B
+    {0x543, "exit-vexil"},                  // ^X^C
+    {0x544, "detab-region"},                // ^X^D
+    {0x545, "entab-region"},                // ^X^E
+    {0x546, "find-file"},                   // ^X^F
+    {0x549, "insert-file"},                 // ^X^I
+    {0x54B, "macro-to-key"},                // ^X^K
+    {0x54C, "case-region-lower"},           // ^X^L
+    {0x54D, "delete-mode"},                 // ^X^M
+    {0x54E, "move-window-down"},            // ^X^N
+    {0x54F, "delete-blank-lines"},          // ^X^O
+    {0x550, "move-window-up"},              // ^X^P
+    {0x552, "read-file"},                   // ^X^R
+    {0x553, "save-file"},                   // ^X^S
+    {0x554, "trim-region"},                 // ^X^T
+    {0x555, "case-region-upper"},           // ^X^U
+    {0x556, "view-file"},                   // ^X^V
+    {0x557, "write-file"},                  // ^X^W
+    {0x558, "exchange-point-and-mark"},     // ^X^X
+    {0x55A, "shrink-window"},               // ^X^Z
+    {0x55C, "save-file"},                   // ^X^(backslash)
+    {0x43F, "describe-key"},                // ^X?
+    {0x421, "shell-command"},               // ^X!
+    {0x440, "pipe-command"},                // ^X@
+    {0x423, "filter-buffer"},               // ^X#
+    {0x424, "execute-program"},             // ^X$
+    {0x43D, "buffer-position"},             // ^X=
+    {0x428, "begin-macro"},                 // ^X(
+    {0x429, "end-macro"},                   // ^X)
+    {0x43C, "narrow-to-region"},            // ^X<
+    {0x43E, "widen-from-region"},           // ^X>
+    {0x45E, "grow-window"},                 // ^X^
+    {0x420, "remove-mark"},                 // ^X(space)
+    {0x430, "delete-window"},               // ^X0
+    {0x431, "delete-other-windows"},        // ^X1
+    {0x432, "split-current-window"},        // ^X2
+    {0x441, "set"},                         // ^XA
+    {0x442, "select-buffer"},               // ^XB
+    {0x443, "i-shell"},                     // ^XC
+    {0x445, "execute-macro"},               // ^XE
+    {0x447, "display"},                     // ^XG
+    {0x44B, "delete-buffer"},               // ^XK
+    {0x44D, "add-mode"},                    // ^XM
+    {0x44E, "change-file-name"},            // ^XN
+    {0x44F, "next-window"},                 // ^XO
+    {0x450, "previous-window"},             // ^XP
     {0x452, "reverse-incremental-search"},  // ^XR
-    {0x453, "incremental-search"},  // ^XS
-    {0x455, "list-undos"},  // ^XU
-    {0x457, "resize-window"},  // ^XW
-    {0x458, "next-buffer"},  // ^XX
-    {0x459, "cycle-ring"},  // ^XY
-    {0x45A, "grow-window"},  // ^XZ
-    {0x343, "count-words"},  // M-^C
-    {0x345, "execute-procedure"},  // M-^E
-    {0x346, "goto-matching-fence"},  // M-^F
-    {0x347, "goto-mark"},  // M-^G
-    {0x348, "delete-previous-word"},  // M-^H
-    {0x34B, "unbind-key"},  // M-^K
-    {0x34C, "redraw-display"},  // M-^L
-    {0x34D, "delete-global-mode"},  // M-^M
-    {0x34E, "name-buffer"},  // M-^N
-    {0x352, "query-replace-string"},  // M-^R
-    {0x353, "execute-file"},  // M-^S
-    {0x356, "scroll-next-down"},  // M-^V
-    {0x355, "delete-undos"},  // M-^U
-    {0x357, "kill-paragraph"},  // M-^W
-    {0x358, "execute-command-line"},  // M-^X
-    {0x359, "delete-kill-ring"},  // M-^Y
-    {0x35A, "scroll-next-up"},  // M-^Z
-    {0x35C, "execute-file"},  // M-^(backslash)
-    {0x220, "set-mark"},  // M-(space)
-    {0x23F, "help"},  // M-?
-    {0x221, "redraw-display"},  // M-!
-    {0x229, "indent-region"},  // M-)
-    {0x228, "undent-region"},  // M-(
-    {0x22E, "set-mark"},  // M-.
-    {0x23E, "end-of-file"},  // M->
-    {0x23C, "beginning-of-file"},  // M-<
-    {0x27E, "unmark-buffer"},  // M-~
-    {0x241, "apropos"},  // M-A
-    {0x242, "previous-word"},  // M-B
-    {0x243, "case-word-capitalize"},  // M-C
-    {0x244, "delete-next-word"},  // M-D
-    {0x245, "set-encryption-key"},  // M-E
-    {0x246, "next-word"},  // M-F
-    {0x247, "goto-line"},  // M-G
-    {0x24B, "bind-to-key"},  // M-K
-    {0x24C, "case-word-lower"},  // M-L
-    {0x24D, "add-global-mode"},  // M-M
-    {0x24E, "next-paragraph"},  // M-N
-    {0x250, "previous-paragraph"},  // M-P
-    {0x251, "fill-paragraph"},  // M-Q
-    {0x252, "replace-string"},  // M-R
-    {0x255, "case-word-upper"},  // M-U
-    {0x256, "previous-page"},  // M-V
-    {0x257, "copy-region"},  // M-W
-    {0x258, "execute-named-command"},  // M-X
-    {0x259, "yank-pop"},  // M-Y
-    {0x25A, "quick-exit"},  // M-Z
-    {0x4042, "list-screens"},  // A-B
-    {0x4043, "cycle-screens"},  // A-C
-    {0x4044, "delete-screen"},  // A-D
-    {0x4046, "find-screen"},  // A-F
-    {0x404E, "rename-screen"},  // A-N
-    {0x4052, "hunt-backward"},  // A-R
-    {0x4053, "hunt-forward"},  // A-S
-    {0x83C, "beginning-of-file"},  // FN<
-    {0x850, "previous-line"},  // FNP
-    {0x85A, "previous-page"},  // FNZ
-    {0x842, "backward-character"},  // FNB
-    {0x84C, "redraw-display"},  // FNL
-    {0x846, "forward-character"},  // FNF
-    {0x83E, "end-of-file"},  // FN>
-    {0x84E, "next-line"},  // FNN
-    {0x856, "next-page"},  // FNV
-    {0x843, "insert-space"},  // FNC
-    {0x844, "delete-next-character"},  // FND
-    {0x942, "previous-word"},  // FN^B
-    {0x946, "next-word"},  // FN^F
-    {0x95A, "previous-paragraph"},  // FN^Z
-    {0x956, "next-paragraph"},  // FN^V
-    {0x13F, "delete-previous-character"},  // ^?
+    {0x453, "incremental-search"},          // ^XS
+    {0x455, "list-undos"},                  // ^XU
+    {0x457, "resize-window"},               // ^XW
+    {0x458, "next-buffer"},                 // ^XX
+    {0x459, "cycle-ring"},                  // ^XY
+    {0x45A, "grow-window"},                 // ^XZ
+    {0x343, "count-words"},                 // M-^C
+    {0x345, "execute-procedure"},           // M-^E
+    {0x346, "goto-matching-fence"},         // M-^F
+    {0x347, "goto-mark"},                   // M-^G
+    {0x348, "delete-previous-word"},        // M-^H
+    {0x34B, "unbind-key"},                  // M-^K
+    {0x34C, "redraw-display"},              // M-^L
+    {0x34D, "delete-global-mode"},          // M-^M
+    {0x34E, "name-buffer"},                 // M-^N
+    {0x352, "query-replace-string"},        // M-^R
+    {0x353, "execute-file"},                // M-^S
+    {0x356, "scroll-next-down"},            // M-^V
+    {0x355, "delete-undos"},                // M-^U
+    {0x357, "kill-paragraph"},              // M-^W
+    {0x358, "execute-command-line"},        // M-^X
+    {0x359, "delete-kill-ring"},            // M-^Y
+    {0x35A, "scroll-next-up"},              // M-^Z
+    {0x35C, "execute-file"},                // M-^(backslash)
+    {0x220, "set-mark"},                    // M-(space)
+    {0x23F, "help"},                        // M-?
+    {0x221, "redraw-display"},              // M-!
+    {0x229, "indent-region"},               // M-)
+    {0x228, "undent-region"},               // M-(
+    {0x22E, "set-mark"},                    // M-.
+    {0x23E, "end-of-file"},                 // M->
+    {0x23C, "beginning-of-file"},           // M-<
+    {0x27E, "unmark-buffer"},               // M-~
+    {0x241, "apropos"},                     // M-A
+    {0x242, "previous-word"},               // M-B
+    {0x243, "case-word-capitalize"},        // M-C
+    {0x244, "delete-next-word"},            // M-D
+    {0x245, "set-encryption-key"},          // M-E
+    {0x246, "next-word"},                   // M-F
+    {0x247, "goto-line"},                   // M-G
+    {0x24B, "bind-to-key"},                 // M-K
+    {0x24C, "case-word-lower"},             // M-L
+    {0x24D, "add-global-mode"},             // M-M
+    {0x24E, "next-paragraph"},              // M-N
+    {0x250, "previous-paragraph"},          // M-P
+    {0x251, "fill-paragraph"},              // M-Q
+    {0x252, "replace-string"},              // M-R
+    {0x255, "case-word-upper"},             // M-U
+    {0x256, "previous-page"},               // M-V
+    {0x257, "copy-region"},                 // M-W
+    {0x258, "execute-named-command"},       // M-X
+    {0x259, "yank-pop"},                    // M-Y
+    {0x25A, "quick-exit"},                  // M-Z
+    {0x4042, "list-screens"},               // A-B
+    {0x4043, "cycle-screens"},              // A-C
+    {0x4044, "delete-screen"},              // A-D
+    {0x4046, "find-screen"},                // A-F
+    {0x404E, "rename-screen"},              // A-N
+    {0x4052, "hunt-backward"},              // A-R
+    {0x4053, "hunt-forward"},               // A-S
+    {0x83C, "beginning-of-file"},           // FN<
+    {0x850, "previous-line"},               // FNP
+    {0x85A, "previous-page"},               // FNZ
+    {0x842, "backward-character"},          // FNB
+    {0x84C, "redraw-display"},              // FNL
+    {0x846, "forward-character"},           // FNF
+    {0x83E, "end-of-file"},                 // FN>
+    {0x84E, "next-line"},                   // FNN
+    {0x856, "next-page"},                   // FNV
+    {0x843, "insert-space"},                // FNC
+    {0x844, "delete-next-character"},       // FND
+    {0x942, "previous-word"},               // FN^B
+    {0x946, "next-word"},                   // FN^F
+    {0x95A, "previous-paragraph"},          // FN^Z
+    {0x956, "next-paragraph"},              // FN^V
+    {0x13F, "delete-previous-character"},   // ^?
 };
 static_assert(std::size(default_bindings) == 154);
 
 int nbinds() {
     int n = 0;
-    while (n < NBINDS && keytab[n].type != BIND_NONE) ++n;
+    while (n < NBINDS && keytab[n].type != BIND_NONE)
+        ++n;
     return n;
 }
 
@@ -212,7 +213,8 @@ void initkeys() {
     int n = 0;
     for (const default_binding& d : default_bindings)
         if (cmdfn fn = fncmatch(d.name)) keytab[n++] = keybinding{d.code, BIND_CMD, fn, nullptr};
-    for (; n < NBINDS; ++n) keytab[n] = keybinding{};
+    for (; n < NBINDS; ++n)
+        keytab[n] = keybinding{};
 }
 
 keybinding* getbind(int code) {
@@ -389,7 +391,8 @@ bool list_name(buffer* lp, const char* name, int type, cmdfn fn, const buffer* b
     int len = static_cast<int>(std::strlen(bytecopy(text, name, NBUFN - 1)));
     for (const keybinding* kp = keytab; kp->type != BIND_NONE; ++kp) {
         if (kp->type != type || (type == BIND_CMD ? kp->fn != fn : kp->buf != bp)) continue;
-        while (len < KEYCOL) text[len++] = ' ';
+        while (len < KEYCOL)
+            text[len++] = ' ';
         cmdstr(kp->code, text + len);
         if (addline(lp, text) != TRUE) return false;
         len = 0;
@@ -465,7 +468,8 @@ int stock(char* text) {
         flags |= CTRL;
     }
     if (!(flags & (SPEC | MOUS | SHFT | ALTD)) && (flags & (META | CTLX)))
-        for (char* q = p; *q; ++q) uppercase(reinterpret_cast<unsigned char*>(q));
+        for (char* q = p; *q; ++q)
+            uppercase(reinterpret_cast<unsigned char*>(q));
     int c = static_cast<unsigned char>(*p);
     return flags | c;
 }

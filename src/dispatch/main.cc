@@ -4,8 +4,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "dispatch/bind.hh"
 #include "display/display.hh"
@@ -29,7 +29,8 @@ namespace vexil {
 
 char* bytecopy(char* dst, const char* src, int max) {
     int i = 0;
-    for (; i < max && src[i]; ++i) dst[i] = src[i];
+    for (; i < max && src[i]; ++i)
+        dst[i] = src[i];
     dst[i] = 0;
     return dst;
 }
@@ -78,7 +79,8 @@ void edfree() {
         first_screen = sp->next;
         free_screen(sp);
     }
-    while (bheadp) bfree(bheadp);
+    while (bheadp)
+        bfree(bheadp);
     kill_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
@@ -142,8 +144,12 @@ int dcline(int argc, char** argv, int firstflag) {
         const char* arg = argv[i];
         if (arg[0] == '-') {
             switch (arg[1] | 0x20) {
-                case 'c': opt.view = false; break;
-                case 'v': opt.view = true; break;
+                case 'c':
+                    opt.view = false;
+                    break;
+                case 'v':
+                    opt.view = true;
+                    break;
                 case 'g':
                     go = true;
                     goto_line = argnum(arg + 2);
@@ -158,13 +164,16 @@ int dcline(int argc, char** argv, int firstflag) {
                     // Other users can read our arguments for as long as we run.
                     std::memset(argv[i] + 2, 0, std::strlen(argv[i] + 2));
                     break;
-                case 'r': restflag = TRUE; break;
-                default: break;  // other options arrive with the subsystems they drive
+                case 'r':
+                    restflag = TRUE;
+                    break;
+                default:
+                    break;  // other options arrive with the subsystems they drive
             }
         } else if (arg[0] == '+') {
             go = true;
             goto_line = argnum(arg + 1);
-        } else if (arg[0] != '@') {  // start-up files run once the macro language exists
+        } else if (arg[0] != '@') {            // start-up files run once the macro language exists
             if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
                 mlwrite("[File name too long]");
                 continue;
@@ -196,9 +205,7 @@ int dcline(int argc, char** argv, int firstflag) {
 
 // Appends a typed digit to a numeric argument; a count too large for an int stays at the
 // largest one rather than wrapping around.
-static int add_digit(int n, int d) {
-    return n > (INT_MAX - d) / 10 ? INT_MAX : n * 10 + d;
-}
+static int add_digit(int n, int d) { return n > (INT_MAX - d) / 10 ? INT_MAX : n * 10 + d; }
 
 // Shows the numeric argument being typed.
 static void showarg(int n) { mlwrite("Arg: %d", n); }

@@ -24,8 +24,8 @@ int vexil_main(int argc, char** argv);
 void edfree();
 
 // ---- leaving
-int meexit(int status);   // requests the exit with this status; TRUE
-int quit(int f, int n);   // "exit-vexil"
+int meexit(int status);       // requests the exit with this status; TRUE
+int quit(int f, int n);       // "exit-vexil"
 int quickexit(int f, int n);  // "quick-exit": saves every changed buffer, then leaves
 
 // ---- small commands and refusals

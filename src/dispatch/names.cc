@@ -5,14 +5,14 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
-#include "edit/mode.hh"
-#include "edit/random.hh"
-#include "edit/region.hh"
-#include "edit/word.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "edit/basic.hh"
+#include "edit/mode.hh"
+#include "edit/random.hh"
+#include "edit/region.hh"
+#include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "text/buffer.hh"
@@ -146,8 +146,7 @@ constexpr name_bind names[] = {
 
 static constexpr bool names_sorted() {
     for (size_t i = 1; i < std::size(names); ++i)
-        if (!(std::string_view(names[i - 1].name) < std::string_view(names[i].name)))
-            return false;
+        if (!(std::string_view(names[i - 1].name) < std::string_view(names[i].name))) return false;
     return true;
 }
 static_assert(names_sorted(), "the command-name table must stay sorted by name, each name once");

@@ -36,7 +36,9 @@ static bool try_in(const char* dir, size_t dirlen, const char* name) {
     return fexist(found);
 }
 
-static bool try_dir(const char* dir, const char* name) { return try_in(dir, std::strlen(dir), name); }
+static bool try_dir(const char* dir, const char* name) {
+    return try_in(dir, std::strlen(dir), name);
+}
 
 const char* flook(const char* name, int home) {
     if (std::strpbrk(name, "/\\:")) return try_dir("", name) ? found : nullptr;

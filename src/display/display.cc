@@ -41,7 +41,8 @@ constexpr int NO_HIGHLIGHT = 999;
 
 static void free_image(video_row**& image) {
     if (!image) return;
-    for (int i = 0; i < image_rows; ++i) std::free(image[i]);
+    for (int i = 0; i < image_rows; ++i)
+        std::free(image[i]);
     std::free(image);
     image = nullptr;
 }
@@ -53,7 +54,8 @@ static video_row** make_image(int rows, int cols, int flags) {
     for (int i = 0; i < rows; ++i) {
         auto* vp = static_cast<video_row*>(room(sizeof(video_row) + static_cast<size_t>(cols)));
         if (!vp) {
-            for (int j = 0; j < i; ++j) std::free(image[j]);
+            for (int j = 0; j < i; ++j)
+                std::free(image[j]);
             std::free(image);
             return nullptr;
         }
@@ -71,7 +73,8 @@ static int build_images() {
     video_row** p = v ? make_image(rows, term.max_cols, ROW_UNKNOWN) : nullptr;
     if (!p) {
         if (v) {
-            for (int i = 0; i < rows; ++i) std::free(v[i]);
+            for (int i = 0; i < rows; ++i)
+                std::free(v[i]);
             std::free(v);
         }
         return FALSE;
@@ -200,7 +203,8 @@ void vtputc(int c) {
 
 void vteeol() {
     char* text = vtext(vscreen[vtrow]);
-    for (int col = vtcol < 0 ? 0 : vtcol; col < term.ncols; ++col) text[col] = ' ';
+    for (int col = vtcol < 0 ? 0 : vtcol; col < term.ncols; ++col)
+        text[col] = ' ';
     vtcol = term.ncols;
 }
 
@@ -218,7 +222,8 @@ static int next_col(int col, int c) {
 // The display column of offset off in lp.
 static int display_col(const line* lp, int off) {
     int col = 0;
-    for (int i = 0; i < off; ++i) col = next_col(col, lgetc(lp, i));
+    for (int i = 0; i < off; ++i)
+        col = next_col(col, lgetc(lp, i));
     return col;
 }
 
@@ -480,16 +485,19 @@ constexpr int SCROLL_BYTES = 24;  // about what deleting and inserting lines cos
 static int row_cost(const char* v, const char* p, int ncols) {
     auto at = [p](int c) { return p ? p[c] : ' '; };
     int start = 0;
-    while (start < ncols && v[start] == at(start)) ++start;
+    while (start < ncols && v[start] == at(start))
+        ++start;
     if (start == ncols) return 0;
     int end = ncols;
-    while (end > start && v[end - 1] == at(end - 1)) --end;
+    while (end > start && v[end - 1] == at(end - 1))
+        --end;
     int stop = end;
     bool tail_blank = true;
     for (int c = end; c < ncols; ++c)
         if (v[c] != ' ') tail_blank = false;
     if (tail_blank && eolexist) {
-        while (stop > start && v[stop - 1] == ' ') --stop;
+        while (stop > start && v[stop - 1] == ' ')
+            --stop;
         if (end - stop <= 3) stop = end;
     }
     return 4 + (stop - start) + (stop < end ? 3 : 0);
@@ -558,7 +566,9 @@ void updupd(int force) {
     }
 }
 
-static bool highlighted(const video_row* p, int col) { return p->hl_left <= col && col < p->hl_right; }
+static bool highlighted(const video_row* p, int col) {
+    return p->hl_left <= col && col < p->hl_right;
+}
 
 void update_line(int row, video_row* v, video_row* p) {
     const int ncols = term.ncols;
@@ -573,12 +583,14 @@ void update_line(int row, video_row* v, video_row* p) {
         tail_blank = false;
     } else {
         start = 0;
-        while (start < ncols && vt[start] == pt[start]) ++start;
+        while (start < ncols && vt[start] == pt[start])
+            ++start;
         if (start == ncols) {
             end = 0;  // an empty span: only a highlight change can widen it
         } else {
             end = ncols;
-            while (end > start && vt[end - 1] == pt[end - 1]) --end;
+            while (end > start && vt[end - 1] == pt[end - 1])
+                --end;
         }
         tail_blank = true;
         for (int c = end; c < ncols; ++c)
@@ -609,7 +621,8 @@ void update_line(int row, video_row* v, video_row* p) {
     }
     int stop = end;
     if (tail_blank && eolexist) {
-        while (stop > start && vt[stop - 1] == ' ') --stop;
+        while (stop > start && vt[stop - 1] == ' ')
+            --stop;
         if (end - stop <= 3) stop = end;
     }
     movecursor(row, start);
@@ -673,7 +686,8 @@ int update(int force) {
         else
             updgar();
     }
-    for (window* wp = wheadp; wp; wp = wp->next) scroll_window(wp);
+    for (window* wp = wheadp; wp; wp = wp->next)
+        scroll_window(wp);
     updupd(force);
     movecursor(currow, curcol - lbound);
     term.flush();
@@ -704,7 +718,8 @@ int pop(buffer* bp) {
     for (line* lp = bp->header->next; lp != bp->header; lp = lp->next) {
         video_row* vp = vscreen[row];
         vtmove(row, 0);
-        for (int i = 0; i < lp->used; ++i) vtputc(ltext(lp)[i]);
+        for (int i = 0; i < lp->used; ++i)
+            vtputc(ltext(lp)[i]);
         vteeol();
         set_colours(vp, gfcolor, gbcolor);
         vp->hl_left = NO_HIGHLIGHT;
@@ -734,11 +749,13 @@ int pop(buffer* bp) {
 // ---- mode lines
 
 void upmode() {
-    for (window* wp = wheadp; wp; wp = wp->next) wp->flags |= WIN_MODE;
+    for (window* wp = wheadp; wp; wp = wp->next)
+        wp->flags |= WIN_MODE;
 }
 
 void upwind() {
-    for (window* wp = wheadp; wp; wp = wp->next) wp->flags |= WIN_HARD | WIN_MODE;
+    for (window* wp = wheadp; wp; wp = wp->next)
+        wp->flags |= WIN_HARD | WIN_MODE;
 }
 
 char* getdtime(char* buf) {
@@ -785,7 +802,8 @@ static long point_line(const window* wp) {
 
 static window* last_window() {
     window* wp = wheadp;
-    while (wp && wp->next) wp = wp->next;
+    while (wp && wp->next)
+        wp = wp->next;
     return wp;
 }
 
@@ -911,7 +929,8 @@ static void mlchar(int c) {
 }
 
 void mlputs(const char* s) {
-    for (; *s; ++s) mlchar(static_cast<unsigned char>(*s));
+    for (; *s; ++s)
+        mlchar(static_cast<unsigned char>(*s));
 }
 
 void mlputli(long l, int radix) {
@@ -937,7 +956,8 @@ void mlputi(int i, int radix) {
         digits[k++] = hexdigits[v % radix];
         v /= radix;
     } while (v > 0);
-    while (k > 0) mlchar(digits[--k]);
+    while (k > 0)
+        mlchar(digits[--k]);
 }
 
 void mlputf(int s) {
@@ -966,17 +986,29 @@ static void mlshow(const char* fmt, va_list ap) {
         }
         if (!p[1]) break;  // a lone '%' at the end shows nothing
         switch (*++p) {
-            case 'd': mlputi(va_arg(ap, int), 10); break;
-            case 'o': mlputi(va_arg(ap, int), 8); break;
-            case 'x': mlputi(va_arg(ap, int), 16); break;
-            case 'D': mlputli(va_arg(ap, long), 10); break;
+            case 'd':
+                mlputi(va_arg(ap, int), 10);
+                break;
+            case 'o':
+                mlputi(va_arg(ap, int), 8);
+                break;
+            case 'x':
+                mlputi(va_arg(ap, int), 16);
+                break;
+            case 'D':
+                mlputli(va_arg(ap, long), 10);
+                break;
             case 's': {
                 const char* s = va_arg(ap, const char*);
                 mlputs(s ? s : "");
                 break;
             }
-            case 'f': mlputf(va_arg(ap, int)); break;
-            default: mlchar(static_cast<unsigned char>(*p)); break;
+            case 'f':
+                mlputf(va_arg(ap, int));
+                break;
+            default:
+                mlchar(static_cast<unsigned char>(*p));
+                break;
         }
     }
     if (eolexist) term.erase_eol();

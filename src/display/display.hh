@@ -34,17 +34,17 @@ extern int sgarbf;          // the whole screen must be cleared and redrawn
 extern int mpresf;          // a message is showing on the message line
 
 // ---- settings (the environment variables set them)
-extern int sscroll;   // smooth scrolling (FALSE)
-extern int hscroll;   // whole-window horizontal scrolling (TRUE), else extended lines
-extern int hjump;     // columns per horizontal scroll step, at least 1 (1)
-extern int disphigh;  // bytes 0x80..0xFF shown as ^! and their low form (FALSE)
-extern int hilite;    // the mark that starts the highlighted region (10); 0..14 shown
-extern int modeflag;  // windows have mode lines (TRUE)
-extern int popflag;   // lists use the full-screen pop-up (TRUE)
-extern int popwait;   // the pop-up waits for a key after each page (TRUE)
-extern int timeflag;  // the bottom window's mode line shows the time (FALSE)
-extern int posflag;   // the current window's mode line shows line and column (FALSE)
-extern char lasttime[6];  // the time last shown on a mode line
+extern int sscroll;             // smooth scrolling (FALSE)
+extern int hscroll;             // whole-window horizontal scrolling (TRUE), else extended lines
+extern int hjump;               // columns per horizontal scroll step, at least 1 (1)
+extern int disphigh;            // bytes 0x80..0xFF shown as ^! and their low form (FALSE)
+extern int hilite;              // the mark that starts the highlighted region (10); 0..14 shown
+extern int modeflag;            // windows have mode lines (TRUE)
+extern int popflag;             // lists use the full-screen pop-up (TRUE)
+extern int popwait;             // the pop-up waits for a key after each page (TRUE)
+extern int timeflag;            // the bottom window's mode line shows the time (FALSE)
+extern int posflag;             // the current window's mode line shows line and column (FALSE)
+extern char lasttime[6];        // the time last shown on a mode line
 extern char lastmesg[NSTRING];  // the text of the last message
 
 // ---- the display's life
@@ -97,12 +97,12 @@ void mlwrite(const char* fmt, ...);
 void mlforce(const char* s);
 // A failure cutting a command short: the format (no arguments) shown even with discmd off.
 void mlabort(const char* fmt);
-void mlerase();              // erases the message line (only moves there while discmd is off)
-void mlferase();             // erases it even while discmd is off
-void mlout(int c);           // one character at the cursor, recorded in lastmesg
-void mlputs(const char* s);  // a string through mlout, advancing ttcol
-void mlputi(int i, int radix);     // an int in radix 8, 10 or 16 (capital digits)
-void mlputli(long l, int radix);   // a long in radix 10
-void mlputf(int s);                // s / 100 with two decimals
+void mlerase();                   // erases the message line (only moves there while discmd is off)
+void mlferase();                  // erases it even while discmd is off
+void mlout(int c);                // one character at the cursor, recorded in lastmesg
+void mlputs(const char* s);       // a string through mlout, advancing ttcol
+void mlputi(int i, int radix);    // an int in radix 8, 10 or 16 (capital digits)
+void mlputli(long l, int radix);  // a long in radix 10
+void mlputf(int s);               // s / 100 with two decimals
 
 }  // namespace vexil

@@ -42,7 +42,8 @@ screen* init_screen(const char* name, buffer* bp) {
     sp->nrows = term.nrows;
     sp->ncols = term.ncols;
     screen** tail = &first_screen;
-    while (*tail) tail = &(*tail)->next;
+    while (*tail)
+        tail = &(*tail)->next;
     *tail = sp;
     return sp;
 }

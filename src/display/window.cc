@@ -43,7 +43,8 @@ static void set_head(window* wp) {
 // The window before wp in the list, or none for the head.
 static window* window_before(const window* wp) {
     window* prev = nullptr;
-    for (window* scan = wheadp; scan != wp; scan = scan->next) prev = scan;
+    for (window* scan = wheadp; scan != wp; scan = scan->next)
+        prev = scan;
     return prev;
 }
 
@@ -59,13 +60,15 @@ static int negate(int n) { return n == INT_MIN ? INT_MAX : -n; }
 
 // lp moved up to n lines forward, stopping at the buffer's header line.
 static line* lines_forward(line* lp, const buffer* bp, int n) {
-    while (n-- > 0 && lp != bp->header) lp = lp->next;
+    while (n-- > 0 && lp != bp->header)
+        lp = lp->next;
     return lp;
 }
 
 // lp moved up to n lines back, stopping at the buffer's first line.
 static line* lines_back(line* lp, const buffer* bp, int n) {
-    while (n-- > 0 && lp->prev != bp->header) lp = lp->prev;
+    while (n-- > 0 && lp->prev != bp->header)
+        lp = lp->prev;
     return lp;
 }
 
@@ -80,13 +83,15 @@ int getwpos() {
 
 int getcwnum() {
     int num = 1;
-    for (window* wp = wheadp; wp != curwp; wp = wp->next) ++num;
+    for (window* wp = wheadp; wp != curwp; wp = wp->next)
+        ++num;
     return num;
 }
 
 int gettwnum() {
     int count = 0;
-    for (window* wp = wheadp; wp; wp = wp->next) ++count;
+    for (window* wp = wheadp; wp; wp = wp->next)
+        ++count;
     return count;
 }
 
@@ -119,7 +124,8 @@ int nextwind(int f, int n) {
             mlwrite("Window number out of range");
             return FALSE;
         }
-        for (wp = wheadp; --n > 0;) wp = wp->next;
+        for (wp = wheadp; --n > 0;)
+            wp = wp->next;
     } else {
         wp = curwp->next ? curwp->next : wheadp;
     }
@@ -131,7 +137,8 @@ int prevwind(int f, int n) {
     if (f) return nextwind(f, negate(n));
     window* wp = window_before(curwp);
     if (!wp)
-        for (wp = wheadp; wp->next;) wp = wp->next;
+        for (wp = wheadp; wp->next;)
+            wp = wp->next;
     select_window(wp);
     return TRUE;
 }
@@ -247,7 +254,8 @@ int splitwind(int f, int n) {
     int upper = (curwp->nrows - 1) / 2;
     int lower = curwp->nrows - upper - 1;
     int d = 0;
-    for (line* lp = curwp->top_line; lp != curwp->dot_line; lp = lp->next) ++d;
+    for (line* lp = curwp->top_line; lp != curwp->dot_line; lp = lp->next)
+        ++d;
 
     if ((!f && d <= upper) || (f && n == 1)) {
         // The current window keeps the top; the point's line would fall on the new mode
@@ -389,7 +397,8 @@ int newsize(int f, int n) {
     // Windows that would start on the last window row or below go. One starting exactly on
     // it would keep only its mode line; its row goes to the window above instead.
     window* last = wheadp;
-    while (last->next && last->next->top_row < n - 2) last = last->next;
+    while (last->next && last->next->top_row < n - 2)
+        last = last->next;
     while (window* wp = last->next) {
         last->next = wp->next;
         if (wp == curwp) curwp = wheadp;
@@ -412,7 +421,8 @@ int newwidth(int f, int n) {
     term.ncols = n;
     term.margin = n / 10;
     term.scroll_size = n - 2 * (n / 10);
-    for (window* wp = wheadp; wp; wp = wp->next) wp->flags |= WIN_HARD | WIN_MODE | WIN_MOVE;
+    for (window* wp = wheadp; wp; wp = wp->next)
+        wp->flags |= WIN_HARD | WIN_MODE | WIN_MOVE;
     sgarbf = TRUE;
     return TRUE;
 }

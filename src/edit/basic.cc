@@ -38,7 +38,8 @@ static int next_column(int col, int c) {
 // The display column of the point.
 static int point_column() {
     int col = 0;
-    for (int i = 0; i < curwp->dot_offset; ++i) col = next_column(col, lgetc(curwp->dot_line, i));
+    for (int i = 0; i < curwp->dot_offset; ++i)
+        col = next_column(col, lgetc(curwp->dot_line, i));
     return col;
 }
 
@@ -128,7 +129,8 @@ int forwline(int f, int n) {
     line* lp = curwp->dot_line;
     if (lp == curbp->header) return FALSE;
     take_goal();
-    while (n-- > 0 && lp != curbp->header) lp = lp->next;
+    while (n-- > 0 && lp != curbp->header)
+        lp = lp->next;
     move_point(lp, getgoal(lp));
     return TRUE;
 }
@@ -138,7 +140,8 @@ int backline(int f, int n) {
     line* lp = curwp->dot_line;
     if (lp->prev == curbp->header) return FALSE;
     take_goal();
-    while (n-- > 0 && lp->prev != curbp->header) lp = lp->prev;
+    while (n-- > 0 && lp->prev != curbp->header)
+        lp = lp->prev;
     move_point(lp, getgoal(lp));
     return TRUE;
 }
@@ -146,11 +149,13 @@ int backline(int f, int n) {
 // A decimal number after blanks, with one optional sign; 0 without digits, wrapping
 // around in 32 bits.
 static int reply_number(const char* s) {
-    while (*s == ' ' || *s == '\t') ++s;
+    while (*s == ' ' || *s == '\t')
+        ++s;
     bool negative = *s == '-';
     if (*s == '-' || *s == '+') ++s;
     uint32_t n = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) n = n * 10 + static_cast<uint32_t>(*s - '0');
+    for (; *s >= '0' && *s <= '9'; ++s)
+        n = n * 10 + static_cast<uint32_t>(*s - '0');
     return static_cast<int>(negative ? 0u - n : n);
 }
 
@@ -191,7 +196,8 @@ int forwpage(int f, int n) {
     n = page_lines(f, n);
     if (n < 0) return backpage(f, -n);
     line* lp = curwp->top_line;
-    while (n-- > 0 && lp != curbp->header) lp = lp->next;
+    while (n-- > 0 && lp != curbp->header)
+        lp = lp->next;
     show_page(lp);
     return TRUE;
 }
@@ -200,7 +206,8 @@ int backpage(int f, int n) {
     n = page_lines(f, n);
     if (n < 0) return forwpage(f, -n);
     line* lp = curwp->top_line;
-    while (n-- > 0 && lp->prev != curbp->header) lp = lp->prev;
+    while (n-- > 0 && lp->prev != curbp->header)
+        lp = lp->prev;
     show_page(lp);
     return TRUE;
 }
@@ -239,7 +246,8 @@ int gotoeop(int f, int n) {
     if (n < 0) return gotobop(f, -n);
     while (n-- > 0) {
         int s;
-        do s = forwchar(FALSE, 1);
+        do
+            s = forwchar(FALSE, 1);
         while (s == TRUE && !on_word());
         curwp->dot_offset = 0;
         if (s == TRUE) curwp->dot_line = curwp->dot_line->next;

@@ -7,10 +7,10 @@
 
 namespace vexil {
 
-extern int curgoal;            // the display column that line motion tries to keep
-extern int overlap;            // lines kept in common between one page and the next
-extern char paralead[NSTRING]; // first characters that start a paragraph
-extern char fmtlead[NSTRING];  // first characters of text-formatter lines
+extern int curgoal;             // the display column that line motion tries to keep
+extern int overlap;             // lines kept in common between one page and the next
+extern char paralead[NSTRING];  // first characters that start a paragraph
+extern char fmtlead[NSTRING];   // first characters of text-formatter lines
 
 // Puts the motion settings back to their start-up values.
 void basic_init();

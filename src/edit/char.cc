@@ -17,8 +17,10 @@ void initchars() {
         lowcase[c] = static_cast<unsigned char>(c ^ 0x20);
         upcase[c ^ 0x20] = static_cast<unsigned char>(c);
     };
-    for (int c = 0x61; c <= 0x7A; ++c) pair(c);
-    for (int c = 0xE0; c <= 0xFD; ++c) pair(c);
+    for (int c = 0x61; c <= 0x7A; ++c)
+        pair(c);
+    for (int c = 0xE0; c <= 0xFD; ++c)
+        pair(c);
 }
 
 int is_lower(int c) { return lowcase[c & 0xFF] != 0; }

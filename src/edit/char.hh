@@ -21,6 +21,6 @@ int lowercase(unsigned char* p);  // lower-cases *p in place; whether it did
 // Makes *p a lower-case letter whose partner is *q (0 removes it); returns the new entry.
 int setlower(const unsigned char* p, const unsigned char* q);
 int setupper(const unsigned char* p, const unsigned char* q);  // the same for upper case
-char* strrev(char* s);  // reverses s in place and returns it
+char* strrev(char* s);                                         // reverses s in place and returns it
 
 }  // namespace vexil

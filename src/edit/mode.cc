@@ -5,15 +5,15 @@
 
 #include "display/display.hh"
 #include "edit/char.hh"
-#include "host/unix.hh"
 #include "edit/random.hh"
+#include "host/unix.hh"
 #include "input/input.hh"
 
 namespace vexil {
 
-const char* const cname[NCOLORS] = {"BLACK",  "RED",     "GREEN",  "YELLOW", "BLUE", "MAGENTA",
-                                    "CYAN",   "GREY",    "GRAY",   "LRED",   "LGREEN",
-                                    "LYELLOW", "LBLUE",  "LMAGENTA", "LCYAN", "WHITE"};
+const char* const cname[NCOLORS] = {"BLACK", "RED",      "GREEN", "YELLOW", "BLUE",   "MAGENTA",
+                                    "CYAN",  "GREY",     "GRAY",  "LRED",   "LGREEN", "LYELLOW",
+                                    "LBLUE", "LMAGENTA", "LCYAN", "WHITE"};
 
 int lookup_color(const char* name) {
     for (int i = 0; i < NCOLORS; ++i)
@@ -23,7 +23,8 @@ int lookup_color(const char* name) {
 
 long getlinenum(const buffer* bp, const line* lp) {
     long n = 1;
-    for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next) ++n;
+    for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next)
+        ++n;
     return n;
 }
 
@@ -37,7 +38,8 @@ static int adjustmode(bool add, bool global) {
     int s = mlreply(prompt, name, NSTRING);
     if (s != TRUE) return s;
     bool capital = name[0] >= 'A' && name[0] <= 'Z';
-    for (unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p) uppercase(p);
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p)
+        uppercase(p);
 
     int colour = lookup_color(name);
     if (colour >= 0) {
@@ -105,8 +107,8 @@ int showcpos(int, int) {
     int col = getccol(FALSE);
     int ecol = findcol(dot, dot->used);
     int percent = chars > 0 ? static_cast<int>(chars_before * 100 / chars) : 0;
-    mlwrite("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x", lines_before + 1, lines + 1,
-            col, ecol, chars_before, chars, percent, under);
+    mlwrite("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x", lines_before + 1, lines + 1, col,
+            ecol, chars_before, chars, percent, under);
     return TRUE;
 }
 

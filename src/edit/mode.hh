@@ -16,12 +16,12 @@ int lookup_color(const char* name);
 long getlinenum(const buffer* bp, const line* lp);
 
 // ---- commands
-int setmod(int f, int n);     // "add-mode"
-int delmode(int f, int n);    // "delete-mode"
-int setgmode(int f, int n);   // "add-global-mode"
-int delgmode(int f, int n);   // "delete-global-mode"
-int showcpos(int f, int n);   // "buffer-position"
-int clrmes(int f, int n);     // "clear-message-line"
-int writemsg(int f, int n);   // "write-message" and "print"
+int setmod(int f, int n);    // "add-mode"
+int delmode(int f, int n);   // "delete-mode"
+int setgmode(int f, int n);  // "add-global-mode"
+int delgmode(int f, int n);  // "delete-global-mode"
+int showcpos(int f, int n);  // "buffer-position"
+int clrmes(int f, int n);    // "clear-message-line"
+int writemsg(int f, int n);  // "write-message" and "print"
 
 }  // namespace vexil

@@ -52,14 +52,16 @@ int getccol(int bflg) {
 int findcol(const line* lp, int offset) {
     int col = 0;
     int end = offset < lp->used ? offset : lp->used;
-    for (int i = 0; i < end; ++i) col = nextcol(col, lgetc(lp, i));
+    for (int i = 0; i < end; ++i)
+        col = nextcol(col, lgetc(lp, i));
     return col;
 }
 
 int setccol(int pos) {
     const line* lp = curwp->dot_line;
     int col = 0, i = 0;
-    for (; i < lp->used && col < pos; ++i) col = nextcol(col, lgetc(lp, i));
+    for (; i < lp->used && col < pos; ++i)
+        col = nextcol(col, lgetc(lp, i));
     curwp->dot_offset = i;
     curwp->flags |= WIN_MOVE;
     return col >= pos ? TRUE : FALSE;
@@ -126,7 +128,8 @@ int cinsert() {
     if (lnewline() != TRUE) return FALSE;
     if (curwp->dot_line->used != 0) return TRUE;
     const line* above = curwp->dot_line->prev;
-    while (above != curbp->header && above->used == 0) above = above->prev;
+    while (above != curbp->header && above->used == 0)
+        above = above->prev;
     char ind[NSTRING];
     int k = 0;
     while (k < above->used && k < NSTRING - 1 &&
@@ -172,9 +175,11 @@ int indent(int, int n) {
 int deblank(int, int) {
     if (curbp->modes & MDVIEW) return rdonly();
     line* anchor = curwp->dot_line;
-    while (anchor->used == 0 && anchor->prev != curbp->header) anchor = anchor->prev;
+    while (anchor->used == 0 && anchor->prev != curbp->header)
+        anchor = anchor->prev;
     int count = 0;
-    for (line* lp = anchor->next; lp != curbp->header && lp->used == 0; lp = lp->next) ++count;
+    for (line* lp = anchor->next; lp != curbp->header && lp->used == 0; lp = lp->next)
+        ++count;
     if (count == 0) return TRUE;
     curwp->dot_line = anchor->next;
     curwp->dot_offset = 0;
@@ -380,7 +385,8 @@ int quote(int, int n) {
     char name[NSTRING];
     cmdstr(key, name);
     int s = TRUE;
-    for (; n > 0 && s == TRUE; --n) s = linstr(name);
+    for (; n > 0 && s == TRUE; --n)
+        s = linstr(name);
     return s;
 }
 
@@ -392,7 +398,8 @@ static int put_string(const char* prompt, int n, int (*put)(const char*)) {
     int s = nextarg(prompt, text, NSTRING, sterm);
     if (s != TRUE) return s;
     if (n < 0) n = -n;
-    for (s = TRUE; n > 0 && s == TRUE; --n) s = put(text);
+    for (s = TRUE; n > 0 && s == TRUE; --n)
+        s = put(text);
     return s;
 }
 
@@ -472,8 +479,7 @@ int insbrace(int n, int c) {
     step_forward(p);
     const line* target_line = p.lp;
     int i = 0;
-    while (i < target_line->used &&
-           (lgetc(target_line, i) == ' ' || lgetc(target_line, i) == '\t'))
+    while (i < target_line->used && (lgetc(target_line, i) == ' ' || lgetc(target_line, i) == '\t'))
         ++i;
     int target = findcol(target_line, i);
     while (getccol(FALSE) > target)
@@ -513,7 +519,8 @@ int fmatch(int c) {
         curwp->dot_line = p.lp;
         curwp->dot_offset = p.off;
         curwp->flags |= WIN_MOVE;
-        for (int i = 0; i < term.pause; ++i) update(FALSE);
+        for (int i = 0; i < term.pause; ++i)
+            update(FALSE);
     }
     curwp->dot_line = saved_line;
     curwp->dot_offset = saved_off;
@@ -526,13 +533,33 @@ int getfence(int, int) {
     int here = char_at(p), partner;
     bool forward;
     switch (here) {
-        case '(': partner = ')'; forward = true; break;
-        case '{': partner = '}'; forward = true; break;
-        case '[': partner = ']'; forward = true; break;
-        case ')': partner = '('; forward = false; break;
-        case '}': partner = '{'; forward = false; break;
-        case ']': partner = '['; forward = false; break;
-        default: term.beep(); return FALSE;
+        case '(':
+            partner = ')';
+            forward = true;
+            break;
+        case '{':
+            partner = '}';
+            forward = true;
+            break;
+        case '[':
+            partner = ']';
+            forward = true;
+            break;
+        case ')':
+            partner = '(';
+            forward = false;
+            break;
+        case '}':
+            partner = '{';
+            forward = false;
+            break;
+        case ']':
+            partner = '[';
+            forward = false;
+            break;
+        default:
+            term.beep();
+            return FALSE;
     }
     int count = 1;
     while (count > 0) {

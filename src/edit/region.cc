@@ -273,7 +273,8 @@ int narrow(int, int) {
 
 // The last line of a cut-off chain.
 static line* chain_end(line* lp) {
-    while (lp->next) lp = lp->next;
+    while (lp->next)
+        lp = lp->next;
     return lp;
 }
 

@@ -24,7 +24,8 @@ unsigned char wordlist[256];
 void word_init() {
     fillcol = 72;
     wlflag = 0;
-    for (unsigned char& c : wordlist) c = 0;
+    for (unsigned char& c : wordlist)
+        c = 0;
 }
 
 // ---- word tests

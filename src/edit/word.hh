@@ -4,8 +4,8 @@
 
 namespace vexil {
 
-extern int fillcol;              // the fill column, "$fillcol"; 0 means none is set
-extern int wlflag;               // the word list below decides the word characters
+extern int fillcol;                  // the fill column, "$fillcol"; 0 means none is set
+extern int wlflag;                   // the word list below decides the word characters
 extern unsigned char wordlist[256];  // with wlflag, non-zero exactly for word characters
 
 // Puts the fill column and the word characters back to their start-up values.

@@ -15,7 +15,7 @@ namespace vexil {
 static int32_t key_acc;  // the key accumulator
 static int salt;         // the salt counter
 
-constexpr int SALT_BOUND = 10000;     // the salt counter wraps to 0 past this
+constexpr int SALT_BOUND = 10000;          // the salt counter wraps to 0 past this
 constexpr int32_t MULTIPLIER = 0x15A4E35;  // odd, so that the accumulator mixes well
 
 int mod95(int v) {

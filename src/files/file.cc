@@ -36,7 +36,8 @@ void makename(char* bname, const char* fname) {
     const char* slash = std::strrchr(fname, '/');
     const char* base = slash ? slash + 1 : fname;
     int n = 0;
-    while (n < NBUFN - 1 && base[n] && base[n] != ';') ++n;
+    while (n < NBUFN - 1 && base[n] && base[n] != ';')
+        ++n;
     std::memcpy(bname, base, static_cast<size_t>(n));
     bname[n] = 0;
 }
@@ -166,7 +167,8 @@ int getfile(const char* fname, int lock) {
     if (buffer* bp = file_buffer(name)) {
         swbuffer(bp);
         line* lp = curwp->dot_line;
-        for (int i = curwp->nrows / 2; i > 0 && lp->prev != curbp->header; --i) lp = lp->prev;
+        for (int i = curwp->nrows / 2; i > 0 && lp->prev != curbp->header; --i)
+            lp = lp->prev;
         curwp->top_line = lp;
         curwp->flags |= WIN_HARD | WIN_MODE;
         mlwrite("[Old buffer]");
@@ -367,7 +369,8 @@ int writeout(const char* name, const char* mode) {
     int result = TRUE;
     int len = std::snprintf(msg, sizeof msg, "[Wrote %ld line%s", count, count > 1 ? "s" : "");
     if (safe && ::rename(temp, target) != 0) {
-        len += std::snprintf(msg + len, sizeof msg - static_cast<size_t>(len), ", saved as %s", temp);
+        len +=
+            std::snprintf(msg + len, sizeof msg - static_cast<size_t>(len), ", saved as %s", temp);
         result = FALSE;
     }
     std::snprintf(msg + len, sizeof msg - static_cast<size_t>(len), "]");

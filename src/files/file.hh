@@ -7,8 +7,8 @@
 
 namespace vexil {
 
-extern int ssave;          // "$ssave": write through a temporary file
-extern int force_read;     // the file is read although its lock could not be had
+extern int ssave;       // "$ssave": write through a temporary file
+extern int force_read;  // the file is read although its lock could not be had
 
 // ---- helpers
 // Writes into bname (NBUFN bytes) a buffer name for fname: its part after the last '/',

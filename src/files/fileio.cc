@@ -37,9 +37,9 @@ char* rbuf;
 size_t rcap;
 char* rpos;
 char* rend;
-char* next_cr;   // first '\r' at or after rpos, or rend when there is none
-bool skip_lf;    // the last line ended with '\r': a '\n' right after it belongs to it
-bool at_end;     // the descriptor reported end of file
+char* next_cr;  // first '\r' at or after rpos, or rend when there is none
+bool skip_lf;   // the last line ended with '\r': a '\n' right after it belongs to it
+bool at_end;    // the descriptor reported end of file
 
 // Writing.
 char* wbuf;
@@ -76,7 +76,8 @@ int refill() {
     rpos = rbuf;
     rend = rbuf + keep;
     ssize_t got;
-    do got = ::read(fd, rend, rcap - keep);
+    do
+        got = ::read(fd, rend, rcap - keep);
     while (got < 0 && errno == EINTR);
     if (got < 0) return -1;
     if (got == 0) {
@@ -149,7 +150,8 @@ int ffropen(const char* name) {
         }
     }
     int nfd;
-    do nfd = ::open(name, O_RDONLY | O_CLOEXEC);
+    do
+        nfd = ::open(name, O_RDONLY | O_CLOEXEC);
     while (nfd < 0 && errno == EINTR);
     if (nfd < 0) return FIO_NOTFOUND;
     if (::fstat(nfd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -209,7 +211,8 @@ int ffgetline(int* length) {
 int ffwopen(const char* name, const char* mode) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
     int nfd;
-    do nfd = ::open(name, flags, 0666);
+    do
+        nfd = ::open(name, flags, 0666);
     while (nfd < 0 && errno == EINTR);
     if (nfd < 0 || start_writing(nfd) != FIO_SUCCESS) {
         mlwrite("Cannot open file for writing");
@@ -220,7 +223,8 @@ int ffwopen(const char* name, const char* mode) {
 
 int ffwcreate(const char* name, mode_t perm) {
     int nfd;
-    do nfd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, perm & 07777);
+    do
+        nfd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, perm & 07777);
     while (nfd < 0 && errno == EINTR);
     if (nfd < 0) return FIO_ERROR;
     // The creation mask may have taken bits away; the old file's permissions stand.

@@ -21,8 +21,8 @@ struct keynode {
 };
 
 std::array<keynode, NKEYNODES> keymap;
-int nxtkey = 0;                 // next unused node; keymap[0] is the root once used
-std::array<bool, 256> keyseq;   // some sequence starts with this byte
+int nxtkey = 0;                // next unused node; keymap[0] is the root once used
+std::array<bool, 256> keyseq;  // some sequence starts with this byte
 
 // The node of ch on the chain starting at np, or none.
 keynode* on_chain(keynode* np, int ch) {
@@ -52,7 +52,8 @@ int addkey(const char* seq, int code) {
             keynode* np = on_chain(chain, *s);
             if (!np) {
                 attach = chain;
-                while (attach->sibling) attach = attach->sibling;
+                while (attach->sibling)
+                    attach = attach->sibling;
                 break;
             }
             new_first = false;
@@ -64,7 +65,8 @@ int addkey(const char* seq, int code) {
         }
     }
     int need = 0;
-    for (const unsigned char* p = s; *p; ++p) ++need;
+    for (const unsigned char* p = s; *p; ++p)
+        ++need;
     if (need > NKEYNODES - nxtkey) {
         mlwrite("No more room for key entries.");
         return FALSE;

@@ -49,18 +49,51 @@ struct key_capability {
 };
 // The first capability entered for a byte string wins, so the order matters.
 constexpr std::array<key_capability, 46> keycap = {{
-    {"bt", SHFT | CTRL | 'i'}, {"k1", SPEC | '1'}, {"k2", SPEC | '2'}, {"k3", SPEC | '3'},
-    {"k4", SPEC | '4'}, {"k5", SPEC | '5'}, {"k6", SPEC | '6'}, {"k7", SPEC | '7'},
-    {"k8", SPEC | '8'}, {"k9", SPEC | '9'}, {"k0", SPEC | '0'}, {"k;", SPEC | '0'},
-    {"F1", SHFT | SPEC | '1'}, {"F2", SHFT | SPEC | '2'}, {"F3", SHFT | SPEC | '3'},
-    {"F4", SHFT | SPEC | '4'}, {"F5", SHFT | SPEC | '5'}, {"F6", SHFT | SPEC | '6'},
-    {"F7", SHFT | SPEC | '7'}, {"F8", SHFT | SPEC | '8'}, {"F9", SHFT | SPEC | '9'},
-    {"FA", SHFT | SPEC | '0'}, {"kA", CTRL | 'O'}, {"kb", CTRL | 'H'}, {"kC", CTRL | 'L'},
-    {"kD", SPEC | 'D'}, {"kd", SPEC | 'N'}, {"kE", CTRL | 'K'}, {"kF", CTRL | 'V'},
-    {"kH", SPEC | '>'}, {"@7", SPEC | '>'}, {"kh", SPEC | '<'}, {"kI", SPEC | 'C'},
-    {"kL", CTRL | 'K'}, {"kl", SPEC | 'B'}, {"kN", SPEC | 'V'}, {"kP", SPEC | 'Z'},
-    {"kR", CTRL | 'Z'}, {"kr", SPEC | 'F'}, {"ku", SPEC | 'P'}, {"K1", SPEC | '<'},
-    {"K2", SPEC | 'V'}, {"K3", ' '}, {"K4", SPEC | '>'}, {"K5", CTRL | 'V'},
+    {"bt", SHFT | CTRL | 'i'},
+    {"k1", SPEC | '1'},
+    {"k2", SPEC | '2'},
+    {"k3", SPEC | '3'},
+    {"k4", SPEC | '4'},
+    {"k5", SPEC | '5'},
+    {"k6", SPEC | '6'},
+    {"k7", SPEC | '7'},
+    {"k8", SPEC | '8'},
+    {"k9", SPEC | '9'},
+    {"k0", SPEC | '0'},
+    {"k;", SPEC | '0'},
+    {"F1", SHFT | SPEC | '1'},
+    {"F2", SHFT | SPEC | '2'},
+    {"F3", SHFT | SPEC | '3'},
+    {"F4", SHFT | SPEC | '4'},
+    {"F5", SHFT | SPEC | '5'},
+    {"F6", SHFT | SPEC | '6'},
+    {"F7", SHFT | SPEC | '7'},
+    {"F8", SHFT | SPEC | '8'},
+    {"F9", SHFT | SPEC | '9'},
+    {"FA", SHFT | SPEC | '0'},
+    {"kA", CTRL | 'O'},
+    {"kb", CTRL | 'H'},
+    {"kC", CTRL | 'L'},
+    {"kD", SPEC | 'D'},
+    {"kd", SPEC | 'N'},
+    {"kE", CTRL | 'K'},
+    {"kF", CTRL | 'V'},
+    {"kH", SPEC | '>'},
+    {"@7", SPEC | '>'},
+    {"kh", SPEC | '<'},
+    {"kI", SPEC | 'C'},
+    {"kL", CTRL | 'K'},
+    {"kl", SPEC | 'B'},
+    {"kN", SPEC | 'V'},
+    {"kP", SPEC | 'Z'},
+    {"kR", CTRL | 'Z'},
+    {"kr", SPEC | 'F'},
+    {"ku", SPEC | 'P'},
+    {"K1", SPEC | '<'},
+    {"K2", SPEC | 'V'},
+    {"K3", ' '},
+    {"K4", SPEC | '>'},
+    {"K5", CTRL | 'V'},
     {"kw", CTRL | 'E'},
 }};
 
@@ -163,19 +196,17 @@ static int at_row = -1, at_col = -1;
 // cursor's place is known only to the next printable character, which lands at the start
 // of the row below.
 static int wrap_row = -1;
-static int want_row = -1, want_col = -1;  // a move asked for and not yet sent
-static bool in_capability = false;         // bytes of a capability string are going out
-static bool relative_ok = false;           // output processing leaves motion bytes alone
-static bool newline_is_crlf = false;       // the line discipline sends "\n" as CR LF
-static bool margins = false;               // "am": writing the last column wraps
+static int want_row = -1, want_col = -1;       // a move asked for and not yet sent
+static bool in_capability = false;             // bytes of a capability string are going out
+static bool relative_ok = false;               // output processing leaves motion bytes alone
+static bool newline_is_crlf = false;           // the line discipline sends "\n" as CR LF
+static bool margins = false;                   // "am": writing the last column wraps
 static int screen_lines = 0, screen_cols = 0;  // the size the screen is drawn for
 // The terminal reported that size itself, so its right margin is known to be where the
 // last column is drawn (LINES and COLUMNS may say otherwise).
 static bool edge_known = false;
 
-static void cursor_unknown() {
-    at_row = at_col = wrap_row = -1;
-}
+static void cursor_unknown() { at_row = at_col = wrap_row = -1; }
 
 // Writes the buffered bytes with one write; 0, or 1 when the write was short.
 static int write_out() {
@@ -384,10 +415,9 @@ static void putpad_colour(size_t slot) {
 }
 
 static void read_motion_strings() {
-    ms = motion_strings{capability("cm"), capability("cr"), capability("ho"),
-                        capability("do"), capability("up"), capability("nd"),
-                        capability("le"), capability("DO"), capability("UP"),
-                        capability("RI"), capability("LE"), capability("ch"),
+    ms = motion_strings{capability("cm"), capability("cr"), capability("ho"), capability("do"),
+                        capability("up"), capability("nd"), capability("le"), capability("DO"),
+                        capability("UP"), capability("RI"), capability("LE"), capability("ch"),
                         capability("cv")};
     margins = tgetflag(const_cast<char*>("am")) > 0;
     standout_moves = tgetnum(const_cast<char*>("sg")) > 0;
@@ -564,7 +594,8 @@ static void lines_at(int row, int n, const char* one, const char* counted) {
         putpad(text);
         return;
     }
-    for (int i = 0; i < n; ++i) putpad(one);
+    for (int i = 0; i < n; ++i)
+        putpad(one);
 }
 
 int scroll_ready() {
@@ -606,7 +637,8 @@ const char* motion_plan(int frow, int fcol, int row, int col) {
     size_t n = 0;
     for (int i = 0; i < plan.count; ++i)
         for (int k = 0; k < plan.piece[static_cast<size_t>(i)].times; ++k)
-            for (const char* p = plan.piece[static_cast<size_t>(i)].text; *p && n + 1 < sizeof text; ++p)
+            for (const char* p = plan.piece[static_cast<size_t>(i)].text; *p && n + 1 < sizeof text;
+                 ++p)
                 text[n++] = *p;
     text[n] = 0;
     return text;
@@ -739,7 +771,8 @@ int scopen() {
     edge_known = ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row == lines && ws.ws_col == cols;
 
     keyboard_reset();
-    for (const key_capability& k : keycap) addkey(capability(k.name), k.code);
+    for (const key_capability& k : keycap)
+        addkey(capability(k.name), k.code);
 
     if (ttopen() != 0) open_failed("Cannot open terminal\n");
     driver_open = true;

@@ -16,34 +16,34 @@ extern char os[];       // the operating system's name, "UNIX" once raw mode is 
 void termcap_install();
 
 // ---- the operation slots
-int scopen();          // finds the terminal, reads it, enters raw mode; exits 1 on failure
-int scclose();         // keypad off, flush, leave raw mode; 0
-int sckopen();         // keypad transmit on ("ks"), flushed; 0
-int sckclose();        // keypad transmit off ("ke"), flushed; 0
+int scopen();    // finds the terminal, reads it, enters raw mode; exits 1 on failure
+int scclose();   // keypad off, flush, leave raw mode; 0
+int sckopen();   // keypad transmit on ("ks"), flushed; 0
+int sckclose();  // keypad transmit off ("ke"), flushed; 0
 // Flushes output, then the next entry of the input queue; a size change noticed while
 // waiting is adopted and shown before reading goes on.
 int ttgetc();
-int ttputc(int c);     // one byte into the output buffer (flushed first when full); 0
-int ttflush();         // writes the output buffer; 0, or 1 when the write was short
-int scmove(int row, int col);  // cursor to (row, col), both from 0; 0
-int sceeol();          // clear to end of line; 0
-int sceeop();          // global colours, then clear the screen; 0
-int scbeep();          // the bell into the output buffer; 0
-int screv(int state);  // standout on or off (off sends the remembered colours again); 0
+int ttputc(int c);                // one byte into the output buffer (flushed first when full); 0
+int ttflush();                    // writes the output buffer; 0, or 1 when the write was short
+int scmove(int row, int col);     // cursor to (row, col), both from 0; 0
+int sceeol();                     // clear to end of line; 0
+int sceeop();                     // global colours, then clear the screen; 0
+int scbeep();                     // the bell into the output buffer; 0
+int screv(int state);             // standout on or off (off sends the remembered colours again); 0
 int scnothing(const char* name);  // resolution names mean nothing here; 0
-int scfcol(int colour);  // selects a foreground colour 0..15 when the terminal has them; 0
-int scbcol(int colour);  // selects a background colour; 0
+int scfcol(int colour);           // selects a foreground colour 0..15 when the terminal has them; 0
+int scbcol(int colour);           // selects a background colour; 0
 
 // ---- raw mode, for the driver and for handing the terminal to a shell
 int ttopen();   // saves the modes found and enters raw mode; 0, or -1 on failure
 int ttclose();  // sends the reset string and restores the modes found; 0, or -1
 
 // ---- input, for the key-sequence cooker
-int grabwait();    // a byte, blocking; -1 when interrupted by a size change
-int grabnowait();  // a byte within half a second; 255 on timeout or a size change
-int qin(int code);   // appends code to the input queue; beeps and drops it when full
-int qrep(int code);  // empties the queue and appends code
-int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)
+int grabwait();                // a byte, blocking; -1 when interrupted by a size change
+int grabnowait();              // a byte within half a second; 255 on timeout or a size change
+int qin(int code);             // appends code to the input queue; beeps and drops it when full
+int qrep(int code);            // empties the queue and appends code
+int typahead();                // non-zero when input is waiting (queued, or ready at the terminal)
 void putpad(const char* str);  // a capability string with its padding; none sends nothing
 
 // ---- cursor motion: the driver follows the cursor over its own output and moves it with

@@ -129,7 +129,8 @@ static void unecho_answer_char(int c) {
     if (disinp) {
         if (c == '\r') {
             erase_columns(2);
-            for (int ch : {'\b', '\b', ' ', ' ', '\b', '\b'}) mlout(ch);
+            for (int ch : {'\b', '\b', ' ', ' ', '\b', '\b'})
+                mlout(ch);
             ttcol -= 2;
         } else {
             erase_columns(width);
@@ -254,7 +255,8 @@ int getstring(char* buf, int size, int eolchar) {
                 return TRUE;
             }
             if (ch == 0x15) {
-                while (cpos > 0) unecho_answer_char(static_cast<unsigned char>(buf[--cpos]));
+                while (cpos > 0)
+                    unecho_answer_char(static_cast<unsigned char>(buf[--cpos]));
                 term.flush();
                 continue;
             }
@@ -303,9 +305,11 @@ namespace {
 std::vector<const char*> names_of(int kind) {
     std::vector<const char*> out;
     if (kind == CMP_COMMAND) {
-        for (int i = 0; i < numfunc; ++i) out.push_back(namval(i));
+        for (int i = 0; i < numfunc; ++i)
+            out.push_back(namval(i));
     } else {
-        for (buffer* bp = bheadp; bp; bp = bp->next) out.push_back(bp->buf_name);
+        for (buffer* bp = bheadp; bp; bp = bp->next)
+            out.push_back(bp->buf_name);
     }
     return out;
 }
@@ -386,7 +390,8 @@ void type_char(answer& a, int c) {
 }
 
 void type_text(answer& a, const char* s) {
-    for (; *s; ++s) type_char(a, static_cast<unsigned char>(*s));
+    for (; *s; ++s)
+        type_char(a, static_cast<unsigned char>(*s));
 }
 
 void erase_typed(answer& a, int keep) {
@@ -412,7 +417,8 @@ void expand_home(answer& a) {
         type_text(a, std::getenv("HOME"));
         if (name[0]) {
             int keep = a.cpos;
-            while (keep > 0 && a.buf[keep - 1] != '/') --keep;
+            while (keep > 0 && a.buf[keep - 1] != '/')
+                --keep;
             erase_typed(a, keep);
             type_text(a, name);
         }
@@ -467,7 +473,8 @@ void comp_file(char* buf, int* cpos) {
             return;
         }
         int i = *cpos;
-        while (i < candlen && e[i] == cand[i]) ++i;
+        while (i < candlen && e[i] == cand[i])
+            ++i;
         candlen = i;
     }
     if (matches == 0) {

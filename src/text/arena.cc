@@ -61,7 +61,8 @@ bool new_chunk() {
     auto* base = static_cast<char*>(room(CHUNK));
     if (!base) return false;
     int at = 0;
-    while (at < nchunks && chunks[at].base < base) ++at;
+    while (at < nchunks && chunks[at].base < base)
+        ++at;
     std::memmove(chunks + at + 1, chunks + at, sizeof(chunk) * static_cast<size_t>(nchunks - at));
     chunks[at] = chunk{base, 0, 0};
     ++nchunks;

@@ -4,8 +4,8 @@
 #include "text/buffer.hh"
 
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
@@ -42,7 +42,8 @@ buffer* bfind(const char* name, int create, int flags) {
     bp->last_access = access_time;
 
     buffer** link = &bheadp;
-    while (*link && std::strcmp((*link)->buf_name, bp->buf_name) <= 0) link = &(*link)->next;
+    while (*link && std::strcmp((*link)->buf_name, bp->buf_name) <= 0)
+        link = &(*link)->next;
     bp->next = *link;
     *link = bp;
     return bp;
@@ -85,7 +86,8 @@ int bclear(buffer* bp) {
     }
     bp->flags &= ~BUF_CHANGED;
     line* hp = bp->header;
-    while (hp->next != hp) lfree(hp->next);
+    while (hp->next != hp)
+        lfree(hp->next);
     bp->dot_line = hp;
     bp->dot_offset = 0;
     for (int i = 0; i < NMARKS; ++i) {
@@ -99,7 +101,8 @@ int bclear(buffer* bp) {
 
 // A hook that runs a deleted procedure would run freed memory: such hooks are unset.
 static void unhook_buf(buffer* bp) {
-    for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &wraphook, &exithook})
+    for (keybinding* hp :
+         {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &wraphook, &exithook})
         if (hp->type == BIND_BUF && hp->buf == bp) *hp = keybinding{};
 }
 
@@ -202,8 +205,10 @@ char* flong_asc(char* buf, int width, long value) {
         value /= 10;
     } while (value > 0 && n < 20);
     int pad = width > n ? width - n : 0;
-    for (int i = 0; i < pad; ++i) buf[i] = ' ';
-    for (int i = 0; i < n; ++i) buf[pad + i] = digits[n - 1 - i];
+    for (int i = 0; i < pad; ++i)
+        buf[i] = ' ';
+    for (int i = 0; i < n; ++i)
+        buf[pad + i] = digits[n - 1 - i];
     buf[pad + n] = 0;
     return buf;
 }
@@ -220,24 +225,28 @@ struct list_line {
         text[len] = 0;
     }
     void puts(const char* s) {
-        while (*s) put(*s++);
+        while (*s)
+            put(*s++);
     }
     void pad_to(int col) {
-        while (len < col) put(' ');
+        while (len < col)
+            put(' ');
     }
     void number(int width, long value) {
         char num[24];
         puts(flong_asc(num, width, value));
     }
     void modes(int bits) {
-        for (int i = 0; i < NUMMODES; ++i) put((bits & (1 << i)) ? modecode[i] : '.');
+        for (int i = 0; i < NUMMODES; ++i)
+            put((bits & (1 << i)) ? modecode[i] : '.');
     }
 };
 
 // Bytes of the buffer's visible text, a newline counting one per line.
 long buffer_size(const buffer* bp) {
     long size = 0;
-    for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next) size += lp->used + 1;
+    for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+        size += lp->used + 1;
     return size;
 }
 

@@ -197,7 +197,8 @@ static void after_removal(line* lp, int s, int k) {
     };
     each_window([&](window* wp) {
         fix(wp->dot_line, wp->dot_offset);
-        for (int i = 0; i < NMARKS; ++i) fix(wp->mark_line[i], wp->mark_offset[i]);
+        for (int i = 0; i < NMARKS; ++i)
+            fix(wp->mark_line[i], wp->mark_offset[i]);
     });
 }
 
@@ -459,7 +460,8 @@ void kill_init() {
 }
 
 void kill_free() {
-    for (int k = 0; k < NKILLS; ++k) empty_kill(k);
+    for (int k = 0; k < NKILLS; ++k)
+        empty_kill(k);
 }
 
 void kdelete() { empty_kill(kill_index); }
@@ -550,13 +552,15 @@ int cycle_ring(int f, int n) {
     // After its first step the cycle visits only the kill buffers that hold text, so a
     // huge count comes down to its remainder.
     int filled = 0;
-    for (int k = 0; k < NKILLS; ++k) filled += kbufh[k] != nullptr;
+    for (int k = 0; k < NKILLS; ++k)
+        filled += kbufh[k] != nullptr;
     if (filled == 0) return TRUE;
     if (count > 0) count = 1 + (count - 1) % filled;
     for (; count > 0; --count) {
         int start = kill_index;
         int k = ring_step(start, step);
-        while (k != start && !kbufh[k]) k = ring_step(k, step);
+        while (k != start && !kbufh[k])
+            k = ring_step(k, step);
         kill_index = k;
         if (k == start) break;  // no other kill buffer holds text
     }
@@ -579,7 +583,8 @@ int yank_pop(int f, int n) {
 }
 
 int clear_ring(int, int) {
-    for (int i = 0; i < NKILLS; ++i) next_kill();
+    for (int i = 0; i < NKILLS; ++i)
+        next_kill();
     mlwrite("[Kill ring cleared]");
     return TRUE;
 }

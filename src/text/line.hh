@@ -57,11 +57,11 @@ struct kill_chunk {
 };
 extern kill_chunk* kbufh[NKILLS];  // first chunk; none when the kill buffer is empty
 extern kill_chunk* kbufp[NKILLS];  // last chunk
-extern int kused[NKILLS];  // bytes in use at the start of the last chunk (KBLOCK: full)
-extern int kskip[NKILLS];  // bytes unused at the start of the first chunk
-extern int kill_index;     // the current kill buffer
-extern int last_size;      // characters inserted by the last repetition of the last yank
-extern int yankflag;       // a yank leaves the point before the yanked text
+extern int kused[NKILLS];          // bytes in use at the start of the last chunk (KBLOCK: full)
+extern int kskip[NKILLS];          // bytes unused at the start of the first chunk
+extern int kill_index;             // the current kill buffer
+extern int last_size;              // characters inserted by the last repetition of the last yank
+extern int yankflag;               // a yank leaves the point before the yanked text
 
 // Empties every kill buffer and makes the first one current.
 void kill_init();
@@ -81,7 +81,8 @@ void each_killed(F fn) {
     for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next) {
         int from = cp == kbufh[k] ? kskip[k] : 0;
         int to = cp == kbufp[k] ? kused[k] : KBLOCK;
-        for (int i = from; i < to; ++i) fn(static_cast<unsigned char>(cp->text[i]));
+        for (int i = from; i < to; ++i)
+            fn(static_cast<unsigned char>(cp->text[i]));
     }
 }
 

@@ -63,7 +63,8 @@ buffer* getoldb() {
 // Frees the oldest record of bp's log, which is not empty.
 static void drop_oldest(buffer* bp) {
     undo_rec** link = &bp->undo_head;
-    while ((*link)->next) link = &(*link)->next;
+    while ((*link)->next)
+        link = &(*link)->next;
     std::free(*link);
     *link = nullptr;
     --bp->undo_count;
@@ -103,7 +104,8 @@ void* reroom(void* p, size_t size) {
 
 int undo_lineno(const line* lp) {
     int n = 1;
-    for (const line* p = curbp->header->next; p != lp && p != curbp->header; p = p->next) ++n;
+    for (const line* p = curbp->header->next; p != lp && p != curbp->header; p = p->next)
+        ++n;
     return n;
 }
 
@@ -165,7 +167,8 @@ static void goto_record(const undo_rec* rp) {
 static int reinsert(int count, int c) {
     if (c != '\r') return linsert(count, c);
     int status = TRUE;
-    while (count-- > 0 && status == TRUE) status = lnewline();
+    while (count-- > 0 && status == TRUE)
+        status = lnewline();
     return status;
 }
 
@@ -182,16 +185,26 @@ int undo_op() {
     int status;
     switch (rp->kind) {
         case CMND:
-        case CPOS: status = TRUE; break;
+        case CPOS:
+            status = TRUE;
+            break;
         case INSC:
-        case ISTR: status = ldelete(rp->count, FALSE); break;
-        case DSTR: status = linsert_bytes(rp->data, rp->count); break;
+        case ISTR:
+            status = ldelete(rp->count, FALSE);
+            break;
+        case DSTR:
+            status = linsert_bytes(rp->data, rp->count);
+            break;
         case REPC:
             status = ldelete(1, FALSE);
             if (status == TRUE) status = reinsert(rp->count, c);
             break;
-        case DELC: status = reinsert(rp->count, c); break;
-        default: status = FALSE; break;
+        case DELC:
+            status = reinsert(rp->count, c);
+            break;
+        default:
+            status = FALSE;
+            break;
     }
     std::free(rp);
     undoing = FALSE;
@@ -226,13 +239,14 @@ int undo_delete(int, int) {
 }
 
 void undo_dump() {
-    for (buffer* bp = bheadp; bp; bp = bp->next) undo_zot(bp);
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        undo_zot(bp);
 }
 
 // ---- the undo list
 
-static const char* const kind_label[] = {"", "CMND  ", "DELC  ", "INSC  ", "DSTR  ",
-                                         "ISTR  ", "REPC  ", "CPOS  "};
+static const char* const kind_label[] = {"",       "CMND  ", "DELC  ", "INSC  ",
+                                         "DSTR  ", "ISTR  ", "REPC  ", "CPOS  "};
 
 // One line of the list: number, position, count, label and the record's data.
 static int list_record(int number, const undo_rec* rp) {

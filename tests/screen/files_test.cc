@@ -1,7 +1,6 @@
 // Files through the real binary: a file named on the command line is shown with its read
 // message, edited, saved and left; odd files show what they hold without loss.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,7 @@ namespace vexil::testing {
 namespace {
 
 class ScreenFiles : public ::testing::Test {
-protected:
+   protected:
     std::string dir;
     void SetUp() override {
         char tmpl[] = "/tmp/vexil-screen-XXXXXX";

@@ -1,7 +1,6 @@
 // Pages of a file through the real binary on terminals with different motion strings and
 // margins: what the driver's cheapest cursor motions draw must be the file's text exactly.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,11 +22,19 @@ std::vector<std::string> page_lines() {
     for (int i = 0; i < 90; ++i) {
         std::string s;
         switch (i % 7) {
-            case 0: break;
-            case 1: s = std::string(80, static_cast<char>('a' + i % 26)); break;
-            case 2: s = std::string(120, static_cast<char>('A' + i % 26)); break;
-            case 3: s = "same start " + std::to_string(i); break;
-            default: s = std::string(static_cast<size_t>(i % 50), 'x') + " line " + std::to_string(i);
+            case 0:
+                break;
+            case 1:
+                s = std::string(80, static_cast<char>('a' + i % 26));
+                break;
+            case 2:
+                s = std::string(120, static_cast<char>('A' + i % 26));
+                break;
+            case 3:
+                s = "same start " + std::to_string(i);
+                break;
+            default:
+                s = std::string(static_cast<size_t>(i % 50), 'x') + " line " + std::to_string(i);
         }
         lines.push_back(s);
     }
@@ -38,15 +45,18 @@ std::vector<std::string> page_lines() {
 std::string shown(const std::string& s) { return s.size() > 80 ? s.substr(0, 79) + "$" : s; }
 
 class PageMotion : public ::testing::TestWithParam<const char*> {
-protected:
+   protected:
     std::string path;
     void SetUp() override {
         char tmpl[] = "/tmp/vexil-motion-XXXXXX";
         path = std::string(::mkdtemp(tmpl)) + "/pages.txt";
         std::ofstream out(path);
-        for (const std::string& s : page_lines()) out << s << '\n';
+        for (const std::string& s : page_lines())
+            out << s << '\n';
     }
-    void TearDown() override { std::filesystem::remove_all(std::filesystem::path(path).parent_path()); }
+    void TearDown() override {
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+    }
 
     // The editor on the file, on the terminal type of the case.
     pty_options on_terminal() const {
@@ -91,7 +101,9 @@ TEST_P(PageMotion, PagesShowTheFileExactly) {
 TEST_P(PageMotion, PagingOneWindowLeavesTheOtherAsItWas) {
     pty_session s(on_terminal());
     expect_page(s, 0);
-    s.send("\x18" "2");  // two windows of 10 text rows each
+    s.send(
+        "\x18"
+        "2");  // two windows of 10 text rows each
     std::vector<std::string> lines = page_lines();
     auto split_shown = [&] {
         return s.row(11) == shown(lines[0]) && s.row(20) == shown(lines[9]) &&
@@ -100,7 +112,8 @@ TEST_P(PageMotion, PagingOneWindowLeavesTheOtherAsItWas) {
     };
     ASSERT_TRUE(s.wait_for(split_shown)) << s.screen();
     std::vector<std::string> lower;  // the other window's rows and its mode line
-    for (int r = 11; r < 23; ++r) lower.push_back(s.row(r));
+    for (int r = 11; r < 23; ++r)
+        lower.push_back(s.row(r));
     for (auto [key, top] : {std::pair<const char*, int>{"\x16", 8}, {"\x16", 16}, {"\x1bv", 8}}) {
         s.send(key);
         auto upper_shown = [&] {

@@ -24,8 +24,8 @@ const std::string& fixture_terminfo() {
     struct compiled {
         std::string dir = std::string(VEXIL_TESTDIR) + "/terminfo-" + std::to_string(getpid());
         compiled() {
-            std::string cmd = "mkdir -p '" + dir + "' && tic -x -o '" + dir + "' '" VEXIL_FIXTURES
-                              "/terminals.ti' 2>/dev/null";
+            std::string cmd = "mkdir -p '" + dir + "' && tic -x -o '" + dir +
+                              "' '" VEXIL_FIXTURES "/terminals.ti' 2>/dev/null";
             if (std::system(cmd.c_str()) != 0) std::abort();
         }
         ~compiled() {
@@ -66,10 +66,12 @@ pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.co
         else
             unsetenv("TERM");
         setenv("TERMINFO", tinfo.c_str(), 1);
-        for (const std::string& e : opt.env) putenv(const_cast<char*>(e.c_str()));
+        for (const std::string& e : opt.env)
+            putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(VEXIL_BINARY));
-        for (const std::string& a : opt.args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : opt.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(VEXIL_BINARY, argv.data());
         _exit(127);
@@ -181,13 +183,15 @@ std::string pty_session::row(int r) const {
         uint32_t ch = cell.chars[0];
         s += ch == 0 ? ' ' : static_cast<char>(ch & 0xFF);
     }
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
 std::string pty_session::screen() const {
     std::string s;
-    for (int r = 0; r < rows_; ++r) s += row(r) + '\n';
+    for (int r = 0; r < rows_; ++r)
+        s += row(r) + '\n';
     return s;
 }
 

@@ -26,15 +26,15 @@ namespace vexil::testing {
 struct pty_options {
     int rows = 24;
     int cols = 80;
-    const char* term = "xterm";           // TERM for the editor; nullptr leaves it unset
-    std::vector<std::string> args;        // command-line arguments after the program name
-    std::vector<std::string> env;         // extra "NAME=value" entries
-    std::string cwd;                      // working directory; empty keeps the test's
-    bool ignore_hangup = false;           // the editor starts with SIGHUP ignored
+    const char* term = "xterm";     // TERM for the editor; nullptr leaves it unset
+    std::vector<std::string> args;  // command-line arguments after the program name
+    std::vector<std::string> env;   // extra "NAME=value" entries
+    std::string cwd;                // working directory; empty keeps the test's
+    bool ignore_hangup = false;     // the editor starts with SIGHUP ignored
 };
 
 class pty_session {
-public:
+   public:
     explicit pty_session(const pty_options& opt = {});
     ~pty_session();  // ends the editor if it is still running
     pty_session(const pty_session&) = delete;
@@ -56,18 +56,18 @@ public:
     int wait_exit(int timeout_ms = 5000);
 
     // ---- the screen as libvterm shows it
-    std::string row(int r) const;    // one row, trailing blanks removed
-    std::string screen() const;      // every row, each followed by '\n'
+    std::string row(int r) const;      // one row, trailing blanks removed
+    std::string screen() const;        // every row, each followed by '\n'
     bool reverse(int r, int c) const;  // the cell is shown in reverse video
     int cursor_row() const;
     int cursor_col() const;
     int rows() const { return rows_; }
     int cols() const { return cols_; }
     const std::string& output() const { return out_; }  // every byte the editor wrote
-    int master_fd() const { return master_; }  // for termios checks
-    pid_t pid() const { return pid_; }          // for signals sent to the editor
+    int master_fd() const { return master_; }           // for termios checks
+    pid_t pid() const { return pid_; }                  // for signals sent to the editor
 
-private:
+   private:
     bool pump(int timeout_ms);  // reads what is ready within timeout_ms; false at the end
     pid_t pid_ = -1;
     int master_ = -1;

@@ -39,7 +39,9 @@ termios modes(const pty_session& s) {
     return t;
 }
 
-const std::string exit3 = "\x1b" "3\x18\x03";  // Escape 3 ^X^C: exit with status 3
+const std::string exit3 =
+    "\x1b"
+    "3\x18\x03";  // Escape 3 ^X^C: exit with status 3
 
 TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
     pty_session s;
@@ -51,7 +53,8 @@ TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
     s.send("abc");
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(true, 80))) << s.screen();
     EXPECT_EQ(s.row(0), "abc");
-    for (int c : {0, 4, 40, 79}) EXPECT_TRUE(s.reverse(22, c)) << c;
+    for (int c : {0, 4, 40, 79})
+        EXPECT_TRUE(s.reverse(22, c)) << c;
     EXPECT_FALSE(s.reverse(0, 0));
     EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 3; }));
 
@@ -144,12 +147,13 @@ TEST(Terminal, WithoutStandoutOtherWindowsFillWithDashes) {
     pty_session s(with("vexil-nostandout"));
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
     EXPECT_FALSE(s.reverse(22, 0));
-    s.send("\x18" "2");  // split: the window that is not current fills with '-'
+    s.send(
+        "\x18"
+        "2");  // split: the window that is not current fills with '-'
     std::string other = "---- Vexil 4.06 () -- main --";
     other.resize(80, '-');
-    EXPECT_TRUE(s.wait_for([&] {
-        return s.screen().find(other) != std::string::npos;
-    })) << s.screen();
+    EXPECT_TRUE(s.wait_for([&] { return s.screen().find(other) != std::string::npos; }))
+        << s.screen();
 }
 
 TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
@@ -160,7 +164,9 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(true, 80, "[<22]"))) << s.screen();
     EXPECT_EQ(s.row(0), std::string(78, 'x'));
     EXPECT_EQ(s.cursor_col(), 78);
-    s.send("\x18" "2");  // a second window on the same line
+    s.send(
+        "\x18"
+        "2");                      // a second window on the same line
     s.send(std::string(30, 'x'));  // the other window still shows from column 22
     std::string wide = std::string(79, 'x') + "$";
     EXPECT_TRUE(s.wait_for([&] { return s.screen().find(wide) != std::string::npos; }))
@@ -170,7 +176,9 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
 TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send("\x18" "2abc");
+    s.send(
+        "\x18"
+        "2abc");
     ASSERT_TRUE(s.wait_for_text("abc"));
     s.resize(30, 100);
     ASSERT_TRUE(s.wait_for_row(28, main_mode_line(true, 100))) << s.screen();
@@ -186,7 +194,9 @@ TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
 TEST(Terminal, ResizeDuringAPromptKeepsThePromptAndTheAnswer) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send("\x18" "bab");  // select-buffer, "ab" typed so far
+    s.send(
+        "\x18"
+        "bab");  // select-buffer, "ab" typed so far
     ASSERT_TRUE(s.wait_for_row(23, "Use buffer[main]: ab")) << s.screen();
     s.resize(30, 100);
     ASSERT_TRUE(s.wait_for_row(28, main_mode_line(false, 100))) << s.screen();

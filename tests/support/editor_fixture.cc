@@ -79,11 +79,13 @@ std::vector<std::string> list_lines(const char* name) {
 
 void set_buffer_text(const std::string& s) {
     line* hp = curbp->header;
-    while (hp->next != hp) lfree(hp->next);
+    while (hp->next != hp)
+        lfree(hp->next);
     size_t start = 0;
     for (;;) {
         size_t nl = s.find('\n', start);
-        std::string part = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string part =
+            s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         addline_len(curbp, part.data(), static_cast<int>(part.size()));
         if (nl == std::string::npos) break;
         start = nl + 1;

@@ -33,7 +33,7 @@ std::string killed_text();
 std::vector<std::string> list_lines(const char* name);
 
 class EditorTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { start_editor(); }
     void TearDown() override { stop_editor(); }
 };

@@ -12,8 +12,10 @@ namespace vexil::testing {
 scripted_term script;
 
 static void clear_grid() {
-    script.grid.assign(static_cast<size_t>(script.rows), std::string(static_cast<size_t>(script.cols), ' '));
-    script.rev.assign(static_cast<size_t>(script.rows), std::string(static_cast<size_t>(script.cols), ' '));
+    script.grid.assign(static_cast<size_t>(script.rows),
+                       std::string(static_cast<size_t>(script.cols), ' '));
+    script.rev.assign(static_cast<size_t>(script.rows),
+                      std::string(static_cast<size_t>(script.cols), ' '));
 }
 
 static int s_open() {
@@ -52,9 +54,12 @@ static int s_put_char(int c) {
         if (script.col > 0) --script.col;
         return 0;
     }
-    if (script.row >= 0 && script.row < script.rows && script.col >= 0 && script.col < script.cols) {
-        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] = static_cast<char>(c);
-        script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] = script.reverse_on ? 'R' : ' ';
+    if (script.row >= 0 && script.row < script.rows && script.col >= 0 &&
+        script.col < script.cols) {
+        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] =
+            static_cast<char>(c);
+        script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] =
+            script.reverse_on ? 'R' : ' ';
     }
     ++script.col;
     return 0;
@@ -123,14 +128,16 @@ void install_scripted_term(int rows, int cols) {
 }
 
 void type(const std::string& s) {
-    for (unsigned char c : s) script.keys.push_back(c);
+    for (unsigned char c : s)
+        script.keys.push_back(c);
 }
 
 void type_code(int c) { script.keys.push_back(c); }
 
 std::string screen_row(int r) {
     std::string s = script.grid.at(static_cast<size_t>(r));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 

@@ -10,13 +10,13 @@ namespace vexil::testing {
 
 struct scripted_term {
     int rows = 24, cols = 80;
-    std::deque<int> keys;            // characters handed out by get_char
-    std::vector<std::string> grid;   // what the screen shows, rows x cols
-    std::vector<std::string> rev;    // 'R' where the cell was written in reverse video
-    int row = 0, col = 0;            // the cursor
+    std::deque<int> keys;           // characters handed out by get_char
+    std::vector<std::string> grid;  // what the screen shows, rows x cols
+    std::vector<std::string> rev;   // 'R' where the cell was written in reverse video
+    int row = 0, col = 0;           // the cursor
     bool reverse_on = false;
     int bells = 0;
-    long bytes = 0;                  // bytes put through put_char (moves count 6)
+    long bytes = 0;  // bytes put through put_char (moves count 6)
     int fg = -1, bg = -1;
     bool opened = false;
     std::vector<std::string> messages;  // each new text the message line showed at a flush

@@ -1,11 +1,12 @@
 // The interactive binding commands: binding, unbinding and describing keys, the keys with
 // a single binding, and the binding list of describe-bindings and apropos.
+#include "dispatch/bind.hh"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "editor_fixture.hh"
@@ -31,7 +32,7 @@ std::string padded(const std::string& name, const std::string& key) {
 
 // The lists are checked as buffers: their pop-ups do not wait for a key.
 class Binding : public EditorTest {
-protected:
+   protected:
     void SetUp() override {
         EditorTest::SetUp();
         popwait = FALSE;
@@ -119,13 +120,17 @@ TEST_F(Binding, UniversalArgumentHasOneKey) {
     EXPECT_EQ(getbind(CTRL | 'U'), nullptr);
     ASSERT_NE(getbind(CTRL | 'O'), nullptr);
     EXPECT_EQ(getbind(CTRL | 'O')->fn, unarg);
-    run_keys("\x0f" "3x");
+    run_keys(
+        "\x0f"
+        "3x");
     EXPECT_EQ(buffer_text(), "xxx");
     EXPECT_EQ(run_keys("\x15"), FALSE);  // ^U is no longer bound
 }
 
 TEST_F(Binding, AbortCommandHasOneKey) {
-    EXPECT_EQ(run_keys("\x1b" "kabort-command\r\x1c"), TRUE);  // ^\ read as one key
+    EXPECT_EQ(run_keys("\x1b"
+                       "kabort-command\r\x1c"),
+              TRUE);  // ^\ read as one key
     EXPECT_EQ(abortc, CTRL | '\\');
     EXPECT_EQ(getbind(CTRL | 'G'), nullptr);
 }
@@ -137,7 +142,10 @@ TEST_F(Binding, MetaPrefixAlsoEndsSearches) {
     ASSERT_NE(getbind(CTRL | '\\'), nullptr);
     EXPECT_EQ(getbind(CTRL | '\\')->fn, meta);
     // The new key is a meta prefix, and the old one still is too.
-    EXPECT_EQ(run_keys("\x1c" "k" "nop\r\x18q"), TRUE);
+    EXPECT_EQ(run_keys("\x1c"
+                       "k"
+                       "nop\r\x18q"),
+              TRUE);
     EXPECT_NE(getbind(CTLX | 'Q'), nullptr);
 }
 
@@ -172,19 +180,25 @@ TEST_F(Binding, BindingListIsShownInAPopUp) {
 
 TEST_F(Binding, AproposListsOnlyNamesContainingTheString) {
     bfind("[window-procedure]", TRUE, BUF_INVISIBLE);
-    EXPECT_EQ(run_keys("\x1b" "awindow\r"), TRUE);  // M-A
+    EXPECT_EQ(run_keys("\x1b"
+                       "awindow\r"),
+              TRUE);  // M-A
     std::vector<std::string> names;
     for (const std::string& l : lines_of("Binding list"))
         if (!l.empty() && l[0] != ' ') names.push_back(l.substr(0, l.find(' ')));
     size_t want = 1;  // the bracketed buffer
-    for (int i = 0; i < numfunc; ++i) want += std::string(namval(i)).find("window") != std::string::npos;
+    for (int i = 0; i < numfunc; ++i)
+        want += std::string(namval(i)).find("window") != std::string::npos;
     EXPECT_EQ(names.size(), want);
-    for (const std::string& n : names) EXPECT_NE(n.find("window"), std::string::npos) << n;
+    for (const std::string& n : names)
+        EXPECT_NE(n.find("window"), std::string::npos) << n;
     EXPECT_EQ(find_line(lines_of("Binding list"), "[Buffers]"), -1);
 }
 
 TEST_F(Binding, AproposWithNoStringListsNothing) {
-    EXPECT_EQ(run_keys("\x1b" "a\r"), FALSE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "a\r"),
+              FALSE);
     EXPECT_EQ(bfind("Binding list", FALSE, 0), nullptr);
 }
 

@@ -1,5 +1,7 @@
 // Buffers: clearing, switching with the hooks, deleting, the default buffer, the buffer
 // list with its columns, and the buffer commands.
+#include "text/buffer.hh"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "display/display.hh"
 #include "display/window.hh"
 #include "editor_fixture.hh"
-#include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -41,12 +42,14 @@ std::vector<std::string> listed_names() {
 // A buffer holding text, its lines added directly.
 buffer* filled(const char* name, std::initializer_list<const char*> text, int flags = 0) {
     buffer* bp = bfind(name, TRUE, flags);
-    for (const char* s : text) addline(bp, s);
+    for (const char* s : text)
+        addline(bp, s);
     return bp;
 }
 
 TEST_F(Buffers, ListedByNameAndRenamedKeepsItsPlace) {
-    for (const char* name : {"b", "a", "c"}) ASSERT_NE(bfind(name, TRUE, 0), nullptr);
+    for (const char* name : {"b", "a", "c"})
+        ASSERT_NE(bfind(name, TRUE, 0), nullptr);
     ASSERT_EQ(makelist(FALSE), TRUE);
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"a", "b", "c", "main"}));
 
@@ -93,7 +96,8 @@ TEST_F(Buffers, ListShowsUndoColumnsAndInvisibleBuffersWhenAsked) {
 }
 
 TEST_F(Buffers, ListFailsCleanlyWhenMemoryRunsOut) {
-    for (const char* name : {"a", "b"}) filled(name, {"text"});
+    for (const char* name : {"a", "b"})
+        filled(name, {"text"});
     for (long nth = 1;; ++nth) {
         room_inject(nth);
         int s = makelist(TRUE);
@@ -127,9 +131,13 @@ TEST_F(Buffers, NextBufferSkipsInvisibleOnesAndFailsWithoutOthers) {
     EXPECT_EQ(curbp, a);
     EXPECT_EQ(run_keys("\x18x"), TRUE);
     EXPECT_EQ(curbp, b);
-    EXPECT_EQ(run_keys("\x1b" "2\x18x"), TRUE);  // main, then a
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x18x"),
+              TRUE);  // main, then a
     EXPECT_EQ(curbp, a);
-    EXPECT_EQ(run_keys("\x1b" "0\x18x"), FALSE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "0\x18x"),
+              FALSE);
     EXPECT_EQ(curbp, a);
 }
 
@@ -152,7 +160,8 @@ TEST_F(Buffers, SwitchSavesThePointAndResumesThere) {
     EXPECT_EQ(mainbp->mark_line[3], mainbp->header->next);
     EXPECT_EQ(curwp->dot_line, other->header->next);  // other's saved point
     EXPECT_EQ(curwp->top_line, other->header);
-    EXPECT_TRUE((curwp->flags & (WIN_FORCE | WIN_HARD | WIN_MODE)) == (WIN_FORCE | WIN_HARD | WIN_MODE));
+    EXPECT_TRUE((curwp->flags & (WIN_FORCE | WIN_HARD | WIN_MODE)) ==
+                (WIN_FORCE | WIN_HARD | WIN_MODE));
     EXPECT_EQ(other->last_access, before + 1);
     EXPECT_EQ(access_time, before + 1);
 
@@ -277,22 +286,33 @@ TEST_F(Buffers, ListBuffersShowsAReadOnlyWindowWithoutFullScreenPopups) {
     EXPECT_EQ(pop->dot_line, blistp->header->next);
     EXPECT_TRUE(blistp->modes & MDVIEW);
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"main"}));
-    EXPECT_EQ(run_keys("\x1b" "1\x18\x02"), TRUE);  // with an argument the hidden ones too
+    EXPECT_EQ(run_keys("\x1b"
+                       "1\x18\x02"),
+              TRUE);  // with an argument the hidden ones too
     EXPECT_EQ(listed_names().size(), 4u);
 }
 
 TEST_F(Buffers, SelectBufferSwitchesMakingItWhenMissing) {
-    EXPECT_EQ(run_keys("\x18" "bnotes\r"), TRUE);
+    EXPECT_EQ(run_keys("\x18"
+                       "bnotes\r"),
+              TRUE);
     EXPECT_STREQ(curbp->buf_name, "notes");
     EXPECT_FALSE(curbp->flags & BUF_INVISIBLE);
-    EXPECT_EQ(run_keys("\x18" "b\r"), TRUE);  // the default: the buffer after this one
+    EXPECT_EQ(run_keys("\x18"
+                       "b\r"),
+              TRUE);  // the default: the buffer after this one
     EXPECT_STREQ(curbp->buf_name, "main");
-    EXPECT_EQ(run_keys("\x18" "b\x07"), ABORT);
+    EXPECT_EQ(run_keys("\x18"
+                       "b\x07"),
+              ABORT);
     EXPECT_STREQ(curbp->buf_name, "main");
 }
 
 TEST_F(Buffers, SelectBufferWithArgumentHidesIt) {
-    EXPECT_EQ(run_keys("\x1b" "1\x18" "bsecret\r"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "1\x18"
+                       "bsecret\r"),
+              TRUE);
     EXPECT_STREQ(curbp->buf_name, "secret");
     EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
     ASSERT_EQ(makelist(FALSE), TRUE);
@@ -310,7 +330,9 @@ TEST_F(Buffers, DeleteBufferCommand) {
 
 TEST_F(Buffers, NameBufferAsksAgainWhileTheNameIsTaken) {
     bfind("a", TRUE, 0);
-    EXPECT_EQ(run_keys("\x1b\x0e" "a\rz\r"), TRUE);  // "a" is taken: asked again
+    EXPECT_EQ(run_keys("\x1b\x0e"
+                       "a\rz\r"),
+              TRUE);  // "a" is taken: asked again
     EXPECT_STREQ(curbp->buf_name, "z");
     EXPECT_EQ(bfind("main", FALSE, 0), nullptr);
     EXPECT_EQ(run_keys("\x1b\x0e\r"), FALSE);  // an empty answer changes nothing

@@ -36,7 +36,7 @@ std::string answer(const char* p) { return p ? std::string(p) : std::string("<no
 
 // The lists are checked as buffers: their pop-ups do not wait for a key.
 class Completion : public EditorTest {
-protected:
+   protected:
     void SetUp() override {
         EditorTest::SetUp();
         popwait = FALSE;
@@ -52,7 +52,8 @@ TEST_F(Completion, CommandPrefixGrowsToTheSharedPartAndListsTheMatches) {
     EXPECT_TRUE(script.keys.empty());
     EXPECT_EQ(completion_list(), commands_starting("describe-"));
     bool shown = false;
-    for (const std::string& m : script.messages) shown |= m == ": bind-to-key describe-";
+    for (const std::string& m : script.messages)
+        shown |= m == ": bind-to-key describe-";
     EXPECT_TRUE(shown);
 }
 
@@ -125,7 +126,9 @@ TEST_F(Completion, FunctionKeysAndControlCharactersAreNotTyped) {
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');
-    type("\x01" "b\r");
+    type(
+        "\x01"
+        "b\r");
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "ab");
 }
 
@@ -157,7 +160,7 @@ TEST_F(Completion, CommandPromptGivesTheFunction) {
 
 // A private directory: sub/ (a directory), file.txt, fila.c, and a FIFO.
 class FileCompletion : public EditorTest {
-protected:
+   protected:
     std::string dir;
     void SetUp() override {
         EditorTest::SetUp();
@@ -189,7 +192,8 @@ protected:
 
 TEST_F(FileCompletion, EnumerationMarksDirectoriesAndSkipsFifos) {
     std::set<std::string> seen;
-    for (const char* e = getffile((dir + "/f").c_str()); e; e = getnfile()) seen.insert(e);
+    for (const char* e = getffile((dir + "/f").c_str()); e; e = getnfile())
+        seen.insert(e);
     std::set<std::string> want = {dir + "/./", dir + "/../", dir + "/sub/", dir + "/file.txt",
                                   dir + "/fila.c"};
     EXPECT_EQ(seen, want);

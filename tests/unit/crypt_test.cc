@@ -1,12 +1,13 @@
 // The stream cipher: one operation both ways, printable characters only, keys stored
 // enciphered, and a transfer primed by the key.
+#include "files/crypt.hh"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "editor_fixture.hh"
-#include "files/crypt.hh"
 
 namespace vexil::testing {
 namespace {
@@ -24,12 +25,15 @@ TEST(Cipher, SecondPassGivesThePlainTextBack) {
         if (plain.size() > 8) {
             EXPECT_NE(once, plain);
         }
-        for (char c : once) EXPECT_TRUE(c >= 32 && c <= 126);
+        for (char c : once)
+            EXPECT_TRUE(c >= 32 && c <= 126);
     }
 }
 
 TEST(Cipher, NonPrintableBytesPassUnchangedAndKeepTheState) {
-    std::string mixed = "ab\tc\n\x7f\xe9" "d";
+    std::string mixed =
+        "ab\tc\n\x7f\xe9"
+        "d";
     std::string out = run_cipher(mixed);
     EXPECT_EQ(out[2], '\t');
     EXPECT_EQ(out[4], '\n');

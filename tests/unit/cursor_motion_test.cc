@@ -22,8 +22,7 @@ TEST_P(CursorMotion, TakesTheCheapestCorrectWay) {
     const motion_case& m = GetParam();
     ASSERT_TRUE(motion_setup(m.term, 24, 80, m.crlf)) << m.term;
     EXPECT_EQ(std::string(motion_plan(m.frow, m.fcol, m.row, m.col)), m.sent)
-        << m.term << " (" << m.frow << "," << m.fcol << ") to (" << m.row << "," << m.col
-        << ")";
+        << m.term << " (" << m.frow << "," << m.fcol << ") to (" << m.row << "," << m.col << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,8 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
         motion_case{"xterm", true, 20, 70, 2, 5, "\x1b[3;6H"},
         motion_case{"xterm", true, 5, 10, 0, 0, "\x1b[H"},
         // A terminal without counted steps or column addressing repeats single steps.
-        motion_case{"vt52", false, 5, 10, 6, 0, "\r\x1b" "B"},
-        motion_case{"vt52", false, 5, 10, 5, 11, "\x1b" "C"},
+        motion_case{"vt52", false, 5, 10, 6, 0,
+                    "\r\x1b"
+                    "B"},
+        motion_case{"vt52", false, 5, 10, 5, 11,
+                    "\x1b"
+                    "C"},
         motion_case{"vt52", false, -1, -1, 3, 4, "\x1bY#$"}));
 
 }  // namespace

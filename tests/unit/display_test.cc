@@ -1,11 +1,12 @@
 // Redisplay, mode lines and the message line against the scripted terminal; the key
 // table and the input queue of the driver.
+#include "display/display.hh"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "dispatch/main.hh"
-#include "display/display.hh"
 #include "display/window.hh"
 #include "edit/random.hh"
 #include "editor_fixture.hh"
@@ -18,11 +19,12 @@ namespace vexil::testing {
 namespace {
 
 class Display : public EditorTest {
-protected:
+   protected:
     // Puts text in the buffer with the point at offset off of line n (from 0), then draws.
     void show(const std::string& text, int n = 0, int off = 0) {
         set_buffer_text(text);
-        for (int i = 0; i < n; ++i) curwp->dot_line = curwp->dot_line->next;
+        for (int i = 0; i < n; ++i)
+            curwp->dot_line = curwp->dot_line->next;
         curwp->dot_offset = off;
         curwp->flags |= WIN_HARD | WIN_MODE;
         update(TRUE);
@@ -92,7 +94,8 @@ TEST_F(Display, ModeLineShowsScrollTimeAndPosition) {
 TEST_F(Display, WithoutModeLinesTheWindowShowsOneMoreLine) {
     modeflag = FALSE;
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "l" + std::to_string(i) + "\n";
+    for (int i = 0; i < 30; ++i)
+        text += "l" + std::to_string(i) + "\n";
     show(text);
     EXPECT_EQ(screen_row(22), "l22");
     modeflag = TRUE;
@@ -104,16 +107,18 @@ struct frame_case {
 };
 
 class ForcedRow : public ::testing::TestWithParam<frame_case> {
-protected:
+   protected:
     void SetUp() override { start_editor(7, 40); }  // one window of 5 rows
     void TearDown() override { stop_editor(); }
 };
 
 TEST_P(ForcedRow, PutsThePointLineOnItsRow) {
     std::string text;
-    for (int i = 0; i < 40; ++i) text += std::to_string(i) + "\n";
+    for (int i = 0; i < 40; ++i)
+        text += std::to_string(i) + "\n";
     set_buffer_text(text);
-    for (int i = 0; i < 20; ++i) curwp->dot_line = curwp->dot_line->next;
+    for (int i = 0; i < 20; ++i)
+        curwp->dot_line = curwp->dot_line->next;
     curwp->force_row = GetParam().force_row;
     curwp->flags |= WIN_FORCE;
     update(TRUE);
@@ -129,9 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForcedRow,
 TEST_F(Display, SmoothScrollingMovesByOneLine) {
     sscroll = TRUE;
     std::string text;
-    for (int i = 0; i < 60; ++i) text += std::to_string(i) + "\n";
+    for (int i = 0; i < 60; ++i)
+        text += std::to_string(i) + "\n";
     show(text);
-    for (int i = 0; i < 22; ++i) curwp->dot_line = curwp->dot_line->next;
+    for (int i = 0; i < 22; ++i)
+        curwp->dot_line = curwp->dot_line->next;
     curwp->flags |= WIN_MOVE;
     update(TRUE);
     EXPECT_EQ(screen_row(0), "1");
@@ -159,7 +166,8 @@ TEST_F(Display, WholeWindowScrollingStepsByHjump) {
 TEST_F(Display, ExtendedLineShiftsOnlyTheCurrentLine) {
     hscroll = FALSE;
     std::string wide;
-    for (int i = 0; i < 200; ++i) wide += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 200; ++i)
+        wide += static_cast<char>('a' + i % 26);
     show(wide + "\n" + wide, 0, 79);
     EXPECT_EQ(lbound, 73);
     EXPECT_EQ(screen_row(0), "$" + wide.substr(74, 78) + "$");
@@ -227,27 +235,26 @@ TEST_P(Messages, ShowTheirDirectives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Messages,
-    ::testing::Values(
-        message_case{"Line 3/10 Col 4/7 Char 20/99 (20%) char = 0x7F",
-                     [] {
-                         mlwrite("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x", 3L, 10L,
-                                 4, 7, 20L, 99L, 20, 127);
-                         return message_line();
-                     }},
-        message_case{"-12 17 2.50 0.07 q",
-                     [] {
-                         mlwrite("%d %o %f %f %q", -12, 15, 250, 7);
-                         return message_line();
-                     }},
-        message_case{"%Out of memory",
-                     [] {
-                         mlabort("%%Out of memory");
-                         return message_line();
-                     }},
-        message_case{"50%% sure", [] {
-                         mlforce("50%% sure");
-                         return message_line();
-                     }}));
+    ::testing::Values(message_case{"Line 3/10 Col 4/7 Char 20/99 (20%) char = 0x7F",
+                                   [] {
+                                       mlwrite("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x",
+                                               3L, 10L, 4, 7, 20L, 99L, 20, 127);
+                                       return message_line();
+                                   }},
+                      message_case{"-12 17 2.50 0.07 q",
+                                   [] {
+                                       mlwrite("%d %o %f %f %q", -12, 15, 250, 7);
+                                       return message_line();
+                                   }},
+                      message_case{"%Out of memory",
+                                   [] {
+                                       mlabort("%%Out of memory");
+                                       return message_line();
+                                   }},
+                      message_case{"50%% sure", [] {
+                                       mlforce("50%% sure");
+                                       return message_line();
+                                   }}));
 
 TEST_F(Display, LongMessageIsCutButRecordedWhole) {
     std::string text(100, 'm');
@@ -270,7 +277,7 @@ TEST_F(Display, MessagesSwitchedOffLeaveTheLineButForcedOnesShow) {
 // ---- the key table and the input queue
 
 class KeyTable : public EditorTest {
-protected:
+   protected:
     void SetUp() override {
         EditorTest::SetUp();
         keyboard_reset();
@@ -283,7 +290,7 @@ TEST_F(KeyTable, FirstCodeWinsAndSingleBytesAreRefused) {
     EXPECT_EQ(addkey("\x1b[A", SPEC | 'N'), TRUE);
     EXPECT_EQ(addkey("\x1b[B", SPEC | 'N'), TRUE);
     EXPECT_EQ(keynodes_used(), 4);
-    EXPECT_EQ(addkey("\x1b[", SPEC | 'Z'), TRUE);  // a prefix of a known sequence
+    EXPECT_EQ(addkey("\x1b[", SPEC | 'Z'), TRUE);     // a prefix of a known sequence
     EXPECT_EQ(addkey("\x1b[A~", SPEC | 'Z'), FALSE);  // would extend a complete one
     EXPECT_EQ(addkey("x", SPEC | 'Z'), FALSE);
     EXPECT_EQ(addkey(nullptr, SPEC | 'Z'), FALSE);
@@ -292,11 +299,18 @@ TEST_F(KeyTable, FirstCodeWinsAndSingleBytesAreRefused) {
 
 TEST_F(KeyTable, FullPoolRefusesWithAMessage) {
     std::string seq = "\x1b";
-    for (int i = 0; i < NKEYNODES - 3; ++i) seq += 'a';
+    for (int i = 0; i < NKEYNODES - 3; ++i)
+        seq += 'a';
     ASSERT_EQ(addkey(seq.c_str(), SPEC | 'A'), TRUE);
-    EXPECT_EQ(addkey("\x1b" "bcd", SPEC | 'B'), FALSE);
+    EXPECT_EQ(addkey("\x1b"
+                     "bcd",
+                     SPEC | 'B'),
+              FALSE);
     EXPECT_EQ(message_line(), "No more room for key entries.");
-    EXPECT_EQ(addkey("\x1b" "bc", SPEC | 'B'), TRUE);
+    EXPECT_EQ(addkey("\x1b"
+                     "bc",
+                     SPEC | 'B'),
+              TRUE);
     EXPECT_EQ(keynodes_used(), NKEYNODES);
 }
 
@@ -311,10 +325,12 @@ TEST_F(KeyTable, PaletteCommands) {
 }
 
 TEST_F(KeyTable, FullQueueBeepsAndDropsTheExtraEntry) {
-    for (int i = 0; i < 65; ++i) qin(i + 1);
+    for (int i = 0; i < 65; ++i)
+        qin(i + 1);
     EXPECT_EQ(script.bells, 1);
     EXPECT_NE(typahead(), 0);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(ttgetc(), i + 1);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(ttgetc(), i + 1);
     EXPECT_EQ(typahead(), 0);
     qin(5);
     qrep(SPEC | 'P');

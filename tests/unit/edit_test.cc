@@ -19,14 +19,16 @@ using Edit = EditorTest;
 // Puts the point at offset off of line number row (0-based).
 void put_point(int row, int off) {
     line* lp = curbp->header->next;
-    while (row-- > 0) lp = lp->next;
+    while (row-- > 0)
+        lp = lp->next;
     curwp->dot_line = lp;
     curwp->dot_offset = off;
 }
 
 int point_row() {
     int row = 0;
-    for (line* lp = curbp->header->next; lp != curwp->dot_line; lp = lp->next) ++row;
+    for (line* lp = curbp->header->next; lp != curwp->dot_line; lp = lp->next)
+        ++row;
     return row;
 }
 
@@ -50,18 +52,17 @@ TEST_P(Column, FollowsTheDisplayRule) {
     EXPECT_EQ(findcol(curwp->dot_line, c.offset), c.column);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Column,
-    ::testing::Values(column_case{"abc", 3, 8, 0, 3},
-                      column_case{"a\tb", 2, 8, 0, 8},        // tab to the next stop
-                      column_case{"a\tb", 2, 4, 0, 4},
-                      column_case{"a\tb", 2, 0, 0, 3},        // no tab width: ^I
-                      column_case{"\x01x", 1, 8, 0, 2},       // control character
-                      column_case{"\x7f", 1, 8, 0, 2},
-                      column_case{"\x89", 1, 8, 1, 5},        // escaped tab takes 5
-                      column_case{"\x81", 1, 8, 1, 4},
-                      column_case{"\xc1", 1, 8, 1, 3},
-                      column_case{"\xc1", 1, 8, 0, 1}));      // plain high byte
+INSTANTIATE_TEST_SUITE_P(Cases, Column,
+                         ::testing::Values(column_case{"abc", 3, 8, 0, 3},
+                                           column_case{"a\tb", 2, 8, 0, 8},  // tab to the next stop
+                                           column_case{"a\tb", 2, 4, 0, 4},
+                                           column_case{"a\tb", 2, 0, 0, 3},   // no tab width: ^I
+                                           column_case{"\x01x", 1, 8, 0, 2},  // control character
+                                           column_case{"\x7f", 1, 8, 0, 2},
+                                           column_case{"\x89", 1, 8, 1, 5},  // escaped tab takes 5
+                                           column_case{"\x81", 1, 8, 1, 4},
+                                           column_case{"\xc1", 1, 8, 1, 3},
+                                           column_case{"\xc1", 1, 8, 0, 1}));  // plain high byte
 
 TEST_F(Edit, FirstNonBlankColumnAndFindcolBelowOne) {
     set_buffer_text("  \tab");
@@ -94,12 +95,16 @@ TEST_F(Edit, TypedTabIsACharacterOrSoftSpaces) {
 }
 
 TEST_F(Edit, TabWithArgumentSetsTheSoftTabWidth) {
-    EXPECT_EQ(run_keys("\x1b" "4\t"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "4\t"),
+              TRUE);
     EXPECT_EQ(stabsize, 4);
     EXPECT_EQ(buffer_text(), "");
     run_keys("\t");
     EXPECT_EQ(buffer_text(), "    ");
-    run_keys("\x1b" "0\t");
+    run_keys(
+        "\x1b"
+        "0\t");
     EXPECT_EQ(stabsize, 0);
     run_keys("\t");
     EXPECT_EQ(buffer_text(), "    \t");
@@ -124,7 +129,9 @@ TEST_F(Edit, NewlineRunsTheWrapHookOnceBeyondTheFillColumn) {
     set_buffer_text(std::string(80, 'x'));
     curwp->dot_offset = 80;
     wraps = 0;
-    EXPECT_EQ(run_keys("\x1b" "3\r"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "3\r"),
+              TRUE);
     EXPECT_EQ(wraps, 1);
     EXPECT_EQ(buffer_text(), std::string(80, 'x') + "\n\n\n");
     wraps = 0;
@@ -136,7 +143,9 @@ TEST_F(Edit, NewlineRunsTheWrapHookOnceBeyondTheFillColumn) {
 
 TEST_F(Edit, NewlineWithZeroOrNegativeCount) {
     set_buffer_text("ab");
-    EXPECT_EQ(run_keys("\x1b" "0\r"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "0\r"),
+              TRUE);
     EXPECT_EQ(buffer_text(), "ab");
     EXPECT_EQ(run_keys("\x15-\r"), FALSE);
     EXPECT_EQ(buffer_text(), "ab");
@@ -176,7 +185,9 @@ TEST_F(Edit, CModePoundGoesToColumnZero) {
     curbp->modes |= MDCMOD;
     set_buffer_text("   ");
     curwp->dot_offset = 3;
-    run_keys("\x1b" "3#");
+    run_keys(
+        "\x1b"
+        "3#");
     EXPECT_EQ(buffer_text(), "#");  // one '#' whatever the count
     set_buffer_text("x ");
     curwp->dot_offset = 2;
@@ -222,13 +233,18 @@ TEST_F(Edit, QuoteInsertsControlCharacterOrKeyName) {
     run_keys("\x11\x01");
     EXPECT_EQ(buffer_text(), "\x01");
     set_buffer_text("");
-    type("\x1b" "2\x11");  // M-2 ^Q, then the extended key FNP
+    type(
+        "\x1b"
+        "2\x11");  // M-2 ^Q, then the extended key FNP
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');
     run_keys("");
     EXPECT_EQ(buffer_text(), "FNPFNP");
-    EXPECT_EQ(run_keys("\x1b" "0\x11" "a"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "0\x11"
+                       "a"),
+              TRUE);
     EXPECT_EQ(buffer_text(), "FNPFNP");
 }
 
@@ -248,7 +264,6 @@ TEST_F(Edit, GotoMatchingFence) {
     EXPECT_EQ(point_row(), 0);
 }
 
-
 struct kill_case {
     const char* keys;
     int row, offset;
@@ -266,18 +281,26 @@ TEST_P(KillLine, KillsTheAmountTheArgumentNames) {
     EXPECT_EQ(run_keys(c.keys), c.status);
     EXPECT_EQ(buffer_text(), c.text);
     EXPECT_EQ(killed_text(), c.kill);
-    run_keys("\x1b" "9\x1f");  // undo brings the text back
+    run_keys(
+        "\x1b"
+        "9\x1f");  // undo brings the text back
     EXPECT_EQ(buffer_text(), "one\ntwo\nthree");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KillLine,
     ::testing::Values(kill_case{"\x0b", 0, 1, "o\ntwo\nthree", "ne", TRUE},
-                      kill_case{"\x0b", 0, 3, "onetwo\nthree", "\r", TRUE},       // the line break
+                      kill_case{"\x0b", 0, 3, "onetwo\nthree", "\r", TRUE},      // the line break
                       kill_case{"\x0b\x0b", 0, 1, "otwo\nthree", "ne\r", TRUE},  // one entry
-                      kill_case{"\x1b" "0\x0b", 1, 2, "one\no\nthree", "tw", TRUE},
-                      kill_case{"\x1b" "2\x0b", 0, 1, "othree", "ne\rtwo\r", TRUE},
-                      kill_case{"\x1b" "2\x0b", 2, 0, "one\ntwo\nthree", "", FALSE},  // too far
+                      kill_case{"\x1b"
+                                "0\x0b",
+                                1, 2, "one\no\nthree", "tw", TRUE},
+                      kill_case{"\x1b"
+                                "2\x0b",
+                                0, 1, "othree", "ne\rtwo\r", TRUE},
+                      kill_case{"\x1b"
+                                "2\x0b",
+                                2, 0, "one\ntwo\nthree", "", FALSE},  // too far
                       kill_case{"\x15-\x0b", 1, 1, "wo\nthree", "one\rt", TRUE},
                       kill_case{"\x1b-2\x0b", 1, 1, "one\ntwo\nthree", "", FALSE}));
 
@@ -296,7 +319,9 @@ TEST_F(Edit, DeletingCharacters) {
     EXPECT_EQ(buffer_text(), "abcdef");
     EXPECT_EQ(run_keys("\x08"), TRUE);
     EXPECT_EQ(buffer_text(), "abdef");
-    EXPECT_EQ(run_keys("\x1b" "2\x04"), TRUE);  // with an argument: a kill
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x04"),
+              TRUE);  // with an argument: a kill
     EXPECT_EQ(buffer_text(), "abf");
     EXPECT_EQ(killed_text(), "de");
     EXPECT_EQ(run_keys("\x15-\x04"), TRUE);  // negative: backward
@@ -308,7 +333,9 @@ TEST_F(Edit, DeletingCharacters) {
 TEST_F(Edit, DeletePreviousPastTheStartDeletesNothing) {
     set_buffer_text("abcdef");
     curwp->dot_offset = 3;
-    EXPECT_EQ(run_keys("\x1b" "5\x08"), FALSE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "5\x08"),
+              FALSE);
     EXPECT_EQ(buffer_text(), "abcdef");
     EXPECT_EQ(curwp->dot_offset, 0);
 }
@@ -343,7 +370,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Twiddle,
 TEST_F(Edit, OpenLineKeepsThePointBeforeTheBreaks) {
     set_buffer_text("abcd");
     curwp->dot_offset = 2;
-    EXPECT_EQ(run_keys("\x1b" "2\x0f"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x0f"),
+              TRUE);
     EXPECT_EQ(buffer_text(), "ab\n\ncd");
     EXPECT_EQ(point_row(), 0);
     EXPECT_EQ(curwp->dot_offset, 2);
@@ -381,8 +410,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Edit, TabRegionCommandsNeedATabWidth) {
     set_buffer_text("a\tb");
     tabsize = 0;
-    EXPECT_EQ(run_keys("\x1b" "1\x18\x04"), FALSE);
-    EXPECT_EQ(run_keys("\x1b" "1\x18\x05"), FALSE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "1\x18\x04"),
+              FALSE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "1\x18\x05"),
+              FALSE);
     EXPECT_EQ(buffer_text(), "a\tb");
 }
 
@@ -437,11 +470,15 @@ TEST_P(ViewMode, ChangingCommandsRefuse) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewMode,
                          ::testing::Values(view_case{"\t"}, view_case{"\r"}, view_case{"\n"},
-                                           view_case{"\x18\x0f"}, view_case{"\x11" "a"},
-                                           view_case{"\x04"}, view_case{"\x08"},
-                                           view_case{"\x0b"}, view_case{"\x14"},
-                                           view_case{"\x0f"}, view_case{"\x1b" "1\x18\x04"},
-                                           view_case{"\x1b" "1\x18\x14"}));
+                                           view_case{"\x18\x0f"},
+                                           view_case{"\x11"
+                                                     "a"},
+                                           view_case{"\x04"}, view_case{"\x08"}, view_case{"\x0b"},
+                                           view_case{"\x14"}, view_case{"\x0f"},
+                                           view_case{"\x1b"
+                                                     "1\x18\x04"},
+                                           view_case{"\x1b"
+                                                     "1\x18\x14"}));
 
 }  // namespace
 }  // namespace vexil::testing

@@ -1,7 +1,6 @@
 // The file commands through their keys, the command line's files and options, quick-exit,
 // auto-save and help.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -29,9 +28,11 @@ constexpr const char* INSERT = "\x18\x09";  // ^X^I
 constexpr const char* RENAME = "\x18N";     // ^XN
 
 class FileCommands : public EditorTest {
-protected:
+   protected:
     scratch_dir dir;
-    std::string make(const std::string& name, const std::string& bytes) { return dir.make(name, bytes); }
+    std::string make(const std::string& name, const std::string& bytes) {
+        return dir.make(name, bytes);
+    }
     int find(const std::string& path) { return run_keys(std::string(FIND) + path + "\r"); }
 };
 
@@ -171,8 +172,12 @@ TEST_F(FileCommands, EncryptionKeyPromptAndRoundTrip) {
     curbp->flags |= BUF_CHANGED;
     EXPECT_EQ(run_keys(std::string(SAVE) + "pw\r"), TRUE);  // the save asks for the key
     EXPECT_EQ(read_file(p).find("attack"), std::string::npos);
-    for (const std::string& m : script.messages) EXPECT_EQ(m.find("pw"), std::string::npos) << m;
-    EXPECT_EQ(run_keys("\x1b" "E" "pw\r"), TRUE);  // M-E: the same key again
+    for (const std::string& m : script.messages)
+        EXPECT_EQ(m.find("pw"), std::string::npos) << m;
+    EXPECT_EQ(run_keys("\x1b"
+                       "E"
+                       "pw\r"),
+              TRUE);  // M-E: the same key again
     EXPECT_EQ(readin(p.c_str(), TRUE), TRUE);
     EXPECT_EQ(buffer_text(), "attack at dawn");
 }
@@ -213,7 +218,8 @@ TEST_F(FileCommands, CommandLineFilesAreReadWhenFirstShown) {
     std::string p1 = make("one.txt", "first\n"), p2 = make("two.txt", "l1\nl2\nl3 xyz\n");
     std::vector<std::string> args = {"vexil", "-v", p1, "-c", "+3", "-p4", p2};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     EXPECT_EQ(dcline(static_cast<int>(argv.size()), argv.data(), TRUE), TRUE);
     EXPECT_EQ(bfind("main", FALSE, 0), nullptr);
     EXPECT_STREQ(curbp->buf_name, "one.txt");
@@ -241,7 +247,8 @@ TEST_F(FileCommands, CommandLineGotoAndKey) {
     }
     std::vector<std::string> args = {"vexil", "-ksesame", "-g2", "-p6", p};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     dcline(static_cast<int>(argv.size()), argv.data(), TRUE);
     EXPECT_STREQ(argv[1], "-k");  // the key no longer shows in the process's arguments
     EXPECT_EQ(buffer_text(), "open sesame\nline two");
@@ -250,7 +257,8 @@ TEST_F(FileCommands, CommandLineGotoAndKey) {
 
     std::vector<std::string> bad = {"vexil", "-p99", make("short", "x\n")};
     std::vector<char*> bargv;
-    for (auto& a : bad) bargv.push_back(a.data());
+    for (auto& a : bad)
+        bargv.push_back(a.data());
     dcline(static_cast<int>(bargv.size()), bargv.data(), TRUE);
     EXPECT_EQ(last_message(), "[Bogus goto argument]");
 }
@@ -265,7 +273,8 @@ TEST_F(FileCommands, CommandLineRefusesAFileNameTooLongToKeep) {
     std::string other = make("other.txt", "other\n");
     std::vector<std::string> args = {"vexil", longname, other};
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     EXPECT_EQ(dcline(static_cast<int>(argv.size()), argv.data(), TRUE), TRUE);
     for (buffer* bp = bheadp; bp; bp = bp->next)
         EXPECT_NE(std::string(bp->file_name).rfind(longdir, 0), 0u) << bp->buf_name;

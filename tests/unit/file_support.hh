@@ -8,7 +8,7 @@ namespace vexil::testing {
 
 // A fresh directory under /tmp, removed with everything in it when the object goes.
 class scratch_dir {
-public:
+   public:
     scratch_dir();
     ~scratch_dir();
     scratch_dir(const scratch_dir&) = delete;
@@ -18,7 +18,7 @@ public:
     // Writes bytes into the file name inside the directory; returns its path.
     std::string make(const std::string& name, const std::string& bytes) const;
 
-private:
+   private:
     std::string dir_;
 };
 
@@ -30,13 +30,13 @@ std::string read_file(const std::string& path);
 // While alive, the process runs as an unprivileged user when it started as root (real and
 // effective ids, so that access() sees it too); nothing changes for other users.
 class unprivileged {
-public:
+   public:
     unprivileged();
     ~unprivileged();
     unprivileged(const unprivileged&) = delete;
     unprivileged& operator=(const unprivileged&) = delete;
 
-private:
+   private:
     bool switched_ = false;
 };
 

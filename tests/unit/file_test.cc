@@ -1,7 +1,8 @@
 // Reading files into buffers, inserting them, writing and safe saving, with the real-world
 // inputs: odd bytes and endings, empty and unwritable files, directories, a full disk.
-#include <gtest/gtest.h>
+#include "files/file.hh"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/crypt.hh"
-#include "files/file.hh"
 #include "files/fileio.hh"
 #include "text/arena.hh"
 #include "text/buffer.hh"
@@ -26,13 +26,16 @@ namespace vexil::testing {
 namespace {
 
 class Files : public EditorTest {
-protected:
+   protected:
     scratch_dir dir;
-    std::string make(const std::string& name, const std::string& bytes) { return dir.make(name, bytes); }
+    std::string make(const std::string& name, const std::string& bytes) {
+        return dir.make(name, bytes);
+    }
     // Files left in the scratch directory.
     int entries() {
         int n = 0;
-        for (auto& e : std::filesystem::directory_iterator(dir.path(""))) (void)e, ++n;
+        for (auto& e : std::filesystem::directory_iterator(dir.path("")))
+            (void)e, ++n;
         return n;
     }
 };
@@ -41,8 +44,8 @@ TEST(FileNames, BufferNameIsTheBaseUpToASemicolon) {
     struct {
         const char* file;
         const char* name;
-    } cases[] = {{"/a/b/notes.txt", "notes.txt"}, {"plain", "plain"}, {"dir/ver;3", "ver"},
-                 {"ends/", ""}};
+    } cases[] = {
+        {"/a/b/notes.txt", "notes.txt"}, {"plain", "plain"}, {"dir/ver;3", "ver"}, {"ends/", ""}};
     char b[NBUFN];
     for (auto& c : cases) {
         makename(b, c.file);
@@ -79,7 +82,8 @@ const read_case read_cases[] = {
     {"no final newline", "a\nb", "a\nb", "[Read 2 lines]"},
     {"one line", "solo\n", "solo", "[Read 1 line]"},
     {"empty", "", "", "[Read 0 line]"},
-    {"odd bytes", std::string("\0x\xfe\n\x80", 5), std::string("\0x\xfe\n\x80", 5), "[Read 2 lines]"},
+    {"odd bytes", std::string("\0x\xfe\n\x80", 5), std::string("\0x\xfe\n\x80", 5),
+     "[Read 2 lines]"},
 };
 
 TEST_F(Files, ReadinLoadsEveryKindOfFileWithoutLoss) {
@@ -178,7 +182,8 @@ TEST_F(Files, ReadingIntoAChangedBufferAsksFirst) {
 
 TEST_F(Files, OutOfMemoryKeepsTheLinesReadAndMarksTheBufferTruncated) {
     std::string text;
-    for (int i = 0; i < 20000; ++i) text += "line of text " + std::to_string(i) + "\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "line of text " + std::to_string(i) + "\n";
     std::string p = make("f", text);
     for (long nth = 1; nth < 6; ++nth) {
         room_inject(nth, true);
@@ -227,7 +232,7 @@ TEST_F(Files, SafeSaveKeepsPermissionsAndLinksAndLeavesNoTemporary) {
 
 // Writes stop at a few kilobytes while alive, as on a full disk.
 class small_disk {
-public:
+   public:
     explicit small_disk(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         rlimit lim = saved_;
@@ -240,7 +245,7 @@ public:
         std::signal(SIGXFSZ, old_handler_);
     }
 
-private:
+   private:
     rlimit saved_;
     void (*old_handler_)(int);
 };
@@ -249,7 +254,8 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     std::string old = "precious\n";
     std::string p = make("doc", old);
     std::string text;
-    for (int i = 0; i < 4000; ++i) text += "a line that will not fit " + std::to_string(i) + "\n";
+    for (int i = 0; i < 4000; ++i)
+        text += "a line that will not fit " + std::to_string(i) + "\n";
     text.pop_back();
     set_buffer_text(text);
     bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
@@ -345,7 +351,8 @@ TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
 
 TEST_F(Files, ArenaLinesEditAndGiveTheirChunksBack) {
     std::string text;
-    for (int i = 0; i < 50000; ++i) text += "row " + std::to_string(i) + "\n";
+    for (int i = 0; i < 50000; ++i)
+        text += "row " + std::to_string(i) + "\n";
     std::string p = make("many", text);
     int before = arena_chunks();
     ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);

@@ -1,7 +1,8 @@
 // The line layer: every line ending, lines longer than a read block, odd bytes, writing
 // with the line terminator, and symbolic links resolved into the buffer's file name.
-#include <gtest/gtest.h>
+#include "files/fileio.hh"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,13 +11,12 @@
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
 #include "file_support.hh"
-#include "files/fileio.hh"
 
 namespace vexil::testing {
 namespace {
 
 class LineLayer : public EditorTest {
-protected:
+   protected:
     scratch_dir dir;
 
     // The lines ffgetline delivers for a file holding bytes, and the status that ended them.
@@ -26,7 +26,8 @@ protected:
         std::vector<std::string> out;
         EXPECT_EQ(ffropen(p.c_str()), FIO_SUCCESS);
         int len, s;
-        while ((s = ffgetline(&len)) == FIO_SUCCESS) out.emplace_back(fline, static_cast<size_t>(len));
+        while ((s = ffgetline(&len)) == FIO_SUCCESS)
+            out.emplace_back(fline, static_cast<size_t>(len));
         if (last) *last = s;
         EXPECT_EQ(ffclose(), FIO_SUCCESS);
         return out;
@@ -49,7 +50,9 @@ const ending_case ending_cases[] = {
     {"carriage return at the end", "a\r", {"a"}},
     {"empty file", "", {}},
     {"only a newline", "\n", {""}},
-    {"NUL and high bytes", std::string("n\0l\n\xff\xe9\x80\n", 8), {std::string("n\0l", 3), "\xff\xe9\x80"}},
+    {"NUL and high bytes",
+     std::string("n\0l\n\xff\xe9\x80\n", 8),
+     {std::string("n\0l", 3), "\xff\xe9\x80"}},
     {"CRLF split by a block", block_edge + "\r\nnext\n", {block_edge, "next"}},
     {"one-megabyte line", std::string(1 << 20, 'm') + "\nz", {std::string(1 << 20, 'm'), "z"}},
 };

@@ -17,14 +17,15 @@ struct key_text {
 };
 
 constexpr key_text written[] = {
-    {0x141, "^A"},   {0x543, "^X^C"}, {0x343, "M-^C"}, {0x942, "FN^B"}, {0x4042, "A-B"},
-    {0x420, "^X "},  {0x120, "^@"},   {0x83C, "FN<"},  {0x13F, "^?"},   {0x2831, "S-FN1"},
-    {0x258, "M-X"},  {0x23F, "M-?"},  {0x61, "a"},
+    {0x141, "^A"},  {0x543, "^X^C"}, {0x343, "M-^C"}, {0x942, "FN^B"}, {0x4042, "A-B"},
+    {0x420, "^X "}, {0x120, "^@"},   {0x83C, "FN<"},  {0x13F, "^?"},   {0x2831, "S-FN1"},
+    {0x258, "M-X"}, {0x23F, "M-?"},  {0x61, "a"},
 };
 
 TEST(KeyText, CmdstrWritesEachFlagInOrder) {
     char buf[16];
-    for (const key_text& k : written) EXPECT_STREQ(cmdstr(k.code, buf), k.text) << k.code;
+    for (const key_text& k : written)
+        EXPECT_STREQ(cmdstr(k.code, buf), k.text) << k.code;
 }
 
 TEST(KeyText, StockReadsWhatCmdstrWrites) {
@@ -45,8 +46,8 @@ TEST(KeyText, StockUpperCasesOnlyMetaAndCtlxKeys) {
         const char* text;
         int code;
     } cases[] = {
-        {"M-x", 0x258},   {"^X^F", 0x546}, {"FN^B", 0x942}, {"^a", CTRL | 'a'},
-        {"^X", 0x158},    {"^Xf", 0x446},  {"\x01", 0x141}, {"FNb", SPEC | 'b'},
+        {"M-x", 0x258}, {"^X^F", 0x546}, {"FN^B", 0x942}, {"^a", CTRL | 'a'},
+        {"^X", 0x158},  {"^Xf", 0x446},  {"\x01", 0x141}, {"FNb", SPEC | 'b'},
     };
     char buf[16];
     for (auto& c : cases) {
@@ -90,7 +91,9 @@ TEST_F(KeyReading, ControlCharactersFoldIntoCtrlCodes) {
 }
 
 TEST_F(KeyReading, GetcmdJoinsPrefixAndKey) {
-    type("\x1b" "f\x18\x06");
+    type(
+        "\x1b"
+        "f\x18\x06");
     EXPECT_EQ(getcmd(), META | 'F');
     EXPECT_EQ(getcmd(), CTLX | CTRL | 'F');
 }

@@ -9,7 +9,7 @@ namespace vexil::testing {
 namespace {
 
 class KillRing : public EditorTest {
-protected:
+   protected:
     void SetUp() override {
         EditorTest::SetUp();
         bind_test_kill();
@@ -18,21 +18,29 @@ protected:
     void kills(std::initializer_list<const char*> texts) {
         for (const char* t : texts) {
             next_kill();
-            for (const char* p = t; *p; ++p) kinsert(0, *p);
+            for (const char* p = t; *p; ++p)
+                kinsert(0, *p);
         }
     }
 };
 
 TEST_F(KillRing, ConsecutiveKillsAppend) {
     set_buffer_text("abcdef");
-    run_keys(std::string("\x1b" "2") + KILL_KEYS + "\x1b" "3" + KILL_KEYS);
+    run_keys(std::string("\x1b"
+                         "2") +
+             KILL_KEYS +
+             "\x1b"
+             "3" +
+             KILL_KEYS);
     EXPECT_EQ(killed(), "abcde");
     EXPECT_EQ(buffer_text(), "f");
 }
 
 TEST_F(KillRing, KillAfterAnotherCommandStartsTheNextBuffer) {
     set_buffer_text("abcdef");
-    run_keys(std::string("\x1b" "2") + KILL_KEYS + "\x06" + KILL_KEYS);
+    run_keys(std::string("\x1b"
+                         "2") +
+             KILL_KEYS + "\x06" + KILL_KEYS);
     EXPECT_EQ(killed(), "d");
     EXPECT_EQ(buffer_text(), "cef");
     cycle_ring(TRUE, 1);
@@ -41,9 +49,12 @@ TEST_F(KillRing, KillAfterAnotherCommandStartsTheNextBuffer) {
 
 TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
     std::string text;
-    for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 300; ++i)
+        text += static_cast<char>('a' + i % 26);
     set_buffer_text(text);
-    run_keys(std::string("\x1b" "300") + KILL_KEYS);
+    run_keys(std::string("\x1b"
+                         "300") +
+             KILL_KEYS);
     ASSERT_NE(kbufh[kill_index], kbufp[kill_index]);
     EXPECT_EQ(kbufh[kill_index]->next, kbufp[kill_index]);
     EXPECT_EQ(kused[kill_index], 50);
@@ -55,7 +66,9 @@ TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
 TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
     set_buffer_text("one two three");
     put_point(0, 8);
-    run_keys(std::string("\x1b" "5") + KILL_KEYS + "\x15-4" + KILL_KEYS);
+    run_keys(std::string("\x1b"
+                         "5") +
+             KILL_KEYS + "\x15-4" + KILL_KEYS);
     EXPECT_EQ(killed(), "two three");
     EXPECT_EQ(buffer_text(), "one ");
     run_keys("\x19");
@@ -64,7 +77,8 @@ TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
 
 TEST_F(KillRing, LongBackwardKillFillsChunksFromTheirEnds) {
     std::string text;
-    for (int i = 0; i < 600; ++i) text += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 600; ++i)
+        text += static_cast<char>('A' + i % 26);
     set_buffer_text(text);
     put_point(0, 600);
     EXPECT_EQ(test_kill(FALSE, -600), TRUE);
@@ -122,7 +136,9 @@ TEST_F(KillRing, YankEmptyChangesNothing) {
 TEST_F(KillRing, YankRepeatsAndKeepsTheKill) {
     kills({"xy\rz"});
     set_buffer_text("");
-    EXPECT_EQ(run_keys("\x1b" "2\x19"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x19"),
+              TRUE);
     EXPECT_EQ(buffer_text(), "xy\nzxy\nz");
     EXPECT_EQ(last_size, 4);
     EXPECT_EQ(killed(), "xy\rz");
@@ -195,7 +211,9 @@ TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
     set_buffer_text("");
     run_keys("\x1by");  // no argument and no yank before: the current buffer
     EXPECT_EQ(buffer_text(), "new");
-    run_keys("\x1b" "1\x1by");
+    run_keys(
+        "\x1b"
+        "1\x1by");
     EXPECT_EQ(buffer_text(), "newold");
 }
 
@@ -205,7 +223,8 @@ TEST_F(KillRing, DeleteKillRingEmptiesEveryBuffer) {
     EXPECT_EQ(run_keys("\x1b\x19"), TRUE);
     EXPECT_EQ(last_message(), "[Kill ring cleared]");
     EXPECT_EQ(kill_index, at);
-    for (int k = 0; k < NKILLS; ++k) EXPECT_EQ(kbufh[k], nullptr);
+    for (int k = 0; k < NKILLS; ++k)
+        EXPECT_EQ(kbufh[k], nullptr);
     set_buffer_text("z");
     run_keys("\x19");
     EXPECT_EQ(buffer_text(), "z");

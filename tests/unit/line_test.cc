@@ -1,17 +1,18 @@
 // Line primitives: text changes and the positions of every window that shows the buffer.
+#include "text/line.hh"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "editor_fixture.hh"
-#include "text/line.hh"
 #include "text/undo.hh"
 
 namespace vexil::testing {
 namespace {
 
 class Lines : public EditorTest {
-protected:
+   protected:
     // A second window on the current buffer, linked after the current one.
     window* second_window() {
         auto* wp = static_cast<window*>(std::calloc(1, sizeof(window)));

@@ -35,17 +35,30 @@ TEST_P(NumericArgument, GivesTheCountThePartsDescribe) {
 
 void PrintTo(const arg_case& c, std::ostream* os) { *os << "keys of \"" << c.text << "\""; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NumericArgument,
-    ::testing::Values(arg_case{"\x1b" "5x", "xxxxx", TRUE},             // meta digit
-                      arg_case{"\x1b" "12y", "yyyyyyyyyyyy", TRUE},      // several meta digits
-                      arg_case{"\x1b-x", "", TRUE},                      // lone minus gives 0
-                      arg_case{"\x15" "a", "aaaa", TRUE},                // ^U a
-                      arg_case{"\x15\x15" "a", "aaaaaaaaaaaaaaaa", TRUE},
-                      arg_case{"\x15\x15" "3a", "aaa", TRUE},            // first digit replaces
-                      arg_case{"\x15" "12-", "------------", TRUE},      // '-' after digits
-                      arg_case{"\x15-a", "", FALSE},                     // ^U - a: n = -1
-                      arg_case{"\x15" "0b", "", TRUE}));                 // a count of 0
+INSTANTIATE_TEST_SUITE_P(Cases, NumericArgument,
+                         ::testing::Values(arg_case{"\x1b"
+                                                    "5x",
+                                                    "xxxxx", TRUE},  // meta digit
+                                           arg_case{"\x1b"
+                                                    "12y",
+                                                    "yyyyyyyyyyyy", TRUE},  // several meta digits
+                                           arg_case{"\x1b-x", "", TRUE},    // lone minus gives 0
+                                           arg_case{"\x15"
+                                                    "a",
+                                                    "aaaa", TRUE},  // ^U a
+                                           arg_case{"\x15\x15"
+                                                    "a",
+                                                    "aaaaaaaaaaaaaaaa", TRUE},
+                                           arg_case{"\x15\x15"
+                                                    "3a",
+                                                    "aaa", TRUE},  // first digit replaces
+                                           arg_case{"\x15"
+                                                    "12-",
+                                                    "------------", TRUE},  // '-' after digits
+                                           arg_case{"\x15-a", "", FALSE},   // ^U - a: n = -1
+                                           arg_case{"\x15"
+                                                    "0b",
+                                                    "", TRUE}));  // a count of 0
 
 int mf_calls;
 int mf_n;
@@ -60,7 +73,9 @@ int record_mf(int f, int n) {
 TEST_F(Loop, LowerCaseAfterMetaRunsTheCapitalsBinding) {
     addbind(META | 'F', BIND_CMD, record_mf, nullptr);
     mf_calls = 0;
-    run_keys("\x1b" "f");
+    run_keys(
+        "\x1b"
+        "f");
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(mf_f, FALSE);
     EXPECT_EQ(mf_n, 1);
@@ -69,7 +84,9 @@ TEST_F(Loop, LowerCaseAfterMetaRunsTheCapitalsBinding) {
 TEST_F(Loop, ArgumentBeforeAPrefixCarriesOver) {
     addbind(CTLX | 'Q', BIND_CMD, record_mf, nullptr);
     mf_calls = 0;
-    run_keys("\x15" "7\x18q");
+    run_keys(
+        "\x15"
+        "7\x18q");
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(mf_f, TRUE);
     EXPECT_EQ(mf_n, 7);
@@ -77,7 +94,9 @@ TEST_F(Loop, ArgumentBeforeAPrefixCarriesOver) {
 
 TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
     addbind(CTLX | 'Q', BIND_CMD, record_mf, nullptr);
-    run_keys("\x1b" "99999999999999\x18q");
+    run_keys(
+        "\x1b"
+        "99999999999999\x18q");
     EXPECT_EQ(mf_n, INT_MAX);
     run_keys("\x15-99999999999999\x18q");
     EXPECT_EQ(mf_n, -INT_MAX);
@@ -86,7 +105,9 @@ TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
 TEST_F(Loop, MetaDigitBoundIsRunNotTakenAsArgument) {
     addbind(META | '5', BIND_CMD, record_mf, nullptr);
     mf_calls = 0;
-    run_keys("\x1b" "5x");
+    run_keys(
+        "\x1b"
+        "5x");
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(buffer_text(), "x");
 }
@@ -99,7 +120,9 @@ TEST_F(Loop, UnboundKeyBeepsAndSaysSo) {
 }
 
 TEST_F(Loop, ExitWithArgumentGivesItsStatus) {
-    run_keys("typed\x1b" "3\x18\x03");
+    run_keys(
+        "typed\x1b"
+        "3\x18\x03");
     EXPECT_TRUE(gflags & 0x4);
     EXPECT_EQ(eexitval, 3);
 }

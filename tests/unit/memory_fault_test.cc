@@ -12,7 +12,7 @@ namespace vexil::testing {
 namespace {
 
 class Reserve : public EditorTest {
-protected:
+   protected:
     // A buffer stamped with stamp, whose log holds records of count characters 1..records
     // (record 1 the oldest).
     buffer* logged(const char* name, int stamp, int records) {
@@ -55,7 +55,7 @@ TEST_F(Reserve, GivesBackTheOldestRecordsOfTheLeastRecentlyUsedBuffer) {
     EXPECT_EQ(old->undo_count, 5);
     curwp->buffer = old;
     EXPECT_EQ(counts(old), "23");  // its oldest record went first
-    room_inject(1, true);           // from now on every allocation fails
+    room_inject(1, true);          // from now on every allocation fails
     EXPECT_EQ(room(64), nullptr);
     room_inject(0);
     EXPECT_EQ(old->undo_count, 0);
@@ -97,8 +97,13 @@ const char* const start_text = "alpha beta gamma\ndelta epsilon\nzeta";
 // Typing, killing (forward, over a line end, then backward onto it), yanking twice and
 // typing again; no command leaves the point at the end of the buffer.
 std::string scenario_keys() {
-    return std::string("xyz ") + "\x1b" "6" + KILL_KEYS + "\x05" + "\x1b" "3" + KILL_KEYS +
-           "\x15-2" + KILL_KEYS + "\x01\x19\x19" + "Q" + "\x0e" + "pqr";
+    return std::string("xyz ") +
+           "\x1b"
+           "6" +
+           KILL_KEYS + "\x05" +
+           "\x1b"
+           "3" +
+           KILL_KEYS + "\x15-2" + KILL_KEYS + "\x01\x19\x19" + "Q" + "\x0e" + "pqr";
 }
 
 // The text the scenario gives when nothing fails.
@@ -113,7 +118,7 @@ std::string expected_text() {
 }
 
 class Fault : public ::testing::Test {
-protected:
+   protected:
     void TearDown() override { stop_editor(); }
     void start() {
         start_editor();
@@ -128,7 +133,8 @@ protected:
     }
     // Undoes everything the log holds.
     void undo_all() {
-        while (curbp->undo_head) undo(TRUE, 1);
+        while (curbp->undo_head)
+            undo(TRUE, 1);
     }
 };
 
@@ -168,7 +174,9 @@ TEST_F(Fault, UndoingWithEachAllocationFailingInTurn) {
         run_keys(scenario_keys());
         script.messages.clear();
         room_inject(nth);
-        run_keys("\x15" "20\x1f");
+        run_keys(
+            "\x15"
+            "20\x1f");
         bool failed = room_attempts() >= nth;
         room_inject(0);
         expect_sound(curbp);
@@ -190,7 +198,9 @@ TEST_F(Fault, PersistentFailureLeavesTheTextAndSaysSo) {
     start();
     run_keys("abc");
     room_inject(1, true);
-    run_keys(std::string("d\x06\x1b" "3") + KILL_KEYS);
+    run_keys(std::string("d\x06\x1b"
+                         "3") +
+             KILL_KEYS);
     EXPECT_TRUE(out_of_memory_shown());  // no kill chunk: nothing is deleted
     EXPECT_EQ(buffer_text(), "abcdalpha beta gamma\ndelta epsilon\nzeta");
     run_keys("\x1f");  // "d" went in unrecorded; undo takes back the typing it knows
@@ -204,7 +214,9 @@ TEST_F(Fault, ReserveAbsorbsFailuresWhileTheBufferHasOldRecords) {
     for (long nth = 1;; ++nth) {
         start();
         curbp->last_access = ++access_time;  // the reserve may draw on this buffer
-        run_keys("123\x06" "456\x06");       // some old records to give back
+        run_keys(
+            "123\x06"
+            "456\x06");  // some old records to give back
         room_inject(nth);
         run_keys(scenario_keys());
         bool failed = room_attempts() >= nth;

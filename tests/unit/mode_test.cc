@@ -1,11 +1,12 @@
 // Modes and colours, the position report, line numbers and the message-line commands.
+#include "edit/mode.hh"
+
 #include <gtest/gtest.h>
 
-#include "edit/mode.hh"
 #include "display/display.hh"
-#include "host/unix.hh"
 #include "edit/random.hh"
 #include "editor_fixture.hh"
+#include "host/unix.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {
@@ -46,7 +47,8 @@ TEST_P(Position, ReportsLineColumnCharacterAndPercentage) {
     if (c.row < 0) {
         curwp->dot_line = curbp->header;
     } else {
-        for (int r = 0; r < c.row; ++r) curwp->dot_line = curwp->dot_line->next;
+        for (int r = 0; r < c.row; ++r)
+            curwp->dot_line = curwp->dot_line->next;
     }
     curwp->dot_offset = c.offset;
     EXPECT_EQ(run_keys("\x18="), TRUE);
@@ -78,8 +80,8 @@ namespace {
 
 struct mode_case {
     const char* keys;
-    int modes;    // buffer modes after
-    int gmodes;   // global modes after
+    int modes;           // buffer modes after
+    int gmodes;          // global modes after
     int fcolor, bcolor;  // the window's colours after (-1: unchanged)
     int status;
 };
@@ -97,17 +99,21 @@ TEST_P(AdjustMode, SetsModesOrColours) {
     EXPECT_EQ(curwp->bcolor, c.bcolor < 0 ? bg : c.bcolor);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AdjustMode,
-    ::testing::Values(mode_case{"\x18mwrap\r", MDREPL | MDWRAP, 0, -1, -1, TRUE},
-                      mode_case{"\x1bmwrap\r", MDREPL, MDWRAP, -1, -1, TRUE},
-                      mode_case{"\x18mover\r", MDOVER, 0, -1, -1, TRUE},
-                      mode_case{"\x18\x0drep\r", 0, 0, -1, -1, TRUE},
-                      mode_case{"\x18\x0d" "cyan\r", MDREPL, 0, -1, 6, TRUE},
-                      mode_case{"\x18m" "Cyan\r", MDREPL, 0, 6, -1, TRUE},
-                      mode_case{"\x18mSPEL\r", MDREPL, 0, -1, -1, FALSE},
-                      mode_case{"\x18m\r", MDREPL, 0, -1, -1, FALSE},
-                      mode_case{"\x18m\x07", MDREPL, 0, -1, -1, ABORT}));
+INSTANTIATE_TEST_SUITE_P(Cases, AdjustMode,
+                         ::testing::Values(mode_case{"\x18mwrap\r", MDREPL | MDWRAP, 0, -1, -1,
+                                                     TRUE},
+                                           mode_case{"\x1bmwrap\r", MDREPL, MDWRAP, -1, -1, TRUE},
+                                           mode_case{"\x18mover\r", MDOVER, 0, -1, -1, TRUE},
+                                           mode_case{"\x18\x0drep\r", 0, 0, -1, -1, TRUE},
+                                           mode_case{"\x18\x0d"
+                                                     "cyan\r",
+                                                     MDREPL, 0, -1, 6, TRUE},
+                                           mode_case{"\x18m"
+                                                     "Cyan\r",
+                                                     MDREPL, 0, 6, -1, TRUE},
+                                           mode_case{"\x18mSPEL\r", MDREPL, 0, -1, -1, FALSE},
+                                           mode_case{"\x18m\r", MDREPL, 0, -1, -1, FALSE},
+                                           mode_case{"\x18m\x07", MDREPL, 0, -1, -1, ABORT}));
 
 TEST_F(Mode, PromptsAndUnknownNames) {
     type("\x18m");

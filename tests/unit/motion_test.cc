@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       key_case{"ctrl_f_over_line_end", "\x06", 0, 10, 1, 0, TRUE},
                       key_case{"ctrl_b_over_line_start", "\x02", 1, 0, 0, 10, TRUE},
                       key_case{"ctrl_b_at_start", "\x02", 0, 0, 0, 0, FALSE},
-                      key_case{"forward_5_two_from_end", "\x1b" "5\x06", 2, 13, 3, 0, FALSE},
+                      key_case{"forward_5_two_from_end",
+                               "\x1b"
+                               "5\x06",
+                               2, 13, 3, 0, FALSE},
                       key_case{"negative_forward_goes_back", "\x15-\x06", 0, 3, 0, 2, TRUE},
                       key_case{"ctrl_v_pages", "\x16", 0, 4, 3, 0, TRUE},
                       key_case{"ctrl_z_pages_back", "\x1b>\x1a", 0, 4, 0, 0, TRUE},
@@ -55,8 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                       key_case{"ctrl_n_at_end", "\x0e", 3, 0, 3, 0, FALSE},
                       key_case{"ctrl_p_on_first_line", "\x10", 0, 4, 0, 4, FALSE},
                       key_case{"ctrl_p_from_end", "\x10", 3, 0, 2, 0, TRUE},
-                      key_case{"ctrl_n_argument_0_goes_to_goal", "\x1b" "0\x0e", 1, 4, 1, 4,
-                               TRUE}));
+                      key_case{"ctrl_n_argument_0_goes_to_goal",
+                               "\x1b"
+                               "0\x0e",
+                               1, 4, 1, 4, TRUE}));
 
 TEST_F(Motion, GoalColumnSurvivesAShortLine) {
     set_buffer_text("0123456789abc\nab\n0123456789xyz");
@@ -89,8 +94,18 @@ struct goal_case {
 
 TEST_F(Motion, GoalOffsetFollowsDisplayColumns) {
     const goal_case cases[] = {
-        {"\tabc", 3, 0}, {"\tabc", 7, 0}, {"\tabc", 8, 1}, {"ab\x01" "cd", 3, 2},
-        {"ab\x01" "cd", 4, 3}, {"short", 40, 5}, {"", 5, 0}, {"\xe9t\xe9", 1, 1},
+        {"\tabc", 3, 0},
+        {"\tabc", 7, 0},
+        {"\tabc", 8, 1},
+        {"ab\x01"
+         "cd",
+         3, 2},
+        {"ab\x01"
+         "cd",
+         4, 3},
+        {"short", 40, 5},
+        {"", 5, 0},
+        {"\xe9t\xe9", 1, 1},
     };
     for (const goal_case& c : cases) {
         set_buffer_text(c.text);
@@ -126,12 +141,14 @@ TEST_F(Motion, GotoLineAsksWithoutAnArgument) {
     const goto_case cases[] = {
         {"\x1bg3\r", TRUE, 2, nullptr},
         {"\x1bg  +1\r", TRUE, 0, nullptr},
-        {"\x1bg9x\r", TRUE, 3, nullptr},       // digits up to the first other character
-        {"\x1bgabc\r", FALSE, 1, nullptr},     // no number: 0, refused
+        {"\x1bg9x\r", TRUE, 3, nullptr},    // digits up to the first other character
+        {"\x1bgabc\r", FALSE, 1, nullptr},  // no number: 0, refused
         {"\x1bg-2\r", FALSE, 1, nullptr},
-        {"\x1bg\r", FALSE, 1, "[Aborted]"},   // an empty answer
+        {"\x1bg\r", FALSE, 1, "[Aborted]"},  // an empty answer
         {"\x1bg4\x07", ABORT, 1, "[Aborted]"},
-        {"\x1b" "2\x1bg", TRUE, 1, nullptr},  // an argument: no question
+        {"\x1b"
+         "2\x1bg",
+         TRUE, 1, nullptr},  // an argument: no question
     };
     for (const goto_case& c : cases) {
         set_buffer_text("one\ntwo\nthree");
@@ -155,18 +172,19 @@ struct page_case {
 
 TEST_F(Motion, PagesScrollAWindowLessTheOverlap) {
     const page_case cases[] = {
-        {3, 2, forwpage, FALSE, 1, 3},   // 3 rows, overlap 2: one line
-        {3, 5, forwpage, FALSE, 1, 3},   // never less than one line
+        {3, 2, forwpage, FALSE, 1, 3},  // 3 rows, overlap 2: one line
+        {3, 5, forwpage, FALSE, 1, 3},  // never less than one line
         {6, 2, forwpage, FALSE, 1, 6},
-        {6, 2, backpage, FALSE, 1, 0},   // stops at the first line
-        {6, 2, forwpage, TRUE, 0, 2},    // argument 0: the top line
-        {6, 2, forwpage, TRUE, 3, 5},    // an argument counts lines
-        {6, 2, forwpage, TRUE, -1, 1},   // negative: the other way
+        {6, 2, backpage, FALSE, 1, 0},  // stops at the first line
+        {6, 2, forwpage, TRUE, 0, 2},   // argument 0: the top line
+        {6, 2, forwpage, TRUE, 3, 5},   // an argument counts lines
+        {6, 2, forwpage, TRUE, -1, 1},  // negative: the other way
         {6, 2, backpage, TRUE, -4, 6},
         {6, 2, forwpage, TRUE, 99, 20},  // stops at the end of the buffer
     };
     std::string text;
-    for (int i = 0; i < 20; ++i) text += "line " + std::to_string(i) + (i < 19 ? "\n" : "");
+    for (int i = 0; i < 20; ++i)
+        text += "line " + std::to_string(i) + (i < 19 ? "\n" : "");
     for (const page_case& c : cases) {
         set_buffer_text(text);
         put_point(2, 3);
@@ -208,7 +226,9 @@ TEST_F(Motion, ParagraphsByLeadersAndEmptyLines) {
     run_keys("\x15-\x1bp");  // a negative argument goes the other way
     EXPECT_EQ(point_line(), 5);
     EXPECT_EQ(curwp->dot_offset, 10);
-    run_keys("\x1b" "2\x1bp");
+    run_keys(
+        "\x1b"
+        "2\x1bp");
     EXPECT_EQ(point_line(), 2);
     EXPECT_EQ(curwp->dot_offset, 1);
 }
@@ -241,7 +261,9 @@ TEST_F(Motion, ParagraphMotionAtTheBufferEndsStops) {
 TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     set_buffer_text("abc\ndef");
     put_point(1, 2);
-    EXPECT_EQ(run_keys("\x1b" "18\x1b "), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "18\x1b "),
+              TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 set]");
     EXPECT_EQ(curwp->mark_line[2], curwp->dot_line);
     EXPECT_EQ(curwp->mark_offset[2], 2);
@@ -249,7 +271,9 @@ TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     run_keys("\x15-\x1b ");  // -1 names mark 15
     EXPECT_EQ(last_message(), "[Mark 15 set]");
     EXPECT_EQ(curwp->mark_line[15], curwp->dot_line);
-    EXPECT_EQ(run_keys("\x1b" "2\x18 "), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x18 "),
+              TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 removed]");
     EXPECT_EQ(curwp->mark_line[2], nullptr);
 }
@@ -271,7 +295,9 @@ TEST_F(Motion, ExchangeTwiceRestoresPointAndMark) {
 
 TEST_F(Motion, UnsetMarkIsReported) {
     set_buffer_text("abc");
-    EXPECT_EQ(run_keys("\x1b" "3\x18\x18"), FALSE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "3\x18\x18"),
+              FALSE);
     EXPECT_EQ(last_message(), "No mark 3 in this window");
     EXPECT_EQ(gotomark(TRUE, 4), FALSE);
     put_point(0, 2);

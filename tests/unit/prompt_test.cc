@@ -43,19 +43,21 @@ TEST_P(Reply, GivesTheAnswerAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Reply,
-    ::testing::Values(
-        reply_case{"ReturnOnNothingIsFalse", "\r", FALSE, ""},
-        reply_case{"TypedTextIsTrue", "abc\r", TRUE, "abc"},
-        reply_case{"ControlKIsAnExplicitEmptyAnswer", "ab\x0b", TRUE, ""},
-        reply_case{"AbortKeyAborts", "ab\x07", ABORT, ""},
-        reply_case{"BackspaceOnNothingDoesNothing", "\x08\x7f\r", FALSE, ""},
-        reply_case{"BackspaceAndDeleteRemoveOne", "abc\x08\x7f" "d\r", TRUE, "ad"},
-        reply_case{"ControlURemovesAll", "abc\x15x\r", TRUE, "x"},
-        reply_case{"QuotedReturnIsTaken", "a\x11\r\r", TRUE, "a\r"},
-        reply_case{"QuoteTwiceTakesTheQuoteKey", "\x11\x11\r", TRUE, "\x11"},
-        reply_case{"QuotedAbortIsTaken", "\x11\x07\r", TRUE, "\x07"},
-        reply_case{"QuotedControlKIsTaken", "\x11\x0b\r", TRUE, "\x0b"},
-        reply_case{"QuotedDeleteIsTaken", "\x11\x7f\r", TRUE, "\x7f"}),
+    ::testing::Values(reply_case{"ReturnOnNothingIsFalse", "\r", FALSE, ""},
+                      reply_case{"TypedTextIsTrue", "abc\r", TRUE, "abc"},
+                      reply_case{"ControlKIsAnExplicitEmptyAnswer", "ab\x0b", TRUE, ""},
+                      reply_case{"AbortKeyAborts", "ab\x07", ABORT, ""},
+                      reply_case{"BackspaceOnNothingDoesNothing", "\x08\x7f\r", FALSE, ""},
+                      reply_case{"BackspaceAndDeleteRemoveOne",
+                                 "abc\x08\x7f"
+                                 "d\r",
+                                 TRUE, "ad"},
+                      reply_case{"ControlURemovesAll", "abc\x15x\r", TRUE, "x"},
+                      reply_case{"QuotedReturnIsTaken", "a\x11\r\r", TRUE, "a\r"},
+                      reply_case{"QuoteTwiceTakesTheQuoteKey", "\x11\x11\r", TRUE, "\x11"},
+                      reply_case{"QuotedAbortIsTaken", "\x11\x07\r", TRUE, "\x07"},
+                      reply_case{"QuotedControlKIsTaken", "\x11\x0b\r", TRUE, "\x0b"},
+                      reply_case{"QuotedDeleteIsTaken", "\x11\x7f\r", TRUE, "\x7f"}),
     [](const ::testing::TestParamInfo<reply_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Prompt, AbortSaysSoAndRings) {
@@ -134,7 +136,8 @@ TEST_F(Prompt, WithoutInputEchoTheAnswerIsStillBuilt) {
     type("secret\r");
     EXPECT_EQ(mlreply("Key: ", buf, NSTRING), TRUE);
     EXPECT_EQ(std::string(buf), "secret");
-    for (const std::string& m : script.messages) EXPECT_EQ(m.find("sec"), std::string::npos) << m;
+    for (const std::string& m : script.messages)
+        EXPECT_EQ(m.find("sec"), std::string::npos) << m;
 }
 
 TEST_F(Prompt, NextargUsesTheGivenTerminator) {

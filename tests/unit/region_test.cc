@@ -1,11 +1,12 @@
 // Regions and narrowing: the region between point and mark, its line count and text, and
 // narrowing a buffer to whole lines and widening it again.
+#include "edit/region.hh"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "dispatch/main.hh"
-#include "edit/region.hh"
 #include "editor_fixture.hh"
 #include "text/line.hh"
 
@@ -15,7 +16,8 @@ namespace {
 // The line with 0-based number row of the current buffer.
 line* nth_line(int row) {
     line* lp = curbp->header->next;
-    while (row-- > 0) lp = lp->next;
+    while (row-- > 0)
+        lp = lp->next;
     return lp;
 }
 
@@ -30,7 +32,7 @@ void put_mark(int row, int off) {
 }
 
 class Region : public EditorTest {
-protected:
+   protected:
     void SetUp() override {
         EditorTest::SetUp();
         set_buffer_text("line one\nline two\nline three\nline four\nline five\nline six");
@@ -67,10 +69,10 @@ TEST_P(RegionBetween, StartsAtTheEarlierEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegionBetween,
-    ::testing::Values(region_case{0, 5, 0, 2, "ne ", 1},          // same line, mark first
-                      region_case{0, 2, 0, 5, "ne ", 1},          // same line, point first
-                      region_case{1, 3, 1, 3, "", 1},             // empty region
-                      region_case{0, 0, 0, 0, "", 0},             // empty at offset 0
+    ::testing::Values(region_case{0, 5, 0, 2, "ne ", 1},  // same line, mark first
+                      region_case{0, 2, 0, 5, "ne ", 1},  // same line, point first
+                      region_case{1, 3, 1, 3, "", 1},     // empty region
+                      region_case{0, 0, 0, 0, "", 0},     // empty at offset 0
                       region_case{4, 2, 1, 5, "two\rline three\rline four\rli", 4},
                       region_case{1, 5, 4, 2, "two\rline three\rline four\rli", 4},
                       region_case{0, 0, 2, 0, "line one\rline two\r", 2}));  // ends at offset 0
@@ -123,11 +125,15 @@ TEST_F(Region, UndoAcrossNarrowingAndWideningLeavesOtherTextAlone) {
     put_mark(2, 5);
     put_point(5, 2);
     ASSERT_EQ(run_keys("\x18<"), TRUE);
-    run_keys("\x15" "20\x1f");
+    run_keys(
+        "\x15"
+        "20\x1f");
     EXPECT_EQ(buffer_text(), "line three\nline four\nline five");
     run_keys("QQ");  // typed while narrowed, on line three
     ASSERT_EQ(run_keys("\x18>"), TRUE);
-    run_keys("\x15" "20\x1f");
+    run_keys(
+        "\x15"
+        "20\x1f");
     EXPECT_EQ(buffer_text(), "ZZline one\nline two\nQQline three\nline four\nline five\nline six");
 }
 
@@ -232,7 +238,9 @@ TEST_F(Region, IndentSkipsPoundLinesInCModeAndUndentRemovesOneTab) {
     put_mark(0, 0);
     curwp->dot_line = curbp->header;
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys("\x1b" "2\x1b)"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x1b)"),
+              TRUE);
     EXPECT_EQ(buffer_text(), "\t\ta\n#b\n\t\t  c\n\t\t\td");
     put_mark(0, 0);
     curwp->dot_line = curbp->header;

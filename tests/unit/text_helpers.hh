@@ -34,7 +34,8 @@ inline std::string killed() {
 // header line).
 inline void put_point(int i, int o) {
     line* lp = curbp->header->next;
-    while (i-- > 0 && lp != curbp->header) lp = lp->next;
+    while (i-- > 0 && lp != curbp->header)
+        lp = lp->next;
     curwp->dot_line = lp;
     curwp->dot_offset = o;
 }
@@ -42,7 +43,8 @@ inline void put_point(int i, int o) {
 // The line index of the point (the header line counts as one past the last line).
 inline int point_line() {
     int i = 0;
-    for (line* lp = curbp->header->next; lp != curwp->dot_line; lp = lp->next) ++i;
+    for (line* lp = curbp->header->next; lp != curwp->dot_line; lp = lp->next)
+        ++i;
     return i;
 }
 

@@ -1,21 +1,22 @@
 // The undo log: what each line primitive records, merging, undo by command boundaries,
 // the undo list, and clearing the log.
+#include "text/undo.hh"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "edit/basic.hh"
 #include "display/display.hh"
+#include "edit/basic.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
-#include "text/undo.hh"
 #include "text_helpers.hh"
 
 namespace vexil::testing {
 namespace {
 
 class Undo : public EditorTest {
-protected:
+   protected:
     void SetUp() override {
         EditorTest::SetUp();
         bind_test_kill();
@@ -32,7 +33,8 @@ protected:
     std::string kinds() {
         std::vector<std::string> rows = listing();
         std::string k;
-        for (size_t i = 2; i < rows.size(); ++i) k += rows[i].substr(27, 4) + " ";
+        for (size_t i = 2; i < rows.size(); ++i)
+            k += rows[i].substr(27, 4) + " ";
         return k;
     }
 };
@@ -45,7 +47,7 @@ struct primitive_case {
     int line, offset;
     std::function<int()> change;
     const char* after;
-    const char* kinds;  // the records, newest first
+    const char* kinds;             // the records, newest first
     const char* undone = nullptr;  // the text after undo, when not the text before
 };
 
@@ -59,7 +61,8 @@ TEST_P(UndoPrimitive, RecordsItsStepAndUndoRestoresTheText) {
     EXPECT_EQ(c.change(), TRUE);
     EXPECT_EQ(buffer_text(), c.after);
     EXPECT_EQ(kinds(), c.kinds);
-    while (curbp->undo_count > 1) EXPECT_EQ(undo_op(), TRUE);
+    while (curbp->undo_count > 1)
+        EXPECT_EQ(undo_op(), TRUE);
     EXPECT_EQ(buffer_text(), c.undone ? c.undone : c.text);
     expect_sound(curbp);
 }
@@ -72,26 +75,24 @@ INSTANTIATE_TEST_SUITE_P(
         primitive_case{"linsert", "abc", 0, 1, [] { return linsert(3, 'x'); }, "axxxbc",
                        "INSC CMND "},
         // the line made at the end of the buffer goes again with the insertion
-        primitive_case{"linsert_at_end", "ab", 1, 0, [] { return linsert(2, 'z'); },
-                       "ab\nzz", "INSC CMND "},
-        primitive_case{"linstr_at_end", "ab", 1, 0, [] { return linstr("x\ry"); },
-                       "ab\nx\ny", "ISTR CMND "},
-        primitive_case{"linstr_newline_at_end", "ab", 1, 0, [] { return linstr("x\r"); },
-                       "ab\nx\n", "ISTR CMND "},
-        primitive_case{"lnewline", "abcd", 0, 2, [] { return lnewline(); }, "ab\ncd",
+        primitive_case{"linsert_at_end", "ab", 1, 0, [] { return linsert(2, 'z'); }, "ab\nzz",
                        "INSC CMND "},
-        primitive_case{"ldelete_forward", "abcdef", 0, 1, [] { return ldelete(3, FALSE); },
-                       "aef", "DSTR CMND "},
-        primitive_case{"ldelete_backward", "abcdef", 0, 5, [] { return ldelete(-3, FALSE); },
-                       "abf", "DSTR CMND "},
+        primitive_case{"linstr_at_end", "ab", 1, 0, [] { return linstr("x\ry"); }, "ab\nx\ny",
+                       "ISTR CMND "},
+        primitive_case{"linstr_newline_at_end", "ab", 1, 0, [] { return linstr("x\r"); }, "ab\nx\n",
+                       "ISTR CMND "},
+        primitive_case{"lnewline", "abcd", 0, 2, [] { return lnewline(); }, "ab\ncd", "INSC CMND "},
+        primitive_case{"ldelete_forward", "abcdef", 0, 1, [] { return ldelete(3, FALSE); }, "aef",
+                       "DSTR CMND "},
+        primitive_case{"ldelete_backward", "abcdef", 0, 5, [] { return ldelete(-3, FALSE); }, "abf",
+                       "DSTR CMND "},
         primitive_case{"ldelete_across_lines", "ab\ncd", 0, 1, [] { return ldelete(3, FALSE); },
                        "ad", "DSTR DELC DSTR CMND "},
-        primitive_case{"ldelete_backward_across", "ab\ncd", 1, 1,
-                       [] { return ldelete(-3, FALSE); }, "ad", "DSTR DELC DSTR CMND "},
+        primitive_case{"ldelete_backward_across", "ab\ncd", 1, 1, [] { return ldelete(-3, FALSE); },
+                       "ad", "DSTR DELC DSTR CMND "},
         primitive_case{"empty_last_line", "ab\n", 1, 0, [] { return ldelete(1, FALSE); }, "ab",
                        "DELC CMND "},
-        primitive_case{"linstr", "ab", 0, 1, [] { return linstr("x\ry"); }, "ax\nyb",
-                       "ISTR CMND "},
+        primitive_case{"linstr", "ab", 0, 1, [] { return linstr("x\ry"); }, "ax\nyb", "ISTR CMND "},
         primitive_case{"lowrite", "abc", 0, 1, [] { return lowrite('Q'); }, "aQc",
                        "INSC DSTR CMND "},
         primitive_case{"lover", "abc", 0, 0, [] { return lover("XY"); }, "XYc",
@@ -131,7 +132,9 @@ TEST_F(Undo, TypedWordGoesInOneUndo) {
 TEST_F(Undo, TypingIntoAnEmptyBufferUndoesBackToNothing) {
     run_keys("one two\rthree\r\rfour");
     EXPECT_EQ(buffer_text(), "one two\nthree\n\nfour");
-    run_keys("\x15" "50\x1f");
+    run_keys(
+        "\x15"
+        "50\x1f");
     EXPECT_EQ(buffer_text(), "");
     EXPECT_EQ(curbp->header->next, curbp->header);
     expect_sound(curbp);
@@ -142,14 +145,18 @@ TEST_F(Undo, TypingAtTheEndOfTheBufferUndoesBackToTheText) {
     put_point(2, 0);
     run_keys("tail\rmore");
     EXPECT_EQ(buffer_text(), "first\nsecond\ntail\nmore");
-    run_keys("\x15" "50\x1f");
+    run_keys(
+        "\x15"
+        "50\x1f");
     EXPECT_EQ(buffer_text(), "first\nsecond");
     expect_sound(curbp);
 }
 
 TEST_F(Undo, ArgumentInsertionMergesIntoTheInsertionBefore) {
     set_buffer_text("-");
-    run_keys("ab\x15" "5x");
+    run_keys(
+        "ab\x15"
+        "5x");
     EXPECT_EQ(kinds(), "CMND INSC ");  // the boundary of the key that ends the test run
     EXPECT_EQ(listing()[3], "      1       1/0      7   INSC  a");
     run_keys("\x1f");
@@ -159,7 +166,9 @@ TEST_F(Undo, ArgumentInsertionMergesIntoTheInsertionBefore) {
 TEST_F(Undo, KillThenUndoPutsTheTextBackAndThePointWhereItStarted) {
     set_buffer_text("keep this text\nnext");
     put_point(0, 5);
-    run_keys(std::string("\x1b" "12") + KILL_KEYS);
+    run_keys(std::string("\x1b"
+                         "12") +
+             KILL_KEYS);
     EXPECT_EQ(buffer_text(), "keep xt");
     run_keys("\x1f");
     EXPECT_EQ(buffer_text(), "keep this text\nnext");
@@ -169,9 +178,15 @@ TEST_F(Undo, KillThenUndoPutsTheTextBackAndThePointWhereItStarted) {
 
 TEST_F(Undo, ArgumentThreeUndoesThreeCommands) {
     set_buffer_text("abcdefgh");
-    run_keys("1\x06" "2\x06" "3\x06" "4");  // typed text between motion commands
+    run_keys(
+        "1\x06"
+        "2\x06"
+        "3\x06"
+        "4");  // typed text between motion commands
     EXPECT_EQ(buffer_text(), "1a2b3c4defgh");
-    run_keys("\x15" "3\x1f");
+    run_keys(
+        "\x15"
+        "3\x1f");
     EXPECT_EQ(buffer_text(), "1abcdefgh");
     run_keys("\x1f\x1f");
     EXPECT_EQ(buffer_text(), "abcdefgh");
@@ -212,7 +227,7 @@ TEST_F(Undo, UndoKeepsTheGoalColumnOfARunOfLineMotions) {
 TEST_F(Undo, RecordBeyondTheTextIsHeldAtItsEnd) {
     set_buffer_text("abcdef");
     put_point(0, 6);
-    ldelete(-2, FALSE);   // DSTR at offset 4
+    ldelete(-2, FALSE);     // DSTR at offset 4
     set_buffer_text("ab");  // changed without the primitives
     EXPECT_EQ(undo_op(), TRUE);
     EXPECT_EQ(buffer_text(), "abef");
@@ -259,13 +274,14 @@ TEST_F(Undo, DeleteUndosAndDumpEmptyTheLogs) {
     run_keys("xy\x06z");
     EXPECT_GT(curbp->undo_count, 0);
     EXPECT_EQ(run_keys("\x1b\x15"), TRUE);  // M-^U
-    EXPECT_EQ(kinds(), "CMND ");              // only the boundary of the key after it
+    EXPECT_EQ(kinds(), "CMND ");            // only the boundary of the key after it
     EXPECT_EQ(undo_delete(FALSE, 1), TRUE);
     EXPECT_EQ(curbp->undo_count, 0);
     EXPECT_EQ(curbp->undo_head, nullptr);
     run_keys("w");
     undo_dump();
-    for (buffer* bp = bheadp; bp; bp = bp->next) EXPECT_EQ(bp->undo_count, 0);
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        EXPECT_EQ(bp->undo_count, 0);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Windows: selecting, splitting, deleting, resizing and scrolling them, the remembered
 // window, the pop-up window, and the size, width and origin of the screen. Every test
 // checks that the windows still tile the rows above the message line.
+#include "display/window.hh"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "display/display.hh"
-#include "display/window.hh"
 #include "edit/basic.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
@@ -37,14 +38,16 @@ void expect_tiled() {
 // The line n (1 = the first) of the current buffer.
 line* nth_line(int n) {
     line* lp = curbp->header->next;
-    while (--n > 0) lp = lp->next;
+    while (--n > 0)
+        lp = lp->next;
     return lp;
 }
 
 // A buffer of numbered lines "1" .. "count" in the current window, point on line 1.
 void numbered_lines(int count) {
     std::string text;
-    for (int i = 1; i <= count; ++i) text += std::to_string(i) + (i < count ? "\n" : "");
+    for (int i = 1; i <= count; ++i)
+        text += std::to_string(i) + (i < count ? "\n" : "");
     set_buffer_text(text);
 }
 
@@ -55,21 +58,24 @@ std::string top_text(const window* wp) {
 
 // 12 terminal rows: one window of 10 text rows above its mode line and the message line.
 class Windows : public EditorTest {
-protected:
+   protected:
     void SetUp() override {
         start_editor(12, 80);
         numbered_lines(40);
     }
     // Splits until there are count windows, each time keeping the current one on top.
     void windows(int count) {
-        while (gettwnum() < count) ASSERT_EQ(splitwind(TRUE, 1), TRUE);
+        while (gettwnum() < count)
+            ASSERT_EQ(splitwind(TRUE, 1), TRUE);
     }
 };
 
 TEST_F(Windows, SplitGivesFourRowsAboveAndFiveBelow) {
     ASSERT_EQ(curwp->nrows, 10);
     window* old = curwp;
-    EXPECT_EQ(run_keys("\x18" "2"), TRUE);
+    EXPECT_EQ(run_keys("\x18"
+                       "2"),
+              TRUE);
     EXPECT_EQ(curwp, old);
     EXPECT_EQ(wheadp, old);
     EXPECT_EQ(old->nrows, 4);
@@ -106,11 +112,11 @@ TEST_P(SplitPlacement, KeepsTheCurrentTextOnItsRows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitPlacement,
-    ::testing::Values(split_case{0, FALSE, 1, true, "1"},   // point in the upper part
-                      split_case{4, FALSE, 1, true, "2"},   // d = upper: the view moves a line
-                      split_case{5, FALSE, 1, false, "6"},  // point below: current goes down
-                      split_case{9, TRUE, 1, true, "1"},    // argument 1: current on top
-                      split_case{0, TRUE, 2, false, "6"})); // argument 2: current below
+    ::testing::Values(split_case{0, FALSE, 1, true, "1"},    // point in the upper part
+                      split_case{4, FALSE, 1, true, "2"},    // d = upper: the view moves a line
+                      split_case{5, FALSE, 1, false, "6"},   // point below: current goes down
+                      split_case{9, TRUE, 1, true, "1"},     // argument 1: current on top
+                      split_case{0, TRUE, 2, false, "6"}));  // argument 2: current below
 
 TEST_F(Windows, SplitWithoutMemoryChangesNothing) {
     room_inject(1);
@@ -186,7 +192,9 @@ TEST_F(Windows, DeletingGivesTheRowsToANeighbour) {
 
     curwp = bottom;  // not the top: the window above grows
     curbp = bottom->buffer;
-    EXPECT_EQ(run_keys("\x18" "0"), TRUE);
+    EXPECT_EQ(run_keys("\x18"
+                       "0"),
+              TRUE);
     EXPECT_EQ(curwp, middle);
     EXPECT_EQ(middle->nrows, middle_rows + bottom_rows + 1);
     expect_tiled();
@@ -222,7 +230,9 @@ TEST_F(Windows, OnlyWindowKeepsTextOnItsRows) {
     window* keep = curwp;
     int top_row = keep->top_row;
     keep->top_line = keep->dot_line = nth_line(20);
-    EXPECT_EQ(run_keys("\x18" "1"), TRUE);
+    EXPECT_EQ(run_keys("\x18"
+                       "1"),
+              TRUE);
     EXPECT_EQ(wheadp, keep);
     EXPECT_EQ(keep->next, nullptr);
     EXPECT_EQ(keep->top_line, nth_line(20 - top_row));
@@ -237,7 +247,7 @@ TEST_F(Windows, GrowAndShrinkLimits) {
     EXPECT_EQ(shrinkwind(TRUE, 1), FALSE);
     EXPECT_EQ(last_message(), "Only one window");
 
-    windows(2);  // 4 rows above 5
+    windows(2);                        // 4 rows above 5
     ASSERT_EQ(resize(TRUE, 6), TRUE);  // the neighbour below keeps 3
     EXPECT_EQ(curwp->nrows, 6);
     window* below = curwp->next;
@@ -282,7 +292,9 @@ TEST_F(Windows, ResizeWithoutArgumentDoesNothing) {
     windows(2);
     EXPECT_EQ(resize(FALSE, 1), TRUE);
     EXPECT_EQ(curwp->nrows, 4);
-    EXPECT_EQ(run_keys("\x1b" "2\x18w"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x18w"),
+              TRUE);
     EXPECT_EQ(curwp->nrows, 2);
     EXPECT_EQ(resize(TRUE, 2), TRUE);
     expect_tiled();
@@ -445,7 +457,8 @@ TEST_F(Windows, WidthAndOrigins) {
     EXPECT_EQ(newwidth(TRUE, 80), TRUE);
     EXPECT_EQ(term.margin, 8);
     EXPECT_EQ(term.scroll_size, 64);
-    EXPECT_TRUE((curwp->flags & (WIN_HARD | WIN_MODE | WIN_MOVE)) == (WIN_HARD | WIN_MODE | WIN_MOVE));
+    EXPECT_TRUE((curwp->flags & (WIN_HARD | WIN_MODE | WIN_MOVE)) ==
+                (WIN_HARD | WIN_MODE | WIN_MOVE));
     EXPECT_EQ(new_col_org(FALSE, 5), TRUE);  // no argument: back to 0
     EXPECT_EQ(term.col_org, 0);
 }

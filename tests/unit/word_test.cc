@@ -1,10 +1,11 @@
 // Words and paragraphs: word characters, counting words, breaking text at the fill column.
+#include "edit/word.hh"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
-#include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "text/line.hh"
 
@@ -14,10 +15,13 @@ namespace {
 using Word = EditorTest;
 
 TEST_F(Word, WordCharactersAreLettersDigitsAndUnderscoreOrTheWordList) {
-    for (int c : std::initializer_list<int>{'a', 'Z', '0', '9', '_', 0xE9}) EXPECT_TRUE(isinword(c)) << c;
-    for (int c : std::initializer_list<int>{'-', ' ', '\t', 0xFF, 0xDF}) EXPECT_FALSE(isinword(c)) << c;
+    for (int c : std::initializer_list<int>{'a', 'Z', '0', '9', '_', 0xE9})
+        EXPECT_TRUE(isinword(c)) << c;
+    for (int c : std::initializer_list<int>{'-', ' ', '\t', 0xFF, 0xDF})
+        EXPECT_FALSE(isinword(c)) << c;
     wlflag = TRUE;
-    for (int c = 'a'; c <= 'z'; ++c) wordlist[c] = 1;
+    for (int c = 'a'; c <= 'z'; ++c)
+        wordlist[c] = 1;
     EXPECT_TRUE(isinword('q'));
     EXPECT_FALSE(isinword('Q'));
     EXPECT_FALSE(isinword('7'));
@@ -69,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Reform,
     ::testing::Values(reform_case{10, "aaa bbb ccc ddd", "aaa bbb\rccc ddd"},
                       reform_case{10, "short", "short"},
-                      reform_case{5, "abcdefghij klm", "abcdefghij\rklm"},  // long word alone
+                      reform_case{5, "abcdefghij klm", "abcdefghij\rklm"},     // long word alone
                       reform_case{10, "  aaa.  bbb ccc", "  aaa. \rbbb ccc"},  // blanks stay
-                      reform_case{10, "a\tb\tc", "a\tb\rc"}));   // tabs move to stops of 8
+                      reform_case{10, "a\tb\tc", "a\tb\rc"}));  // tabs move to stops of 8
 
 }  // namespace
 }  // namespace vexil::testing
@@ -82,18 +86,29 @@ namespace {
 TEST_F(Word, MotionByWords) {
     set_buffer_text("alpha, beta\n  gamma");
     curwp->dot_offset = 2;
-    EXPECT_EQ(run_keys("\x1b" "f"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "f"),
+              TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);  // past the punctuation
-    EXPECT_EQ(run_keys("\x1b" "f"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "f"),
+              TRUE);
     EXPECT_EQ(curwp->dot_line, curbp->header->prev);  // across the line break
     EXPECT_EQ(curwp->dot_offset, 2);
-    EXPECT_EQ(run_keys("\x1b" "b"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "b"),
+              TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);
-    EXPECT_EQ(run_keys("\x1b" "b"), FALSE);  // the first word begins the buffer
+    EXPECT_EQ(run_keys("\x1b"
+                       "b"),
+              FALSE);  // the first word begins the buffer
     EXPECT_EQ(curwp->dot_offset, 0);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys("\x1b" "2\x1b" "f"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x1b"
+                       "f"),
+              TRUE);
     EXPECT_EQ(curwp->dot_offset, 2);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
@@ -118,21 +133,31 @@ TEST_P(WordCase, ChangesAndUndoes) {
     EXPECT_EQ(buffer_text(), c.in);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WordCase,
-    ::testing::Values(case_case{"\x1bu", " hello there", " HELLO there"},
-                      case_case{"\x1b" "2\x1bu", "ab-cd ef", "AB-CD ef"},
-                      case_case{"\x1bl", "LOUD Word", "loud Word"},
-                      case_case{"\x1b" "c", "SHOUT", "Shout"},
-                      case_case{"\x1b" "c", "\xe9t\xc9", "\xc9t\xe9"}));
+INSTANTIATE_TEST_SUITE_P(Cases, WordCase,
+                         ::testing::Values(case_case{"\x1bu", " hello there", " HELLO there"},
+                                           case_case{"\x1b"
+                                                     "2\x1bu",
+                                                     "ab-cd ef", "AB-CD ef"},
+                                           case_case{"\x1bl", "LOUD Word", "loud Word"},
+                                           case_case{"\x1b"
+                                                     "c",
+                                                     "SHOUT", "Shout"},
+                                           case_case{"\x1b"
+                                                     "c",
+                                                     "\xe9t\xc9", "\xc9t\xe9"}));
 
 TEST_F(Word, DeleteNextWordKillsBlankWordAndBlankAfter) {
     set_buffer_text("x   foo  bar baz");
     curwp->dot_offset = 1;
-    EXPECT_EQ(run_keys("\x1b" "d\x1b" "d"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "d\x1b"
+                       "d"),
+              TRUE);
     EXPECT_EQ(buffer_text(), "xbaz");
     EXPECT_EQ(killed_text(), "   foo  bar ");  // two in a row: one entry
-    run_keys("\x1b" "2\x1f");
+    run_keys(
+        "\x1b"
+        "2\x1f");
     EXPECT_EQ(buffer_text(), "x   foo  bar baz");
 }
 
@@ -143,10 +168,14 @@ TEST_F(Word, DeletePreviousWord) {
     EXPECT_EQ(buffer_text(), "one ");
     set_buffer_text("one two");
     curwp->dot_offset = 7;
-    EXPECT_EQ(run_keys("\x1b" "2\x1b\x08"), TRUE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "2\x1b\x08"),
+              TRUE);
     EXPECT_EQ(buffer_text(), "");
     EXPECT_EQ(killed_text(), "one two");
-    EXPECT_EQ(run_keys("\x1b" "0\x1b\x08"), FALSE);
+    EXPECT_EQ(run_keys("\x1b"
+                       "0\x1b\x08"),
+              FALSE);
 }
 
 TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
