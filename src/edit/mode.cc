@@ -1,6 +1,8 @@
 // Modes, colours, the position report and the message-line commands.
 #include "edit/mode.hh"
 
+#include "text/line.hh"
+
 #include <cstring>
 
 #include "display/display.hh"
@@ -21,12 +23,7 @@ int lookup_color(const char* name) {
     return -1;
 }
 
-long getlinenum(const buffer* bp, const line* lp) {
-    long n = 1;
-    for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next)
-        ++n;
-    return n;
-}
+long getlinenum(const buffer* bp, const line* lp) { return linenumber(bp, lp); }
 
 // Asks for a mode or colour name and adds or deletes it in the current buffer or the
 // global modes; a colour name sets a colour instead, capital first letter for foreground.

@@ -231,6 +231,7 @@ int narrow(int, int) {
         return FALSE;
     }
 
+    lines_relinked();
     if (first != hp->next) {
         curbp->narrow_top = hp->next;
         first->prev->next = nullptr;
@@ -284,6 +285,7 @@ int widen(int, int) {
         return FALSE;
     }
     line* hp = curbp->header;
+    lines_relinked();
     if (line* top = curbp->narrow_top) {
         line* last = chain_end(top);
         last->next = hp->next;

@@ -117,6 +117,7 @@ void key_open() {
 }
 
 void link_before(line* at, line* lp) {
+    lines_relinked();
     lp->next = at;
     lp->prev = at->prev;
     at->prev->next = lp;

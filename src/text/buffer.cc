@@ -50,6 +50,7 @@ buffer* bfind(const char* name, int create, int flags) {
 }
 
 void bfree(buffer* bp) {
+    lines_relinked();
     line* hp = bp->header;
     for (line* lp = hp->next; lp != hp;) {
         line* nx = lp->next;

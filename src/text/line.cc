@@ -17,6 +17,60 @@ namespace vexil {
 
 static int round16(long n) { return static_cast<int>((n + 15) & ~15L); }
 
+// ---- line numbers
+// Every undo record and the position report ask for the point's line number; counting from
+// the top each time would walk millions of lines per key in a big file. The last answer is
+// kept and corrected by the primitives below; any other change of the line lists forgets it.
+
+namespace {
+struct numbered_line {
+    const buffer* bp = nullptr;
+    const line* lp = nullptr;
+    long number = 0;
+};
+numbered_line known;
+constexpr int NEAR = 256;  // lines searched around the known one before counting from the top
+}  // namespace
+
+void lines_relinked() { known.bp = nullptr; }
+
+long linenumber(const buffer* bp, const line* lp) {
+    const line* hp = bp->header;
+    if (known.bp == bp) {
+        if (known.lp == lp) return known.number;
+        const line* fwd = known.lp;
+        const line* back = known.lp;
+        for (int i = 1; i <= NEAR; ++i) {
+            if (fwd != hp) {
+                fwd = fwd->next;
+                if (fwd == lp) {
+                    known = {bp, lp, known.number + i};
+                    return known.number;
+                }
+            }
+            if (back != hp->next) {
+                back = back->prev;
+                if (back == lp) {
+                    known = {bp, lp, known.number - i};
+                    return known.number;
+                }
+            }
+        }
+    }
+    long n = 1;
+    const line* p = hp->next;
+    for (; p != hp && p != lp; p = p->next) ++n;
+    if (p == lp) known = {bp, lp, n};  // a line of another buffer is not remembered
+    return n;
+}
+
+// The known line lp now stands where old stood.
+static void known_moved(const line* old, const line* lp, long delta) {
+    if (known.lp != old) return;
+    known.lp = lp;
+    known.number += delta;
+}
+
 line* lalloc(int n) {
     auto* lp = static_cast<line*>(room(sizeof(line) + static_cast<size_t>(n)));
     if (!lp) {
@@ -58,6 +112,10 @@ void lfree(line* lp) {
                 bp->mark_offset[i] = 0;
             }
     }
+    if (known.lp == lp)
+        known.lp = nx;  // the next line takes its number
+    else
+        lines_relinked();
     lp->prev->next = lp->next;
     lp->next->prev = lp->prev;
     lrelease(lp);
@@ -108,6 +166,7 @@ int linsert(int n, int c) {
         nl->prev = lp->prev;
         lp->prev->next = nl;
         lp->prev = nl;
+        known_moved(lp, nl, 0);  // the new last line takes the end's number
         lchange(WIN_EDIT);
         curwp->dot_line = nl;
         curwp->dot_offset = n;
@@ -125,6 +184,7 @@ int linsert(int n, int c) {
         std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
         std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
         replace_in_list(lp, nl);
+        known_moved(lp, nl, 0);
     } else {
         std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
         lp->used += n;
@@ -165,6 +225,10 @@ int lnewline() {
     nl->prev = lp->prev;
     lp->prev->next = nl;
     lp->prev = nl;
+    if (known.lp == lp)
+        ++known.number;
+    else if (known.bp == curbp)
+        lines_relinked();
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
@@ -299,6 +363,10 @@ int ldelnewline() {
         });
         lp1->next = lp2->next;
         lp2->next->prev = lp1;
+        if (known.lp == lp2)
+            known_moved(lp2, lp1, -1);
+        else if (known.lp != lp1 && known.bp == curbp)
+            lines_relinked();
         lrelease(lp2);
         undo_insert_at(DELC, 1, "\r", lp1, used1);
         return TRUE;
@@ -311,6 +379,12 @@ int ldelnewline() {
     nl->next = lp2->next;
     lp1->prev->next = nl;
     lp2->next->prev = nl;
+    if (known.lp == lp1)
+        known_moved(lp1, nl, 0);
+    else if (known.lp == lp2)
+        known_moved(lp2, nl, -1);
+    else if (known.bp == curbp)
+        lines_relinked();
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
         if (wp->dot_line == lp1) {
@@ -416,6 +490,7 @@ int addline_len(buffer* bp, const char* s, int len) {
     lp->prev = hp->prev;
     hp->prev->next = lp;
     hp->prev = lp;
+    if (known.lp == hp) lines_relinked();  // the end of the buffer moved down a line
     if (bp->dot_line == hp) bp->dot_line = lp;
     return TRUE;
 }

@@ -18,6 +18,15 @@ void lrelease(line* lp);
 // buffer position, off it to offset 0 of its next line.
 void lfree(line* lp);
 
+// ---- line numbers
+// The number of line lp in bp, counting from 1 at the first visible line; the header line
+// (the end of the buffer), or a line that is not in bp, counts one past the last line.
+// The last answer is remembered, so asking again at or near the same line costs little.
+long linenumber(const buffer* bp, const line* lp);
+// Tells the line numbers that lines were linked into or out of a buffer other than through
+// the primitives here (reading a file, narrowing, freeing a buffer).
+void lines_relinked();
+
 // ---- changing the current buffer
 // Record that the current buffer changed: flag goes to every window showing it (WIN_HARD
 // when it is shown in other than one window); the first change also redraws mode lines.

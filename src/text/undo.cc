@@ -102,12 +102,7 @@ void* reroom(void* p, size_t size) {
 
 // ---- recording
 
-int undo_lineno(const line* lp) {
-    int n = 1;
-    for (const line* p = curbp->header->next; p != lp && p != curbp->header; p = p->next)
-        ++n;
-    return n;
-}
+int undo_lineno(const line* lp) { return static_cast<int>(linenumber(curbp, lp)); }
 
 // Adds a record at line number ln, offset o, unless a merge or the rules say otherwise.
 static void record(int kind, int count, const char* data, const line* lp, int o) {
