@@ -335,7 +335,9 @@ int shrinkwind(int, int n) { return n < 0 ? move_border(negate(n), true) : move_
 
 int resize(int f, int n) {
     if (!f || n == curwp->nrows) return TRUE;
-    return enlargewind(TRUE, n - curwp->nrows);
+    // A height far below zero asks for a change no int holds; it is impossible anyway.
+    long change = static_cast<long>(n) - curwp->nrows;
+    return enlargewind(TRUE, change < INT_MIN ? INT_MIN : static_cast<int>(change));
 }
 
 // ---- remembering a window

@@ -486,7 +486,8 @@ void comp_file(char* buf, int* cpos) {
         echo_name_char(static_cast<unsigned char>(cand[*cpos]));
     }
     buf[*cpos] = 0;
-    if (matches == 1 && buf[*cpos - 1] != '/') ++*cpos;
+    // A name cut at the answer's length is not the file's name, so it is not whole.
+    if (matches == 1 && *cpos == candlen && buf[*cpos - 1] != '/') ++*cpos;
     term.flush();
 }
 

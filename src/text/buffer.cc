@@ -317,7 +317,13 @@ int usebuffer(int f, int) {
 
 int popbuffer(int f, int) {
     buffer* bp = chosen_buffer("Pop buffer", f);
-    return bp ? pop(bp) : ABORT;
+    if (!bp) return ABORT;
+    // The pop-up ends what it shows with a line of dashes in the buffer itself; a buffer of
+    // the user's must not keep it, or the next save writes it into the file.
+    line* last = bp->header->prev;
+    int s = pop(bp);
+    if (bp->header->prev != last) lfree(bp->header->prev);
+    return s;
 }
 
 int killbuffer(int, int) {

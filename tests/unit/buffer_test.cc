@@ -362,6 +362,17 @@ TEST_F(Buffers, PopBufferShowsWithoutSwitching) {
     EXPECT_EQ(popbuffer(FALSE, 1), ABORT);
 }
 
+TEST_F(Buffers, PopBufferLeavesTheTextAsItWas) {
+    buffer* notes = filled("notes", {"one", "two"});
+    for (const char* name : {"notes", "main"}) {
+        type(std::string(name) + "\r ");
+        EXPECT_EQ(popbuffer(FALSE, 1), TRUE) << name;
+    }
+    EXPECT_EQ(buffer_text(notes), "one\ntwo");
+    EXPECT_EQ(buffer_text(), "");
+    EXPECT_FALSE(notes->flags & BUF_CHANGED);
+}
+
 TEST_F(Buffers, UnmarkClearsTheChangeFlag) {
     run_keys("abc");
     ASSERT_TRUE(curbp->flags & BUF_CHANGED);

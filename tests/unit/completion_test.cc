@@ -228,6 +228,15 @@ TEST_F(FileCompletion, SharedPrefixThenAUniqueFile) {
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/file.txt");
 }
 
+TEST_F(FileCompletion, AFileNameTooLongToHoldIsNotTakenAsWhole) {
+    std::string name = dir + "/long" + std::string(120, 'x');
+    std::ofstream(name) << "x\n";
+    type(dir + "/lo \r");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name.substr(0, 127));
+    EXPECT_TRUE(script.keys.empty());  // the prompt stayed open for the Return
+    EXPECT_EQ(completion_list(), std::vector<std::string>{name});
+}
+
 TEST_F(FileCompletion, NoMatchBeeps) {
     type(dir + "/nothing \r");
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/nothing");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,16 @@ TEST_F(Windows, ResizeWithoutArgumentDoesNothing) {
               TRUE);
     EXPECT_EQ(curwp->nrows, 2);
     EXPECT_EQ(resize(TRUE, 2), TRUE);
+    expect_tiled();
+}
+
+TEST_F(Windows, ResizeToAHugeNegativeHeightIsImpossible) {
+    windows(2);
+    EXPECT_EQ(run_keys("\x1b-2147483647\x18w"), FALSE);
+    EXPECT_EQ(last_message(), "Impossible change");
+    EXPECT_EQ(resize(TRUE, INT_MIN), FALSE);
+    EXPECT_EQ(last_message(), "Impossible change");
+    EXPECT_EQ(curwp->nrows, 4);
     expect_tiled();
 }
 
