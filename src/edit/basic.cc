@@ -1,6 +1,6 @@
-// Cursor motion and marks. The word-character test and the point's column used here follow
-// the default rules (letters, digits and '_'; tabs to the next stop, control characters two
-// columns wide); the word and column modules own the configurable versions.
+// Cursor motion and marks. The goal column is taken as the display shows the point's column
+// and found again on another line by a simpler rule; the word-character test used here
+// follows the default rule (letters, digits and '_'), the word module owns the configurable one.
 #include "edit/basic.hh"
 
 #include <cstdint>
@@ -28,19 +28,12 @@ void basic_init() {
 
 // ---- helpers
 
-// The column after a character c that starts at column col.
+// The column after a character c that starts at column col, by the goal search's own rule:
+// unlike the display's, it counts a high byte as one column.
 static int next_column(int col, int c) {
     if (c == '\t' && tabsize > 0) return col - col % tabsize + tabsize;
     if (c < 0x20 || c == 0x7F) return col + 2;
     return col + 1;
-}
-
-// The display column of the point.
-static int point_column() {
-    int col = 0;
-    for (int i = 0; i < curwp->dot_offset; ++i)
-        col = next_column(col, lgetc(curwp->dot_line, i));
-    return col;
 }
 
 int getgoal(line* lp) {
@@ -120,7 +113,7 @@ int gotoeob(int, int) {
 
 // A run of line motions keeps the goal column that its first command took.
 static void take_goal() {
-    if (!(lastflag & CMD_GOAL)) curgoal = point_column();
+    if (!(lastflag & CMD_GOAL)) curgoal = getccol(FALSE);
     thisflag |= CMD_GOAL;
 }
 

@@ -86,6 +86,17 @@ TEST_F(Motion, OtherCommandBetweenLineMotionsRenewsTheGoal) {
     EXPECT_EQ(curwp->dot_offset, 0);
 }
 
+TEST_F(Motion, GoalIsTheDisplayColumnOfThePointWithHighBytesShown) {
+    // Shown as ^! and their low form, the two high bytes before the point fill six
+    // columns, so the goal on the line below is column 6, not 2.
+    disphigh = TRUE;
+    set_buffer_text("\xe9\xe9xyz\nabcdefghij");
+    put_point(0, 2);
+    EXPECT_EQ(run_keys("\x0e"), TRUE);
+    EXPECT_EQ(curgoal, 6);
+    EXPECT_EQ(curwp->dot_offset, 6);
+}
+
 struct goal_case {
     const char* text;
     int goal;
