@@ -1,6 +1,6 @@
 // Cursor motion and marks. The goal column is taken as the display shows the point's column
-// and found again on another line by a simpler rule; the word-character test used here
-// follows the default rule (letters, digits and '_'), the word module owns the configurable one.
+// and found again on another line by a simpler rule; paragraphs are found with the word
+// module's word characters.
 #include "edit/basic.hh"
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
+#include "edit/word.hh"
 #include "input/input.hh"
 
 namespace vexil {
@@ -43,13 +43,6 @@ int getgoal(line* lp) {
         if (col > curgoal) return i;
     }
     return lp->used;
-}
-
-// TRUE when the point is on a word character (none at the end of a line).
-static bool on_word() {
-    if (curwp->dot_offset >= curwp->dot_line->used) return false;
-    int c = lgetc(curwp->dot_line, curwp->dot_offset);
-    return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 // The point moves to offset o of lp.
@@ -217,7 +210,7 @@ static bool starts_with(const line* lp, const char* set) {
 int gotobop(int f, int n) {
     if (n < 0) return gotoeop(f, -n);
     while (n-- > 0) {
-        while (backchar(FALSE, 1) == TRUE && !on_word()) {
+        while (backchar(FALSE, 1) == TRUE && !inword()) {
         }
         curwp->dot_offset = 0;
         for (;;) {
@@ -228,7 +221,7 @@ int gotobop(int f, int n) {
                 break;
             curwp->dot_line = above;
         }
-        while (!on_word() && forwchar(FALSE, 1) == TRUE) {
+        while (!inword() && forwchar(FALSE, 1) == TRUE) {
         }
     }
     curwp->flags |= WIN_MOVE;
@@ -241,7 +234,7 @@ int gotoeop(int f, int n) {
         int s;
         do
             s = forwchar(FALSE, 1);
-        while (s == TRUE && !on_word());
+        while (s == TRUE && !inword());
         curwp->dot_offset = 0;
         if (s == TRUE) curwp->dot_line = curwp->dot_line->next;
         for (;;) {
@@ -251,7 +244,7 @@ int gotoeop(int f, int n) {
                 break;
             curwp->dot_line = lp->next;
         }
-        while (backchar(FALSE, 1) == TRUE && !on_word()) {
+        while (backchar(FALSE, 1) == TRUE && !inword()) {
         }
         curwp->dot_offset = curwp->dot_line->used;
     }
