@@ -1,6 +1,6 @@
-// Cursor motion and marks. The word-character test and the point's column used here follow
-// the default rules (letters, digits and '_'; tabs to the next stop, control characters two
-// columns wide); the word and column modules own the configurable versions.
+// Cursor motion and marks. The goal column is taken as the display shows the point's column
+// and found again on another line by a simpler rule; paragraphs are found with the word
+// module's word characters.
 #include "edit/basic.hh"
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
+#include "edit/word.hh"
 #include "input/input.hh"
 
 namespace vexil {
@@ -28,19 +28,12 @@ void basic_init() {
 
 // ---- helpers
 
-// The column after a character c that starts at column col.
+// The column after a character c that starts at column col, by the goal search's own rule:
+// unlike the display's, it counts a high byte as one column.
 static int next_column(int col, int c) {
     if (c == '\t' && tabsize > 0) return col - col % tabsize + tabsize;
     if (c < 0x20 || c == 0x7F) return col + 2;
     return col + 1;
-}
-
-// The display column of the point.
-static int point_column() {
-    int col = 0;
-    for (int i = 0; i < curwp->dot_offset; ++i)
-        col = next_column(col, lgetc(curwp->dot_line, i));
-    return col;
 }
 
 int getgoal(line* lp) {
@@ -50,13 +43,6 @@ int getgoal(line* lp) {
         if (col > curgoal) return i;
     }
     return lp->used;
-}
-
-// TRUE when the point is on a word character (none at the end of a line).
-static bool on_word() {
-    if (curwp->dot_offset >= curwp->dot_line->used) return false;
-    int c = lgetc(curwp->dot_line, curwp->dot_offset);
-    return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 // The point moves to offset o of lp.
@@ -120,7 +106,7 @@ int gotoeob(int, int) {
 
 // A run of line motions keeps the goal column that its first command took.
 static void take_goal() {
-    if (!(lastflag & CMD_GOAL)) curgoal = point_column();
+    if (!(lastflag & CMD_GOAL)) curgoal = getccol(FALSE);
     thisflag |= CMD_GOAL;
 }
 
@@ -224,7 +210,7 @@ static bool starts_with(const line* lp, const char* set) {
 int gotobop(int f, int n) {
     if (n < 0) return gotoeop(f, -n);
     while (n-- > 0) {
-        while (backchar(FALSE, 1) == TRUE && !on_word()) {
+        while (backchar(FALSE, 1) == TRUE && !inword()) {
         }
         curwp->dot_offset = 0;
         for (;;) {
@@ -235,7 +221,7 @@ int gotobop(int f, int n) {
                 break;
             curwp->dot_line = above;
         }
-        while (!on_word() && forwchar(FALSE, 1) == TRUE) {
+        while (!inword() && forwchar(FALSE, 1) == TRUE) {
         }
     }
     curwp->flags |= WIN_MOVE;
@@ -248,7 +234,7 @@ int gotoeop(int f, int n) {
         int s;
         do
             s = forwchar(FALSE, 1);
-        while (s == TRUE && !on_word());
+        while (s == TRUE && !inword());
         curwp->dot_offset = 0;
         if (s == TRUE) curwp->dot_line = curwp->dot_line->next;
         for (;;) {
@@ -258,7 +244,7 @@ int gotoeop(int f, int n) {
                 break;
             curwp->dot_line = lp->next;
         }
-        while (backchar(FALSE, 1) == TRUE && !on_word()) {
+        while (backchar(FALSE, 1) == TRUE && !inword()) {
         }
         curwp->dot_offset = curwp->dot_line->used;
     }

@@ -599,6 +599,8 @@ int yank(int, int n) {
     line* before = curwp->dot_line->prev;
     int o = curwp->dot_offset;
     int status = TRUE;
+    // A count of 0 yanks nothing, which a following yank-pop must not take away either.
+    last_size = 0;
     while (n-- > 0 && status == TRUE) {
         last_size = 0;
         each_killed([&](int c) {

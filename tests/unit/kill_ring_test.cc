@@ -206,6 +206,18 @@ TEST_F(KillRing, YankPopAfterAYankThatLeftThePointBeforeIt) {
     EXPECT_EQ(curwp->dot_offset, 1);
 }
 
+TEST_F(KillRing, YankPopAfterAYankOfNothingDeletesNothing) {
+    // A yank with a count of 0 inserts nothing, so the yank-pop after it has no text of
+    // its own to take away, even when an earlier yank left a size behind.
+    kills({"old", "new"});
+    set_buffer_text("");
+    run_keys("\x19");  // "new", last_size 3
+    run_keys(
+        "\x1b"
+        "0\x19\x1by");
+    EXPECT_EQ(buffer_text(), "newold");
+}
+
 TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
     kills({"old", "new"});
     set_buffer_text("");

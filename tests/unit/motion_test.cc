@@ -5,6 +5,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/basic.hh"
+#include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "text_helpers.hh"
 
@@ -84,6 +85,17 @@ TEST_F(Motion, OtherCommandBetweenLineMotionsRenewsTheGoal) {
     EXPECT_EQ(point_line(), 3);
     run_keys("\x10");  // the goal was taken at column 0
     EXPECT_EQ(curwp->dot_offset, 0);
+}
+
+TEST_F(Motion, GoalIsTheDisplayColumnOfThePointWithHighBytesShown) {
+    // Shown as ^! and their low form, the two high bytes before the point fill six
+    // columns, so the goal on the line below is column 6, not 2.
+    disphigh = TRUE;
+    set_buffer_text("\xe9\xe9xyz\nabcdefghij");
+    put_point(0, 2);
+    EXPECT_EQ(run_keys("\x0e"), TRUE);
+    EXPECT_EQ(curgoal, 6);
+    EXPECT_EQ(curwp->dot_offset, 6);
 }
 
 struct goal_case {
@@ -244,6 +256,22 @@ TEST_F(Motion, FormatterLineIsNoPartOfTheParagraphBelow) {
     gotoeop(FALSE, 1);  // the formatter line ends the paragraph above it
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 10);
+}
+
+TEST_F(Motion, ParagraphMotionTakesTheUsersWordCharacters) {
+    // With '%' made the only word character, "%%%" is a paragraph of its own and "alpha"
+    // holds no word at all.
+    set_buffer_text("alpha\n\n%%%\n\nbeta");
+    wlflag = 1;
+    wordlist[static_cast<unsigned char>('%')] = 1;
+    put_point(2, 3);
+    EXPECT_EQ(gotobop(FALSE, 1), TRUE);
+    EXPECT_EQ(point_line(), 2);
+    EXPECT_EQ(curwp->dot_offset, 0);
+    put_point(0, 0);
+    EXPECT_EQ(gotoeop(FALSE, 1), TRUE);
+    EXPECT_EQ(point_line(), 2);
+    EXPECT_EQ(curwp->dot_offset, 3);
 }
 
 TEST_F(Motion, ParagraphMotionAtTheBufferEndsStops) {
