@@ -240,7 +240,13 @@ int ifile(const char* name) {
     lchange(WIN_HARD);
     curbp->flags |= BUF_CHANGED;
     curbp->flags &= ~BUF_INVISIBLE;
-    if (ffropen(name) != FIO_SUCCESS) {
+    // Opening a link names the buffer after its target; the buffer keeps its own file here,
+    // or a save would overwrite the file inserted.
+    char own[NFILEN];
+    bytecopy(own, curbp->file_name, NFILEN - 1);
+    int opened = ffropen(name);
+    bytecopy(curbp->file_name, own, NFILEN - 1);
+    if (opened != FIO_SUCCESS) {
         if (!unreadable(name)) mlwrite("[No such file]");
         return FALSE;
     }

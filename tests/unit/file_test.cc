@@ -331,6 +331,19 @@ TEST_F(Files, InsertedLinesGoBeforeThePointsLine) {
     EXPECT_EQ(buffer_text(), "first\ni1\ni2\ni3\nsecond\nthird");
 }
 
+TEST_F(Files, InsertingALinkedFileKeepsTheBuffersOwnFile) {
+    // A save after the insertion must go to the buffer's file, not over the inserted one.
+    std::string own = make("own", "mine\n"), target = make("template", "t\n");
+    std::string link = dir.path("link");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(readin(own.c_str(), TRUE), TRUE);
+    EXPECT_EQ(ifile(link.c_str()), TRUE);
+    EXPECT_STREQ(curbp->file_name, own.c_str());
+    EXPECT_EQ(filesave(FALSE, 0), TRUE);
+    EXPECT_EQ(read_file(own), "t\nmine\n");
+    EXPECT_EQ(read_file(target), "t\n");
+}
+
 TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
     std::string plain = "The quick brown fox\n\tjumps over the lazy dog";
     set_buffer_text(plain);
