@@ -94,7 +94,9 @@ int deliver(char* start, char* end, int* length) {
     fline = start;
     long n = end - start;
     *length = static_cast<int>(n);
-    if (cryptflag) ecrypt(fline, static_cast<long>(std::strlen(fline)));
+    // The whole line, NUL bytes and all: the writer enciphered every byte, and stopping at a
+    // NUL would put the stream out of step for every line after it.
+    if (cryptflag) ecrypt(fline, n);
     return FIO_SUCCESS;
 }
 

@@ -362,6 +362,20 @@ TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
     EXPECT_NE(buffer_text(), plain);
 }
 
+TEST_F(Files, ACryptLineHoldingANulByteRoundTripsWithTheLinesAfterIt) {
+    // The writer enciphers the bytes after the NUL too, so the reader must decipher them, or
+    // the stream falls out of step for the rest of the file.
+    std::string plain = std::string("ab\0cd", 5) + "\nsecret text\nmore";
+    set_buffer_text(plain);
+    curbp->modes |= MDCRYPT;
+    crypt_store_key("k3y", curbp->crypt_key);
+    std::string p = dir.path("sealed");
+    ASSERT_EQ(writeout(p.c_str(), "w"), TRUE);
+    EXPECT_EQ(read_file(p).find("secret"), std::string::npos);
+    ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_EQ(buffer_text(), plain);
+}
+
 TEST_F(Files, ArenaLinesEditAndGiveTheirChunksBack) {
     std::string text;
     for (int i = 0; i < 50000; ++i)
