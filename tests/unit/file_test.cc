@@ -281,6 +281,22 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     EXPECT_EQ(read_file(p), text + "\n");
 }
 
+TEST_F(Files, NoMemoryForTheWriteBlockLeavesTheOldFileAndNoTemporary) {
+    std::string p = make("doc", "old\n");
+    set_buffer_text("new");
+    for (int safe : {TRUE, FALSE}) {
+        ssave = safe;
+        room_inject(1, true);
+        int s = writeout(p.c_str(), "w");
+        room_inject(0);
+        EXPECT_EQ(s, FALSE);
+        EXPECT_EQ(last_message(), "Cannot open file for writing");
+        EXPECT_EQ(entries(), 1);
+        EXPECT_EQ(read_file(p), "old\n");  // not even truncated
+    }
+    ssave = TRUE;
+}
+
 TEST_F(Files, SavingAnUnchangedOrNamelessBuffer) {
     EXPECT_EQ(filesave(FALSE, 0), TRUE);
     EXPECT_EQ(last_message(), "");
