@@ -126,7 +126,7 @@ void link_before(line* at, line* lp) {
 // Tells a missing file from one that exists but cannot be read; the message for the latter.
 bool unreadable(const char* name) {
     int err = errno;
-    struct stat st;
+    struct stat st {};  // stays zero when stat fails for another reason than absence
     if (::stat(name, &st) != 0 && errno == ENOENT) return false;
     if (S_ISDIR(st.st_mode)) err = EISDIR;
     mlwrite("[Cannot read %s: %s]", name, std::strerror(err ? err : EACCES));
