@@ -127,7 +127,7 @@ void link_before(line* at, line* lp) {
 // Tells a missing file from one that exists but cannot be read; the message for the latter.
 bool unreadable(const char* name) {
     int err = errno;
-    struct stat st;
+    struct stat st {};  // stays zero when stat fails for another reason than absence
     if (::stat(name, &st) != 0 && errno == ENOENT) return false;
     if (S_ISDIR(st.st_mode)) err = EISDIR;
     mlwrite("[Cannot read %s: %s]", name, std::strerror(err ? err : EACCES));
@@ -241,7 +241,13 @@ int ifile(const char* name) {
     lchange(WIN_HARD);
     curbp->flags |= BUF_CHANGED;
     curbp->flags &= ~BUF_INVISIBLE;
-    if (ffropen(name) != FIO_SUCCESS) {
+    // Opening a link names the buffer after its target; the buffer keeps its own file here,
+    // or a save would overwrite the file inserted.
+    char own[NFILEN];
+    bytecopy(own, curbp->file_name, NFILEN - 1);
+    int opened = ffropen(name);
+    bytecopy(curbp->file_name, own, NFILEN - 1);
+    if (opened != FIO_SUCCESS) {
         if (!unreadable(name)) mlwrite("[No such file]");
         return FALSE;
     }

@@ -94,7 +94,9 @@ int deliver(char* start, char* end, int* length) {
     fline = start;
     long n = end - start;
     *length = static_cast<int>(n);
-    if (cryptflag) ecrypt(fline, static_cast<long>(std::strlen(fline)));
+    // The whole line, NUL bytes and all: the writer enciphered every byte, and stopping at a
+    // NUL would put the stream out of step for every line after it.
+    if (cryptflag) ecrypt(fline, n);
     return FIO_SUCCESS;
 }
 
@@ -126,17 +128,24 @@ bool put_bytes(const char* s, size_t n, bool encipher) {
     return true;
 }
 
-int start_writing(int newfd) {
+// The write block is taken before the file is opened, so that a want of memory neither
+// truncates the old file nor leaves a new one behind.
+bool take_block() {
     wbuf = static_cast<char*>(room(BLOCK));
-    if (!wbuf) {
-        ::close(newfd);
-        return FIO_ERROR;
-    }
+    if (!wbuf) errno = ENOMEM;
+    return wbuf != nullptr;
+}
+
+void drop_block() {
+    std::free(wbuf);
+    wbuf = nullptr;
+}
+
+void start_writing(int newfd) {
     fd = newfd;
     writing = true;
     werror = false;
     wused = 0;
-    return FIO_SUCCESS;
 }
 
 }  // namespace
@@ -210,30 +219,41 @@ int ffgetline(int* length) {
 
 int ffwopen(const char* name, const char* mode) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
-    int nfd;
-    do
-        nfd = ::open(name, flags, 0666);
-    while (nfd < 0 && errno == EINTR);
-    if (nfd < 0 || start_writing(nfd) != FIO_SUCCESS) {
+    int nfd = -1;
+    if (take_block()) {
+        do
+            nfd = ::open(name, flags, 0666);
+        while (nfd < 0 && errno == EINTR);
+    }
+    if (nfd < 0) {
+        drop_block();
         mlwrite("Cannot open file for writing");
         return FIO_ERROR;
     }
+    start_writing(nfd);
     return FIO_SUCCESS;
 }
 
 int ffwcreate(const char* name, mode_t perm) {
+    if (!take_block()) return FIO_ERROR;
     int nfd;
     do
         nfd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, perm & 07777);
     while (nfd < 0 && errno == EINTR);
-    if (nfd < 0) return FIO_ERROR;
     // The creation mask may have taken bits away; the old file's permissions stand.
-    if (::fchmod(nfd, perm & 07777) != 0) {
+    if (nfd >= 0 && ::fchmod(nfd, perm & 07777) != 0) {
         ::close(nfd);
         ::unlink(name);
+        nfd = -1;
+    }
+    if (nfd < 0) {
+        int err = errno;
+        drop_block();
+        errno = err;  // EEXIST sends the caller on to another name
         return FIO_ERROR;
     }
-    return start_writing(nfd);
+    start_writing(nfd);
+    return FIO_SUCCESS;
 }
 
 int ffwfd() { return writing ? fd : -1; }

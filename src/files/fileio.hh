@@ -19,7 +19,6 @@ constexpr int FIO_NOMEM = 4;     // no memory for the line
 constexpr int NLTERM = 128;  // "$lterm" holds up to 127 characters
 
 extern char* fline;         // the last line read, terminated by a zero byte
-extern int flen;            // size of the line area used for lines that span a block
 extern int eofflag;         // the last line had no ending and was delivered
 extern int cryptflag;       // the file belongs to a CRYPT-mode buffer
 extern char lterm[NLTERM];  // the line terminator written after each line; empty: '\n'

@@ -281,6 +281,22 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     EXPECT_EQ(read_file(p), text + "\n");
 }
 
+TEST_F(Files, NoMemoryForTheWriteBlockLeavesTheOldFileAndNoTemporary) {
+    std::string p = make("doc", "old\n");
+    set_buffer_text("new");
+    for (int safe : {TRUE, FALSE}) {
+        ssave = safe;
+        room_inject(1, true);
+        int s = writeout(p.c_str(), "w");
+        room_inject(0);
+        EXPECT_EQ(s, FALSE);
+        EXPECT_EQ(last_message(), "Cannot open file for writing");
+        EXPECT_EQ(entries(), 1);
+        EXPECT_EQ(read_file(p), "old\n");  // not even truncated
+    }
+    ssave = TRUE;
+}
+
 TEST_F(Files, SavingAnUnchangedOrNamelessBuffer) {
     EXPECT_EQ(filesave(FALSE, 0), TRUE);
     EXPECT_EQ(last_message(), "");
@@ -331,6 +347,19 @@ TEST_F(Files, InsertedLinesGoBeforeThePointsLine) {
     EXPECT_EQ(buffer_text(), "first\ni1\ni2\ni3\nsecond\nthird");
 }
 
+TEST_F(Files, InsertingALinkedFileKeepsTheBuffersOwnFile) {
+    // A save after the insertion must go to the buffer's file, not over the inserted one.
+    std::string own = make("own", "mine\n"), target = make("template", "t\n");
+    std::string link = dir.path("link");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(readin(own.c_str(), TRUE), TRUE);
+    EXPECT_EQ(ifile(link.c_str()), TRUE);
+    EXPECT_STREQ(curbp->file_name, own.c_str());
+    EXPECT_EQ(filesave(FALSE, 0), TRUE);
+    EXPECT_EQ(read_file(own), "t\nmine\n");
+    EXPECT_EQ(read_file(target), "t\n");
+}
+
 TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
     std::string plain = "The quick brown fox\n\tjumps over the lazy dog";
     set_buffer_text(plain);
@@ -347,6 +376,20 @@ TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
     curbp->modes &= ~MDCRYPT;
     ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
     EXPECT_NE(buffer_text(), plain);
+}
+
+TEST_F(Files, ACryptLineHoldingANulByteRoundTripsWithTheLinesAfterIt) {
+    // The writer enciphers the bytes after the NUL too, so the reader must decipher them, or
+    // the stream falls out of step for the rest of the file.
+    std::string plain = std::string("ab\0cd", 5) + "\nsecret text\nmore";
+    set_buffer_text(plain);
+    curbp->modes |= MDCRYPT;
+    crypt_store_key("k3y", curbp->crypt_key);
+    std::string p = dir.path("sealed");
+    ASSERT_EQ(writeout(p.c_str(), "w"), TRUE);
+    EXPECT_EQ(read_file(p).find("secret"), std::string::npos);
+    ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_EQ(buffer_text(), plain);
 }
 
 TEST_F(Files, ArenaLinesEditAndGiveTheirChunksBack) {
