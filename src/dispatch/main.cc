@@ -182,17 +182,17 @@ int dcline(int argc, char** argv, int firstflag) {
             if (!first) first = bp;
         }
     }
-    if (!firstflag) return TRUE;
-
-    buffer* mainbp = bfind("main", FALSE, 0);
-    if (first && (gflags & 0x1)) {
-        swbuffer(first);
-        first->modes |= gmode;
-        redraw_keeping_message();
-        if (mainbp && mainbp != first) zotbuf(mainbp);
-    } else if (mainbp) {
-        mainbp->modes |= gmode;
-        if (mpresf) redraw_keeping_message();  // a refused argument's message
+    if (firstflag) {
+        buffer* mainbp = bfind("main", FALSE, 0);
+        if (first && (gflags & 0x1)) {
+            swbuffer(first);
+            first->modes |= gmode;
+            redraw_keeping_message();
+            if (mainbp && mainbp != first) zotbuf(mainbp);
+        } else if (mainbp) {
+            mainbp->modes |= gmode;
+            if (mpresf) redraw_keeping_message();  // a refused argument's message
+        }
     }
     if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
         update(FALSE);
