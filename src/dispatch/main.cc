@@ -87,8 +87,12 @@ void edfree() {
     blistp = slistp = ulistp = nullptr;
 }
 
-// Reads a decimal number, with an optional sign, from the start of s.
-static int argnum(const char* s) { return static_cast<int>(std::strtol(s, nullptr, 10)); }
+// Reads a decimal number, with an optional sign, from the start of s. One too large for an
+// int stays at the largest (or most negative) one rather than wrapping to a small line.
+static int argnum(const char* s) {
+    long v = std::strtol(s, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 
 namespace {
 

@@ -52,5 +52,17 @@ TEST_F(CommandLine, FilesNamedAreNotReadWhenTheFirstIsNotWanted) {
     EXPECT_EQ(buffer_text(bp), "");
 }
 
+// A number too large for an int must not wrap around to a small one: 2^32 + 2 is not 2.
+TEST_F(CommandLine, HugeGotoNumbersDoNotWrapAround) {
+    for (const char* arg : {"+4294967298", "-g4294967298"}) {
+        set_buffer_text("one\ntwo\nthree");
+        run({arg}, FALSE);
+        EXPECT_NE(point_line(), 2) << arg;
+    }
+    set_buffer_text("one\ntwo\nthree");
+    run({"-p4294967298"}, FALSE);  // wrapped, the point would stand at offset 1
+    EXPECT_EQ(last_message(), "[Bogus goto argument]");
+}
+
 }  // namespace
 }  // namespace vexil::testing
