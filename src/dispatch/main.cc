@@ -87,8 +87,12 @@ void edfree() {
     blistp = slistp = ulistp = nullptr;
 }
 
-// Reads a decimal number, with an optional sign, from the start of s.
-static int argnum(const char* s) { return static_cast<int>(std::strtol(s, nullptr, 10)); }
+// Reads a decimal number, with an optional sign, from the start of s. One too large for an
+// int stays at the largest (or most negative) one rather than wrapping to a small line.
+static int argnum(const char* s) {
+    long v = std::strtol(s, nullptr, 10);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 
 namespace {
 
@@ -182,17 +186,17 @@ int dcline(int argc, char** argv, int firstflag) {
             if (!first) first = bp;
         }
     }
-    if (!firstflag) return TRUE;
-
-    buffer* mainbp = bfind("main", FALSE, 0);
-    if (first && (gflags & 0x1)) {
-        swbuffer(first);
-        first->modes |= gmode;
-        redraw_keeping_message();
-        if (mainbp && mainbp != first) zotbuf(mainbp);
-    } else if (mainbp) {
-        mainbp->modes |= gmode;
-        if (mpresf) redraw_keeping_message();  // a refused argument's message
+    if (firstflag) {
+        buffer* mainbp = bfind("main", FALSE, 0);
+        if (first && (gflags & 0x1)) {
+            swbuffer(first);
+            first->modes |= gmode;
+            redraw_keeping_message();
+            if (mainbp && mainbp != first) zotbuf(mainbp);
+        } else if (mainbp) {
+            mainbp->modes |= gmode;
+            if (mpresf) redraw_keeping_message();  // a refused argument's message
+        }
     }
     if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
         update(FALSE);

@@ -5,6 +5,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "edit/word.hh"
 #include "editor_fixture.hh"
 
 namespace vexil::testing {
@@ -152,6 +153,33 @@ TEST_F(Loop, ReplaceModeReplacesTabs) {
     curbp->modes |= MDREPL;
     run_keys("ab");
     EXPECT_EQ(buffer_text(), "ab");
+}
+
+TEST_F(Loop, WrapHookRunsForASpacePastTheFillColumnUnlessTheCountIsNegative) {
+    wraphook = keybinding{0, BIND_CMD, record_mf, nullptr};
+    curbp->modes |= MDWRAP;
+    fillcol = 3;
+    set_buffer_text("abcde");
+    curwp->dot_offset = 5;
+    mf_calls = 0;
+    run_keys("\x15-1 ");
+    EXPECT_EQ(mf_calls, 0);
+    run_keys(" ");
+    EXPECT_EQ(mf_calls, 1);
+    EXPECT_EQ(buffer_text(), "abcde ");
+}
+
+// Sets off the append rule of kills, as a hook that ran a command of its own would.
+int clear_lastflag(int, int) {
+    lastflag = 0;
+    return TRUE;
+}
+
+TEST_F(Loop, CommandHookLeavesTheFlagsOfThePreviousCommand) {
+    cmdhook = keybinding{0, BIND_CMD, clear_lastflag, nullptr};
+    set_buffer_text("one\ntwo");
+    run_keys("\x0b\x0b\x0b");  // three kills in a row append into one kill buffer
+    EXPECT_EQ(killed_text(), "one\rtwo");
 }
 
 }  // namespace
