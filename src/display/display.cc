@@ -639,13 +639,17 @@ void update_line(int row, video_row* v, video_row* p) {
         pt[c] = vt[c];
     }
     if (stop < end) {
-        set_reverse(highlighted(p, stop));
-        if (rev) {
-            for (int c = stop; c < ncols; ++c) {
-                term.put_char(' ');
-                ++ttcol;
-            }
-        } else {
+        // Erasing does not show reverse video, so blanks inside the highlight are written
+        // (the mode line's reach the right edge); past it the row is erased.
+        int written =
+            p->hl_right > stop && p->hl_left < ncols ? std::min(p->hl_right, ncols) : stop;
+        for (int c = stop; c < written; ++c) {
+            set_reverse(highlighted(p, c));
+            term.put_char(' ');
+            ++ttcol;
+        }
+        if (written < ncols) {
+            set_reverse(false);
             term.erase_eol();
         }
         std::memcpy(pt + stop, vt + stop, static_cast<size_t>(end - stop));
