@@ -274,14 +274,29 @@ void reframe(window* wp) {
     if (sscroll && !(wp->flags & WIN_FORCE)) {
         line* down = wp->top_line;
         line* up = wp->top_line;
-        while (i < 0 && (down != bp->header || up != bp->header)) {
-            if (down != bp->header) {
+        // A search back at the top line never met the header: the line ring is corrupt. It
+        // is reported once and that search given up, as going on would never end.
+        bool down_live = down != bp->header, up_live = up != bp->header, reported = false;
+        auto corrupt = [&]() {
+            if (reported) return;
+            reported = true;
+            mlforce("BUG IN SMOOTH SCROLL--GET QUOX!\n");
+            term.get_char();
+        };
+        while (i < 0 && (down_live || up_live)) {
+            if (down_live) {
                 down = down->next;
                 if (down == wp->dot_line) i = rows - 1;
+                if (down == bp->header) down_live = false;
+                if (i < 0 && down == wp->top_line) corrupt(), down_live = false;
             }
-            if (i < 0 && up != bp->header) {
+            if (i < 0 && up_live) {
                 up = up->prev;
-                if (up == wp->dot_line && up != bp->header) i = 0;
+                if (up == bp->header)
+                    up_live = false;
+                else if (up == wp->dot_line)
+                    i = 0;
+                if (i < 0 && up == wp->top_line) corrupt(), up_live = false;
             }
         }
     }

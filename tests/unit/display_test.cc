@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "dispatch/main.hh"
@@ -147,6 +148,26 @@ TEST_F(Display, SmoothScrollingMovesByOneLine) {
     curwp->flags |= WIN_MOVE;
     update(TRUE);
     EXPECT_EQ(screen_row(0), "0");
+}
+
+TEST_F(Display, SmoothScrollingInACorruptRingReportsAndStillFramesThePoint) {
+    sscroll = TRUE;
+    set_buffer_text("one\ntwo\nthree");
+    // The window's top line sits on a ring of its own that the buffer's header is not on.
+    line* a = lalloc(0);
+    line* b = lalloc(0);
+    ASSERT_TRUE(a && b);
+    a->next = a->prev = b;
+    b->next = b->prev = a;
+    curwp->top_line = a;
+    curwp->dot_line = curbp->header->next->next;
+    type("x");
+    reframe(curwp);
+    EXPECT_NE(last_message().find("BUG IN SMOOTH SCROLL--GET QUOX!"), std::string::npos);
+    EXPECT_TRUE(script.keys.empty());
+    EXPECT_EQ(curwp->top_line, curbp->header->next);
+    std::free(a);
+    std::free(b);
 }
 
 TEST_F(Display, WholeWindowScrollingStepsByHjump) {
