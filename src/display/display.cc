@@ -570,6 +570,10 @@ static void scroll_window(const window* wp) {
     int blank_from = best > 0 ? bottom + 1 - k : top;
     for (int r = blank_from; r < blank_from + k; ++r)
         std::memset(vtext(pscreen[r]), ' ', static_cast<size_t>(term.max_cols));
+    // A row not drawn this time (one written before typeahead cut an update short) now
+    // shows other text too; comparing it costs nothing where it still agrees.
+    for (int r = top; r <= bottom; ++r)
+        vscreen[r]->flags |= ROW_CHANGED;
 }
 
 void updupd(int force) {
