@@ -274,14 +274,29 @@ void reframe(window* wp) {
     if (sscroll && !(wp->flags & WIN_FORCE)) {
         line* down = wp->top_line;
         line* up = wp->top_line;
-        while (i < 0 && (down != bp->header || up != bp->header)) {
-            if (down != bp->header) {
+        // A search back at the top line never met the header: the line ring is corrupt. It
+        // is reported once and that search given up, as going on would never end.
+        bool down_live = down != bp->header, up_live = up != bp->header, reported = false;
+        auto corrupt = [&]() {
+            if (reported) return;
+            reported = true;
+            mlforce("BUG IN SMOOTH SCROLL--GET QUOX!\n");
+            term.get_char();
+        };
+        while (i < 0 && (down_live || up_live)) {
+            if (down_live) {
                 down = down->next;
                 if (down == wp->dot_line) i = rows - 1;
+                if (down == bp->header) down_live = false;
+                if (i < 0 && down == wp->top_line) corrupt(), down_live = false;
             }
-            if (i < 0 && up != bp->header) {
+            if (i < 0 && up_live) {
                 up = up->prev;
-                if (up == wp->dot_line && up != bp->header) i = 0;
+                if (up == bp->header)
+                    up_live = false;
+                else if (up == wp->dot_line)
+                    i = 0;
+                if (i < 0 && up == wp->top_line) corrupt(), up_live = false;
             }
         }
     }
@@ -555,6 +570,10 @@ static void scroll_window(const window* wp) {
     int blank_from = best > 0 ? bottom + 1 - k : top;
     for (int r = blank_from; r < blank_from + k; ++r)
         std::memset(vtext(pscreen[r]), ' ', static_cast<size_t>(term.max_cols));
+    // A row not drawn this time (one written before typeahead cut an update short) now
+    // shows other text too; comparing it costs nothing where it still agrees.
+    for (int r = top; r <= bottom; ++r)
+        vscreen[r]->flags |= ROW_CHANGED;
 }
 
 void updupd(int force) {
@@ -639,13 +658,17 @@ void update_line(int row, video_row* v, video_row* p) {
         pt[c] = vt[c];
     }
     if (stop < end) {
-        set_reverse(highlighted(p, stop));
-        if (rev) {
-            for (int c = stop; c < ncols; ++c) {
-                term.put_char(' ');
-                ++ttcol;
-            }
-        } else {
+        // Erasing does not show reverse video, so blanks inside the highlight are written
+        // (the mode line's reach the right edge); past it the row is erased.
+        int written =
+            p->hl_right > stop && p->hl_left < ncols ? std::min(p->hl_right, ncols) : stop;
+        for (int c = stop; c < written; ++c) {
+            set_reverse(highlighted(p, c));
+            term.put_char(' ');
+            ++ttcol;
+        }
+        if (written < ncols) {
+            set_reverse(false);
             term.erase_eol();
         }
         std::memcpy(pt + stop, vt + stop, static_cast<size_t>(end - stop));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "dispatch/main.hh"
@@ -149,6 +150,26 @@ TEST_F(Display, SmoothScrollingMovesByOneLine) {
     EXPECT_EQ(screen_row(0), "0");
 }
 
+TEST_F(Display, SmoothScrollingInACorruptRingReportsAndStillFramesThePoint) {
+    sscroll = TRUE;
+    set_buffer_text("one\ntwo\nthree");
+    // The window's top line sits on a ring of its own that the buffer's header is not on.
+    line* a = lalloc(0);
+    line* b = lalloc(0);
+    ASSERT_TRUE(a && b);
+    a->next = a->prev = b;
+    b->next = b->prev = a;
+    curwp->top_line = a;
+    curwp->dot_line = curbp->header->next->next;
+    type("x");
+    reframe(curwp);
+    EXPECT_NE(last_message().find("BUG IN SMOOTH SCROLL--GET QUOX!"), std::string::npos);
+    EXPECT_TRUE(script.keys.empty());
+    EXPECT_EQ(curwp->top_line, curbp->header->next);
+    std::free(a);
+    std::free(b);
+}
+
 TEST_F(Display, WholeWindowScrollingStepsByHjump) {
     std::string wide(100, 'a');
     wide[79] = 'B';
@@ -206,6 +227,34 @@ TEST_F(Display, HighlightChangeRewritesJustItsColumns) {
     EXPECT_EQ(script.rev[0].substr(0, 10), "  RRR     ");
     EXPECT_LE(script.bytes - before, 6 + 3 + 8 + 6);
 }
+
+struct blank_highlight_case {
+    std::string text;  // one line; the region runs over it
+    int from, to;      // offsets of marks 10 and 11
+    std::string rev;   // the first 24 columns of row 0: 'R' in reverse video
+};
+
+class HighlightInBlanks : public Display,
+                          public ::testing::WithParamInterface<blank_highlight_case> {};
+
+// A region over a tab at the end of a line covers blanks that the row erases rather than
+// writes: reverse video must show exactly the region, neither more nor less.
+TEST_P(HighlightInBlanks, ShowsExactlyTheRegion) {
+    set_buffer_text(GetParam().text + "\nnext");
+    curwp->mark_line[10] = curwp->mark_line[11] = curwp->dot_line;
+    curwp->mark_offset[10] = GetParam().from;
+    curwp->mark_offset[11] = GetParam().to;
+    curwp->flags |= WIN_HARD;
+    update(TRUE);
+    EXPECT_EQ(script.rev[0].substr(0, 24), GetParam().rev);
+    EXPECT_EQ(script.rev[0].substr(24), std::string(56, ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HighlightInBlanks,
+    ::testing::Values(blank_highlight_case{"a\t", 0, 2, "RRRRRRRR                "},
+                      blank_highlight_case{"a\t\t", 2, 3, "        RRRRRRRR        "},
+                      blank_highlight_case{"abcdef", 1, 4, " RRR                    "}));
 
 TEST_F(Display, PopShowsAShortBufferAtTheTopAndKeepsTheKey) {
     show("under1\nunder2\nunder3");
