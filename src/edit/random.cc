@@ -378,6 +378,8 @@ int twiddle(int, int) {
 // ---- quoting
 
 int quote(int, int n) {
+    // Refused before the key is read, so the key keeps its own meaning.
+    if (curbp->modes & MDVIEW) return rdonly();
     int key = get_key();
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;

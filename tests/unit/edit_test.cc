@@ -248,6 +248,16 @@ TEST_F(Edit, QuoteInsertsControlCharacterOrKeyName) {
     EXPECT_EQ(buffer_text(), "FNPFNP");
 }
 
+TEST_F(Edit, QuoteInViewModeRefusesBeforeReadingTheKey) {
+    set_buffer_text("ab");
+    curbp->modes |= MDVIEW;
+    EXPECT_EQ(run_keys("\x11"), FALSE);
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+    EXPECT_EQ(run_keys("\x11\x06"), TRUE);  // ^F is a command of its own, not quoted text
+    EXPECT_EQ(curwp->dot_offset, 1);
+    EXPECT_EQ(buffer_text(), "ab");
+}
+
 TEST_F(Edit, GotoMatchingFence) {
     set_buffer_text("(a (b) c)\nx");
     EXPECT_EQ(run_keys("\x1b\x06"), TRUE);
