@@ -417,6 +417,19 @@ INSTANTIATE_TEST_SUITE_P(
                       tabs_case{"\x18\x14", "a  \t\nonly \t \nb", "a\nonly\nb"},
                       tabs_case{"\x18\x14", "   \t", ""}));
 
+TEST_F(Edit, TrimmedBlanksComeBackWithUndoAndLaterTextStays) {
+    set_buffer_text("ab   \ncd");
+    run_keys("\x05  ");  // typed blanks, whose undo record counts them
+    EXPECT_EQ(run_keys("\x01\x1b"
+                       "1\x18\x14"),
+              TRUE);
+    EXPECT_EQ(buffer_text(), "ab\ncd");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), "ab     \ncd");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), "ab   \ncd");
+}
+
 TEST_F(Edit, TabRegionCommandsNeedATabWidth) {
     set_buffer_text("a\tb");
     tabsize = 0;
