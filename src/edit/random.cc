@@ -257,6 +257,9 @@ static void trim_line() {
     int len = lp->used;
     while (len > curwp->dot_offset && (lgetc(lp, len - 1) == ' ' || lgetc(lp, len - 1) == '\t'))
         --len;
+    // Recorded like any deletion: the records of earlier changes to this line count its old
+    // length, and undoing them over the shorter line would eat into the lines after it.
+    if (len < lp->used) undo_insert_at(DSTR, lp->used - len, ltext(lp) + len, lp, len);
     lp->used = len;
     each_window([&](window* wp) {
         if (wp->dot_line == lp && wp->dot_offset > len) wp->dot_offset = len;
@@ -378,6 +381,8 @@ int twiddle(int, int) {
 // ---- quoting
 
 int quote(int, int n) {
+    // Refused before the key is read, so the key keeps its own meaning.
+    if (curbp->modes & MDVIEW) return rdonly();
     int key = get_key();
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;

@@ -248,6 +248,16 @@ TEST_F(Edit, QuoteInsertsControlCharacterOrKeyName) {
     EXPECT_EQ(buffer_text(), "FNPFNP");
 }
 
+TEST_F(Edit, QuoteInViewModeRefusesBeforeReadingTheKey) {
+    set_buffer_text("ab");
+    curbp->modes |= MDVIEW;
+    EXPECT_EQ(run_keys("\x11"), FALSE);
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+    EXPECT_EQ(run_keys("\x11\x06"), TRUE);  // ^F is a command of its own, not quoted text
+    EXPECT_EQ(curwp->dot_offset, 1);
+    EXPECT_EQ(buffer_text(), "ab");
+}
+
 TEST_F(Edit, GotoMatchingFence) {
     set_buffer_text("(a (b) c)\nx");
     EXPECT_EQ(run_keys("\x1b\x06"), TRUE);
@@ -406,6 +416,19 @@ INSTANTIATE_TEST_SUITE_P(
                       tabs_case{"\x18\x05", "ab\t c", "ab\t c"},
                       tabs_case{"\x18\x14", "a  \t\nonly \t \nb", "a\nonly\nb"},
                       tabs_case{"\x18\x14", "   \t", ""}));
+
+TEST_F(Edit, TrimmedBlanksComeBackWithUndoAndLaterTextStays) {
+    set_buffer_text("ab   \ncd");
+    run_keys("\x05  ");  // typed blanks, whose undo record counts them
+    EXPECT_EQ(run_keys("\x01\x1b"
+                       "1\x18\x14"),
+              TRUE);
+    EXPECT_EQ(buffer_text(), "ab\ncd");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), "ab     \ncd");
+    run_keys("\x1f");
+    EXPECT_EQ(buffer_text(), "ab   \ncd");
+}
 
 TEST_F(Edit, TabRegionCommandsNeedATabWidth) {
     set_buffer_text("a\tb");
