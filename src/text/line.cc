@@ -463,7 +463,8 @@ int lowrite(int c) {
 }
 
 int lover(const char* s) {
-    if (!s) return TRUE;
+    if (!s || !*s) return TRUE;
+    if (curbp->modes & MDVIEW) return rdonly();  // a refusal, not a lack of memory
     for (; *s; ++s) {
         int status = *s == '\r' ? lnewline() : lowrite(static_cast<unsigned char>(*s));
         if (status != TRUE) {

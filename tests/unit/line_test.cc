@@ -140,7 +140,9 @@ TEST_F(Lines, ViewModeRefusesEveryChange) {
     EXPECT_EQ(ldelete(1, FALSE), FALSE);
     EXPECT_EQ(ldelnewline(), FALSE);
     EXPECT_EQ(buffer_text(), "abc");
-    EXPECT_EQ(script.bells, bells + 4);
+    EXPECT_EQ(lover("yz"), FALSE);
+    EXPECT_EQ(buffer_text(), "abc");
+    EXPECT_EQ(script.bells, bells + 5);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
