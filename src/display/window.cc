@@ -359,6 +359,19 @@ int restwnd(int, int) {
 
 // ---- the pop-up window
 
+void wtop(buffer* bp) {
+    for (window* wp = wheadp; wp; wp = wp->next) {
+        if (wp->buffer != bp) continue;
+        wp->dot_line = wp->top_line = bp->header->next;
+        wp->dot_offset = 0;
+        for (int i = 0; i < NMARKS; ++i) {
+            wp->mark_line[i] = nullptr;
+            wp->mark_offset[i] = 0;
+        }
+        wp->flags |= WIN_HARD | WIN_MODE;
+    }
+}
+
 int wpopup(buffer* bp) {
     bool shown = false;
     for (window* wp = wheadp; wp; wp = wp->next)
@@ -371,16 +384,7 @@ int wpopup(buffer* bp) {
         wp->buffer = bp;
         ++bp->nwindows;
     }
-    for (window* wp = wheadp; wp; wp = wp->next) {
-        if (wp->buffer != bp) continue;
-        wp->dot_line = wp->top_line = bp->header->next;
-        wp->dot_offset = 0;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = nullptr;
-            wp->mark_offset[i] = 0;
-        }
-        wp->flags |= WIN_HARD | WIN_MODE;
-    }
+    wtop(bp);
     bp->modes |= MDVIEW;
     upmode();
     return TRUE;

@@ -15,6 +15,8 @@ extern window* swindow;  // the window remembered by "save-window"
 void wdetach(window* wp);
 // Detaches wp and frees it (not unlinked here: the caller owns the list).
 void wfree(window* wp);
+// Every window of the screen that shows bp goes to its first line, with no marks, redrawn.
+void wtop(buffer* bp);
 // Shows bp in a window other than the current one, read-only from its first line, or
 // over the whole screen when no window shows it and popflag is set; TRUE, or FALSE when
 // the one window could not be split for it.

@@ -1,8 +1,6 @@
 // Modes, colours, the position report and the message-line commands.
 #include "edit/mode.hh"
 
-#include "text/line.hh"
-
 #include <cstring>
 
 #include "display/display.hh"
@@ -10,6 +8,7 @@
 #include "edit/random.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "text/line.hh"
 
 namespace vexil {
 

@@ -220,16 +220,7 @@ int readin(const char* fname, int lock) {
     }
     key_open();
 
-    for (window* wp = wheadp; wp; wp = wp->next) {
-        if (wp->buffer != curbp) continue;
-        wp->top_line = wp->dot_line = curbp->header->next;
-        wp->dot_offset = 0;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = nullptr;
-            wp->mark_offset[i] = 0;
-        }
-        wp->flags |= WIN_HARD | WIN_MODE;
-    }
+    wtop(curbp);
     if (force_read) {
         curbp->modes |= MDVIEW;
         upmode();

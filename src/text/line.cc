@@ -59,7 +59,8 @@ long linenumber(const buffer* bp, const line* lp) {
     }
     long n = 1;
     const line* p = hp->next;
-    for (; p != hp && p != lp; p = p->next) ++n;
+    for (; p != hp && p != lp; p = p->next)
+        ++n;
     if (p == lp) known = {bp, lp, n};  // a line of another buffer is not remembered
     return n;
 }

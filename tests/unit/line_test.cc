@@ -186,14 +186,16 @@ namespace {
 // Line numbers as counted from the top, the slow and sure way.
 long counted(const buffer* bp, const line* lp) {
     long n = 1;
-    for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next) ++n;
+    for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next)
+        ++n;
     return n;
 }
 
 // The n-th line (0 = the first) of the current buffer, the header when past the end.
 line* nth_line(long n) {
     line* lp = curbp->header->next;
-    while (n-- > 0 && lp != curbp->header) lp = lp->next;
+    while (n-- > 0 && lp != curbp->header)
+        lp = lp->next;
     return lp;
 }
 
@@ -208,20 +210,35 @@ TEST_F(Lines, LineNumbersAgreeWithCountingAfterEveryChange) {
     for (int step = 0; step < 4000; ++step) {
         long lines = counted(curbp, curbp->header) - 1;
         switch (rnd(9)) {
-            case 0: linsert(1 + static_cast<int>(rnd(20)), 'x'); break;
-            case 1: lnewline(); break;
-            case 2: ldelete(static_cast<long>(rnd(30)) + 1, FALSE); break;
-            case 3: ldelete(-static_cast<long>(rnd(30)) - 1, FALSE); break;
-            case 4: ldelnewline(); break;
-            case 5: addline(curbp, "added"); break;
+            case 0:
+                linsert(1 + static_cast<int>(rnd(20)), 'x');
+                break;
+            case 1:
+                lnewline();
+                break;
+            case 2:
+                ldelete(static_cast<long>(rnd(30)) + 1, FALSE);
+                break;
+            case 3:
+                ldelete(-static_cast<long>(rnd(30)) - 1, FALSE);
+                break;
+            case 4:
+                ldelnewline();
+                break;
+            case 5:
+                addline(curbp, "added");
+                break;
             case 6:
-                if (lines > 3) lfree(nth_line(static_cast<long>(rnd(static_cast<unsigned>(lines)))));
+                if (lines > 3)
+                    lfree(nth_line(static_cast<long>(rnd(static_cast<unsigned>(lines)))));
                 break;
             default: {  // move the point somewhere, sometimes far
-                curwp->dot_line = nth_line(static_cast<long>(rnd(static_cast<unsigned>(lines + 1))));
-                curwp->dot_offset = curwp->dot_line == curbp->header
-                                        ? 0
-                                        : static_cast<int>(rnd(static_cast<unsigned>(curwp->dot_line->used + 1)));
+                curwp->dot_line =
+                    nth_line(static_cast<long>(rnd(static_cast<unsigned>(lines + 1))));
+                curwp->dot_offset =
+                    curwp->dot_line == curbp->header
+                        ? 0
+                        : static_cast<int>(rnd(static_cast<unsigned>(curwp->dot_line->used + 1)));
             }
         }
         ASSERT_EQ(linenumber(curbp, curwp->dot_line), counted(curbp, curwp->dot_line)) << step;
