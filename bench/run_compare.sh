@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVEXIL_TESTS=OFF >/dev/null
 cmake --build build-release -j8 >/dev/null
 TOOLS=../shared/tools
-[ -d "$TOOLS" ] || TOOLS=/work/shared/tools
 if [ ! -f /tmp/vexil-compare-10mb.txt ]; then
   /usr/bin/python3 -c "import sys; sys.path.insert(0, '$TOOLS'); import compare_load; compare_load.make_file('/tmp/vexil-compare-10mb.txt', 10)"
 fi
