@@ -1,0 +1,286 @@
+// The allocating commands with each of their allocations failing in turn, once and from
+// then on: windows, buffers and their lists, help lists, completion, files, the kill ring,
+// filling, case changes, narrowing, the undo list and the small editing commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dispatch/bind.hh"
+#include "editor_fixture.hh"
+#include "file_support.hh"
+#include "edit/word.hh"
+#include "files/file.hh"
+#include "text/buffer.hh"
+#include "text/undo.hh"
+#include "text_helpers.hh"
+
+namespace vexil::testing {
+namespace {
+
+// The state a scenario is judged by: the window count, the current buffer, and the name
+// and text of every buffer that is not a list.
+std::string probe() {
+    std::string s;
+    int windows = 0;
+    each_window([&](window*) { ++windows; });
+    s += "windows " + std::to_string(windows) + "; current " + curbp->buf_name + "\n";
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp->buf_name[0] == '[') continue;
+        s += std::string(bp->buf_name) + ": " + buffer_text(bp) + "\n";
+    }
+    return s;
+}
+
+// Every buffer's lines and every window's positions are sound, every window shows a listed
+// buffer, and the current window and buffer agree.
+void expect_all_sound() {
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        expect_sound(bp);
+    bool current_found = false;
+    each_window([&](window* wp) {
+        if (wp == curwp) current_found = true;
+        bool listed = false;
+        for (buffer* bp = bheadp; bp; bp = bp->next)
+            listed = listed || bp == wp->buffer;
+        EXPECT_TRUE(listed);
+    });
+    EXPECT_TRUE(current_found);
+    EXPECT_EQ(curwp->buffer, curbp);
+}
+
+std::string all_messages() {
+    std::string s;
+    for (const std::string& m : script.messages)
+        s += "[" + m + "] ";
+    return s;
+}
+
+bool shown(const char* text) {
+    for (const std::string& m : script.messages)
+        if (m.find(text) != std::string::npos) return true;
+    return false;
+}
+
+struct scenario {
+    const char* name;
+    // Builds the state before the command, without failures, in the scratch directory.
+    std::function<void(const scratch_dir&)> setup;
+    std::string keys;  // the command under test; '@' stands for the scratch directory
+    // An outcome a failure may leave besides "unchanged" and "done", judged in the editor
+    // right after the command.
+    std::function<bool()> also_allowed = nullptr;
+};
+
+void PrintTo(const scenario& sc, std::ostream* os) { *os << sc.name; }
+
+// The scratch directory's entries and their bytes.
+std::string directory(const scratch_dir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path("")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string s;
+    for (const std::string& n : names)
+        s += n + " = " + read_file(dir.path(n)) + "|\n";
+    return s;
+}
+
+// s with every '@' replaced by the directory's path.
+std::string in_dir(std::string s, const scratch_dir& dir) {
+    std::string root = dir.path("");
+    root.pop_back();
+    for (size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + root.size()))
+        s.replace(at, 1, root);
+    return s;
+}
+
+const char* const paragraph = "one two three four five six seven eight\nnine ten eleven";
+
+class Walk : public ::testing::TestWithParam<scenario> {
+   protected:
+    void TearDown() override { stop_editor(); }
+    // Runs the scenario in a fresh editor and directory with allocation nth failing (none
+    // for 0); its state after the command.
+    std::string run(long nth, bool persistent, bool* failed) {
+        scratch_dir dir;
+        start_editor();
+        const scenario& sc = GetParam();
+        if (sc.setup) sc.setup(dir);
+        if (nth < 0) {
+            std::string state = probe() + directory(dir);
+            stop_editor();
+            return state;
+        }
+        script.messages.clear();
+        room_inject(nth, persistent);
+        run_keys(in_dir(sc.keys, dir));
+        *failed = nth > 0 && room_attempts() >= nth;
+        room_inject(0);
+        expect_all_sound();
+        std::string state = probe() + directory(dir);
+        messages = all_messages();
+        allowed = sc.also_allowed && sc.also_allowed();
+        // The editor goes on working: a change and its undo after the failure.
+        run_keys("k\x1f");
+        expect_all_sound();
+        stop_editor();
+        return state;
+    }
+    std::string messages;  // what the last run showed
+    bool allowed = false;  // the last run left an outcome its scenario allows
+};
+
+TEST_P(Walk, EachAllocationFailing) {
+    bool failed = false;
+    const std::string before = run(-1, false, &failed);
+    const std::string done = run(0, false, &failed);
+    for (int persistent = 0; persistent < 2; ++persistent) {
+        for (long nth = 1;; ++nth) {
+            std::string state = run(nth, persistent, &failed);
+            if (!failed) {
+                EXPECT_EQ(state, done) << "allocation " << nth;
+                break;
+            }
+            ASSERT_LT(nth, 2000) << "too many allocations";
+            if (state != done) {
+                EXPECT_NE(messages, "") << "allocation " << nth << " is silent";
+            }
+            bool ok = state == done || state == before || allowed;
+            EXPECT_TRUE(ok) << "allocation " << nth << (persistent ? " on" : "") << "\n"
+                            << state << "messages " << messages;
+        }
+    }
+}
+
+
+// ---- the scenarios and the part-way outcomes they allow
+
+const char* const file_lines = "file one\nfile two\nfile three";
+
+// The first n lines of s.
+std::string first_lines(const std::string& s, long n) {
+    size_t at = 0;
+    for (long i = 0; i < n && at != std::string::npos; ++i)
+        at = s.find('\n', at + (i > 0));
+    return n == 0 ? "" : s.substr(0, at);
+}
+// The count in the last message shown after its prefix; -1 without such a message.
+long count_after(const char* prefix) {
+    for (auto m = script.messages.rbegin(); m != script.messages.rend(); ++m)
+        if (m->find(prefix) != std::string::npos)
+            return std::atol(m->c_str() + m->find(prefix) + std::strlen(prefix));
+    return -1;
+}
+// A read that ran out of memory holds the lines it says it read.
+bool read_part() {
+    long n = count_after("[OUT OF MEMORY, Read ");
+    return n >= 0 && buffer_text() == first_lines(file_lines, n) &&
+           (curbp->flags & BUF_TRUNCATED);
+}
+// An insertion that ran out of memory put in the lines it says it inserted, at the point.
+bool inserted_part() {
+    long n = count_after("[OUT OF MEMORY, Inserted ");
+    std::string p = paragraph, part = first_lines(file_lines, n) + (n > 0 ? "\n" : "");
+    return n >= 0 && buffer_text() == p.substr(0, 2) + part + p.substr(2);
+}
+// A yank at the start of the buffer that ran out of memory put in a first part of the kill.
+bool yanked_part() {
+    std::string kill = killed_text(), text = buffer_text();
+    std::replace(kill.begin(), kill.end(), '\r', '\n');
+    for (size_t n = 0; n <= kill.size() && n <= text.size(); ++n)
+        if (text.compare(0, n, kill, 0, n) == 0 && text.substr(n) == "oneten eleven")
+            return shown("%Out of memory");
+    return false;
+}
+// A list that ran out of memory holds the first lines of the whole list.
+bool listed_part() { return shown("%Out of memory"); }
+
+void text(const char* s) { set_buffer_text(s); }
+void two_buffers(const scratch_dir&) {
+    text("main text");
+    buffer* bp = bfind("other", TRUE, 0);
+    buffer* was = curbp;
+    curbp = bp;
+    addline(bp, "other text");
+    curbp = was;
+}
+void split(const scratch_dir&) {
+    text(paragraph);
+    run_keys("\x0e\x18"
+             "2\x06\x06");
+}
+// A file "f" of three lines, and point and mark around the middle of the buffer.
+void with_file(const scratch_dir& dir) {
+    write_file(dir.path("f"), "file one\nfile two\nfile three\n");
+    text(paragraph);
+    run_keys("\x06\x06");
+}
+void found_file(const scratch_dir& dir) {
+    write_file(dir.path("f"), "file one\nfile two\n");
+    run_keys(in_dir("\x18\x06@/f\r", dir) + "x");
+}
+void region(const scratch_dir&) {
+    text(paragraph);
+    run_keys("\x06\x06\x06\x1b \x0e\x06\x06");
+}
+void long_kill(const scratch_dir&) {
+    text((std::string(600, 'k') + "\nend").c_str());
+    run_keys("\x06\x06");
+}
+
+const scenario scenarios[] = {
+    {"SplitWindow", [](const scratch_dir&) { text(paragraph); }, "\x18" "2"},
+    {"DeleteWindow", split, "\x18" "0"},
+    {"DeleteOtherWindows", split, "\x18" "2\x18" "1"},
+    {"NewBuffer", two_buffers, "\x18" "bnew\r"},
+    {"SwitchBuffer", two_buffers, "\x18" "bother\r"},
+    {"NextBuffer", two_buffers, "\x18x"},
+    {"RenameBuffer", two_buffers, "\x1b\x0erenamed\r"},
+    {"DeleteBuffer", two_buffers, "\x18kother\r"},
+    {"ListBuffers", two_buffers, "\x18\x02"},
+    {"DescribeBindings", [](const scratch_dir&) { addbind(CTLX | 'J', BIND_CMD, desbind, nullptr); },
+     "\x18j", listed_part},
+    {"Apropos", nullptr, "\x1b" "afill\r", listed_part},
+    {"CompleteBufferList", two_buffers, "\x18" "b?\x07"},
+    {"CompleteFileList", with_file, "\x18\x06@/?\x07"},
+    {"FindFileIntoNewBuffer", with_file, "\x18\x06@/f\r", read_part},
+    {"ReadFileIntoFullBuffer", with_file, "\x18\x12@/f\r", read_part},
+    {"InsertFile", with_file, "\x18\x09@/f\r",
+     [] { return inserted_part(); }},
+    {"WriteNewFile", with_file, "\x18\x17@/g\r"},
+    {"SafeSave", found_file, "\x18\x13"},
+    {"KillAcrossChunks", long_kill, "\x0b"},
+    {"YankAcrossChunks", [](const scratch_dir& d) { long_kill(d); run_keys("\x0b"); }, "\x19"},
+    {"YankLines",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x17\x1b<");
+     },
+     "\x19", yanked_part},
+    {"CaseRegionUpper", region, "\x18\x15"},
+    {"CaseRegionLower",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x18\x15\x1b ");
+     },
+     "\x18\x0c"},
+    {"Narrow", region, "\x18<"},
+    {"Widen", [](const scratch_dir& d) { region(d); run_keys("\x18<"); }, "\x18>"},
+    {"ListUndos", [](const scratch_dir&) { run_keys("ab\rc\x08"); }, "\x18u"},
+    {"Transpose", region, "\x14"},
+    {"NewlineAndIndent", [](const scratch_dir&) { text("  indented"); run_keys("\x05"); }, "\x0a"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, Walk, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace vexil::testing
