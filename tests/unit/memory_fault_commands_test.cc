@@ -163,6 +163,20 @@ TEST_P(Walk, EachAllocationFailing) {
 
 const char* const file_lines = "file one\nfile two\nfile three";
 
+// The words of s, blanks and line breaks alike separating them.
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    std::string w;
+    for (char c : s + " ") {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (!w.empty()) out.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    return out;
+}
 // The first n lines of s.
 std::string first_lines(const std::string& s, long n) {
     size_t at = 0;
@@ -198,6 +212,8 @@ bool yanked_part() {
             return shown("%Out of memory");
     return false;
 }
+// A fill stopped part-way kept every word in order.
+bool filled_part() { return shown("%Out of memory") && words(buffer_text()) == words(paragraph); }
 // A list that ran out of memory holds the first lines of the whole list.
 bool listed_part() { return shown("%Out of memory"); }
 
@@ -263,6 +279,12 @@ const scenario scenarios[] = {
          run_keys("\x17\x1b<");
      },
      "\x19", yanked_part},
+    {"FillParagraph",
+     [](const scratch_dir&) {
+         text(paragraph);
+         fillcol = 12;
+     },
+     "\x1bq", filled_part},
     {"CaseRegionUpper", region, "\x18\x15"},
     {"CaseRegionLower",
      [](const scratch_dir& d) {
@@ -276,6 +298,33 @@ const scenario scenarios[] = {
     {"Transpose", region, "\x14"},
     {"NewlineAndIndent", [](const scratch_dir&) { text("  indented"); run_keys("\x05"); }, "\x0a"},
 };
+
+// A fill stopped part-way by a line it could not have leaves one undo step that brings the
+// paragraph back.
+TEST(FillFault, UndoingAFillStoppedPartWayGivesTheParagraphBack) {
+    int stopped = 0;
+    for (long nth = 1;; ++nth) {
+        start_editor();
+        text(paragraph);
+        fillcol = 12;
+        script.messages.clear();
+        room_inject(nth);
+        run_keys("\x1bq");
+        bool failed = room_attempts() >= nth;
+        room_inject(0);
+        expect_sound(curbp);
+        if (shown("%Out of memory")) {
+            EXPECT_EQ(words(buffer_text()), words(paragraph)) << "allocation " << nth;
+            ++stopped;
+            run_keys("\x1f");
+            expect_sound(curbp);
+            EXPECT_EQ(buffer_text(), paragraph) << "allocation " << nth;
+        }
+        stop_editor();
+        if (!failed) break;
+    }
+    EXPECT_GT(stopped, 1);
+}
 
 INSTANTIATE_TEST_SUITE_P(Commands, Walk, ::testing::ValuesIn(scenarios),
                          [](const ::testing::TestParamInfo<scenario>& info) {
