@@ -67,6 +67,15 @@ bool shown(const char* text) {
     return false;
 }
 
+// A message saying that something failed.
+bool failure_shown() {
+    for (const std::string& m : script.messages)
+        if (m[0] == '%' || m.find("Can") != std::string::npos ||
+            m.find("OUT OF MEMORY") != std::string::npos)
+            return true;
+    return false;
+}
+
 struct scenario {
     const char* name;
     // Builds the state before the command, without failures, in the scratch directory.
@@ -117,6 +126,8 @@ class Walk : public ::testing::TestWithParam<scenario> {
             stop_editor();
             return state;
         }
+        for (buffer* bp = bheadp; bp; bp = bp->next)
+            bp->last_access = 0;  // the reserve has nothing to give: every failure is felt
         script.messages.clear();
         room_inject(nth, persistent);
         run_keys(in_dir(sc.keys, dir));
@@ -125,6 +136,7 @@ class Walk : public ::testing::TestWithParam<scenario> {
         expect_all_sound();
         std::string state = probe() + directory(dir);
         messages = all_messages();
+        told = failure_shown();
         allowed = sc.also_allowed && sc.also_allowed();
         // The editor goes on working: a change and its undo after the failure.
         run_keys("k\x1f");
@@ -133,6 +145,7 @@ class Walk : public ::testing::TestWithParam<scenario> {
         return state;
     }
     std::string messages;  // what the last run showed
+    bool told = false;     // the last run showed a failure
     bool allowed = false;  // the last run left an outcome its scenario allows
 };
 
@@ -149,7 +162,8 @@ TEST_P(Walk, EachAllocationFailing) {
             }
             ASSERT_LT(nth, 2000) << "too many allocations";
             if (state != done) {
-                EXPECT_NE(messages, "") << "allocation " << nth << " is silent";
+                EXPECT_TRUE(told) << "allocation " << nth << (persistent ? " on" : "")
+                                  << " is silent: " << messages;
             }
             bool ok = state == done || state == before || allowed;
             EXPECT_TRUE(ok) << "allocation " << nth << (persistent ? " on" : "") << "\n"
