@@ -67,13 +67,12 @@ bool shown(const char* text) {
     return false;
 }
 
-// A message saying that something failed.
+
+// A message saying that memory ran out; writing reports a missing write block as a file
+// that could not be opened, before it touches the file.
 bool failure_shown() {
-    for (const std::string& m : script.messages)
-        if (m[0] == '%' || m.find("Can") != std::string::npos ||
-            m.find("OUT OF MEMORY") != std::string::npos)
-            return true;
-    return false;
+    return shown("%Out of memory") || shown("OUT OF MEMORY") ||
+           shown("Cannot open file for writing");
 }
 
 struct scenario {
