@@ -174,6 +174,8 @@ TEST_P(Walk, EachAllocationFailing) {
 
 // ---- the scenarios and the part-way outcomes they allow
 
+const std::string long_lines = std::string(200, 'a') + "\n" + std::string(200, 'b') + "\n" +
+                               std::string(200, 'c');
 const char* const file_lines = "file one\nfile two\nfile three";
 
 // The words of s, blanks and line breaks alike separating them.
@@ -224,6 +226,24 @@ bool yanked_part() {
         if (text.compare(0, n, kill, 0, n) == 0 && text.substr(n) == "oneten eleven")
             return shown("%Out of memory");
     return false;
+}
+// A kill from the start stopped by memory part-way lost nothing: what went from the text is
+// in the kill buffer, which may also hold the start of the part that stayed.
+bool killed_part() {
+    std::string kill = killed_text(), rest = buffer_text();
+    std::replace(kill.begin(), kill.end(), '\r', '\n');
+    size_t gone = long_lines.size() - rest.size();
+    return shown("%Out of memory") && long_lines.compare(gone, std::string::npos, rest) == 0 &&
+           kill.size() >= gone && long_lines.compare(0, kill.size(), kill) == 0;
+}
+// Line breaks added or removed part-way between head and tail: between fewest and most.
+std::function<bool()> breaks_part(std::string head, std::string tail, int fewest, int most) {
+    return [=] {
+        for (int k = fewest; k <= most; ++k)
+            if (buffer_text() == head + std::string(static_cast<size_t>(k), '\n') + tail)
+                return shown("%Out of memory");
+        return false;
+    };
 }
 // A fill stopped part-way kept every word in order.
 bool filled_part() { return shown("%Out of memory") && words(buffer_text()) == words(paragraph); }
@@ -286,6 +306,32 @@ const scenario scenarios[] = {
     {"SafeSave", found_file, "\x18\x13"},
     {"KillAcrossChunks", long_kill, "\x0b"},
     {"YankAcrossChunks", [](const scratch_dir& d) { long_kill(d); run_keys("\x0b"); }, "\x19"},
+    {"KillRegionAcrossChunks",
+     [](const scratch_dir&) {
+         text(long_lines.c_str());
+         run_keys("\x1b \x1b>");
+     },
+     "\x17", killed_part},
+    {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, "\x1b\x17", killed_part},
+    {"CopyRegion", region, "\x1bw"},
+    {"UndentRegion",
+     [](const scratch_dir&) {
+         text("\tone\n\ttwo\n\tthree");
+         run_keys("\x1b \x0e\x0e\x05");
+     },
+     "\x1b("},
+    {"TrimRegion",
+     [](const scratch_dir&) {
+         text("one  \ntwo \t\nthree   ");
+         run_keys("\x1b \x1b>");
+     },
+     "\x18\x14"},
+    {"DeleteBlankLines", [](const scratch_dir&) { text("a\n\n\n\nb"); run_keys("\x0e\x0e"); },
+     "\x18\x0f", breaks_part("a", "b", 1, 4)},
+    {"CaseWordUpper", region, "\x15" "3\x1bu"},
+    {"DeleteNextWords", region, "\x15" "3\x1b" "d"},
+    {"OpenLine", region, "\x15" "3\x0f",
+     breaks_part("one two three four five six seven eight\nnine ", "ten eleven", 1, 3)},
     {"YankLines",
      [](const scratch_dir& d) {
          region(d);
