@@ -236,6 +236,22 @@ bool killed_part() {
     return shown("%Out of memory") && long_lines.compare(gone, std::string::npos, rest) == 0 &&
            kill.size() >= gone && long_lines.compare(0, kill.size(), kill) == 0;
 }
+// The text with every tab expanded to the next multiple of 8 columns.
+std::string expanded(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        size_t col = out.size() - (out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+        if (c == '\t')
+            out.append(8 - col % 8, ' ');
+        else
+            out += c;
+    }
+    return out;
+}
+// Tabs and spaces traded part-way: the text looks the same.
+std::function<bool()> looks_the_same(std::string before) {
+    return [before] { return shown("%Out of memory") && expanded(buffer_text()) == expanded(before); };
+}
 // Line breaks added or removed part-way between head and tail: between fewest and most.
 std::function<bool()> breaks_part(std::string head, std::string tail, int fewest, int most) {
     return [=] {
@@ -326,6 +342,18 @@ const scenario scenarios[] = {
          run_keys("\x1b \x1b>");
      },
      "\x18\x14"},
+    {"DetabRegion",
+     [](const scratch_dir&) {
+         text("a\tb\tc\n\td\n\t\te");
+         run_keys("\x1b \x1b>");
+     },
+     "\x18\x04", looks_the_same("a\tb\tc\n\td\n\t\te")},
+    {"EntabRegion",
+     [](const scratch_dir&) {
+         text("a\tb       c\n        d\n                e");
+         run_keys("\x1b \x1b>");
+     },
+     "\x18\x05", looks_the_same("a\tb       c\n        d\n                e")},
     {"DeleteBlankLines", [](const scratch_dir&) { text("a\n\n\n\nb"); run_keys("\x0e\x0e"); },
      "\x18\x0f", breaks_part("a", "b", 1, 4)},
     {"CaseWordUpper", region, "\x15" "3\x1bu"},
