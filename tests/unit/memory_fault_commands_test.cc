@@ -236,6 +236,28 @@ bool killed_part() {
     return shown("%Out of memory") && long_lines.compare(gone, std::string::npos, rest) == 0 &&
            kill.size() >= gone && long_lines.compare(0, kill.size(), kill) == 0;
 }
+// The lines of s.
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out(1);
+    for (char c : s)
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    return out;
+}
+// Lines treated one by one and stopped by memory: the first lines as after, the rest as before.
+std::function<bool()> lines_part(std::string before, std::string after) {
+    return [before, after] {
+        std::vector<std::string> t = lines_of(buffer_text()), b = lines_of(before),
+                                 a = lines_of(after);
+        if (t.size() != b.size() || a.size() != b.size()) return false;
+        size_t j = 0;
+        while (j < t.size() && t[j] == a[j])
+            ++j;
+        return shown("%Out of memory") && std::equal(t.begin() + j, t.end(), b.begin() + j);
+    };
+}
 // The text with every tab expanded to the next multiple of 8 columns.
 std::string expanded(const std::string& s) {
     std::string out;
@@ -330,6 +352,8 @@ const scenario scenarios[] = {
      "\x17", killed_part},
     {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, "\x1b\x17", killed_part},
     {"CopyRegion", region, "\x1bw"},
+    {"IndentRegion", region, "\x1b)",
+     lines_part(paragraph, "\tone two three four five six seven eight\n\tnine ten eleven")},
     {"UndentRegion",
      [](const scratch_dir&) {
          text("\tone\n\ttwo\n\tthree");
