@@ -210,7 +210,13 @@ int wrapword(int, int) {
             return lnewline();
         }
     }
-    if (forwdel(FALSE, 1) != TRUE || lnewline() != TRUE) return FALSE;
+    // The break goes in before the blank comes out: without memory for it the text stays as
+    // typed, and the point goes back to where the typing goes on.
+    if (lnewline() != TRUE) {
+        forwchar(FALSE, count + 1);
+        return FALSE;
+    }
+    if (forwdel(FALSE, 1) != TRUE) return FALSE;
     if (forwchar(FALSE, count) != TRUE) return FALSE;
     unscroll();
     return TRUE;

@@ -14,6 +14,7 @@
 #include "dispatch/bind.hh"
 #include "editor_fixture.hh"
 #include "file_support.hh"
+#include "edit/random.hh"
 #include "edit/word.hh"
 #include "files/file.hh"
 #include "text/buffer.hh"
@@ -283,12 +284,23 @@ std::function<bool()> breaks_part(std::string head, std::string tail, int fewest
         return false;
     };
 }
+// Typing "aaaa bbbb cccc dddd " with word wrap, keys lost to memory: the words that went in
+// are in order and none ran into another.
+bool typed_part() {
+    std::vector<std::string> w = words(buffer_text());
+    for (size_t i = 0; i < w.size(); ++i)
+        if (w[i].size() > 4 || w[i] != std::string(w[i].size(), static_cast<char>('a' + i)))
+            return false;
+    return shown("%Out of memory");
+}
 // A fill stopped part-way kept every word in order.
 bool filled_part() { return shown("%Out of memory") && words(buffer_text()) == words(paragraph); }
 // A list that ran out of memory holds the first lines of the whole list.
 bool listed_part() { return shown("%Out of memory"); }
 
 void text(const char* s) { set_buffer_text(s); }
+// Puts fn on ^X J, where no command sits.
+void bind_command(int (*fn)(int, int)) { addbind(CTLX | 'J', BIND_CMD, fn, nullptr); }
 void two_buffers(const scratch_dir&) {
     text("main text");
     buffer* bp = bfind("other", TRUE, 0);
@@ -331,7 +343,7 @@ const scenario scenarios[] = {
     {"RenameBuffer", two_buffers, "\x1b\x0erenamed\r"},
     {"DeleteBuffer", two_buffers, "\x18kother\r"},
     {"ListBuffers", two_buffers, "\x18\x02"},
-    {"DescribeBindings", [](const scratch_dir&) { addbind(CTLX | 'J', BIND_CMD, desbind, nullptr); },
+    {"DescribeBindings", [](const scratch_dir&) { bind_command(desbind); },
      "\x18j", listed_part},
     {"Apropos", nullptr, "\x1b" "afill\r", listed_part},
     {"CompleteBufferList", two_buffers, "\x18" "b?\x07"},
@@ -384,6 +396,12 @@ const scenario scenarios[] = {
     {"DeleteNextWords", region, "\x15" "3\x1b" "d"},
     {"OpenLine", region, "\x15" "3\x0f",
      breaks_part("one two three four five six seven eight\nnine ", "ten eleven", 1, 3)},
+    {"WordWrap",
+     [](const scratch_dir&) {
+         fillcol = 10;
+         curbp->modes |= MDWRAP;
+     },
+     "aaaa bbbb cccc dddd ", typed_part},
     {"YankLines",
      [](const scratch_dir& d) {
          region(d);
