@@ -86,6 +86,15 @@ struct scenario {
     std::function<bool()> also_allowed = nullptr;
 };
 
+// s with the directory's path replaced by '@', so that runs in other directories compare.
+std::string without_dir(std::string s, const scratch_dir& dir) {
+    std::string root = dir.path("");
+    root.pop_back();
+    for (size_t at = s.find(root); at != std::string::npos; at = s.find(root, at + 1))
+        s.replace(at, root.size(), "@");
+    return s;
+}
+
 void PrintTo(const scenario& sc, std::ostream* os) { *os << sc.name; }
 
 // The scratch directory's entries and their bytes.
@@ -122,7 +131,7 @@ class Walk : public ::testing::TestWithParam<scenario> {
         const scenario& sc = GetParam();
         if (sc.setup) sc.setup(dir);
         if (nth < 0) {
-            std::string state = probe() + directory(dir);
+            std::string state = without_dir(probe() + directory(dir), dir);
             stop_editor();
             return state;
         }
@@ -134,7 +143,7 @@ class Walk : public ::testing::TestWithParam<scenario> {
         *failed = nth > 0 && room_attempts() >= nth;
         room_inject(0);
         expect_all_sound();
-        std::string state = probe() + directory(dir);
+        std::string state = without_dir(probe() + directory(dir), dir);
         messages = all_messages();
         told = failure_shown();
         allowed = sc.also_allowed && sc.also_allowed();
@@ -293,6 +302,17 @@ bool typed_part() {
             return false;
     return shown("%Out of memory");
 }
+// The buffer holds exactly t and memory was short: a key or a step that failed whole.
+std::function<bool()> left(std::string t) {
+    return [t] { return shown("%Out of memory") && buffer_text() == t; };
+}
+// A string put in front of the paragraph and stopped by memory: a first part of it.
+bool string_part() {
+    std::string t = buffer_text(), p = paragraph, full = "abc\ndef";
+    for (size_t n = 0; n <= full.size(); ++n)
+        if (t == full.substr(0, n) + p) return shown("%Out of memory");
+    return false;
+}
 // A fill stopped part-way kept every word in order.
 bool filled_part() { return shown("%Out of memory") && words(buffer_text()) == words(paragraph); }
 // A list that ran out of memory holds the first lines of the whole list.
@@ -402,6 +422,32 @@ const scenario scenarios[] = {
          curbp->modes |= MDWRAP;
      },
      "aaaa bbbb cccc dddd ", typed_part},
+    {"OverwriteMode",
+     [](const scratch_dir&) {
+         text(paragraph);
+         curbp->modes |= MDOVER;
+     },
+     "XY\tZ", left("XYZ two three four five six seven eight\nnine ten eleven")},
+    {"InsertString", [](const scratch_dir&) { bind_command(istring); text(paragraph); },
+     "\x18jabc\rdef\x1b", string_part},
+    {"OverwriteString", [](const scratch_dir&) { bind_command(ovstring); text(paragraph); },
+     "\x18jabc\rdef\x1b", left("abc two three four five six seven eight\nnine ten eleven")},
+    {"InsertSpaceAndTab", region, "\x15" "3\x03\x15" "2\x09"},
+    {"CapitalizeWords", region, "\x15" "3\x1b" "c"},
+    {"DeletePreviousWords", [](const scratch_dir& d) { region(d); run_keys("\x05"); },
+     "\x15" "2\x1b\x08"},
+    {"TransposeAtLineEnd", [](const scratch_dir& d) { region(d); run_keys("\x05"); }, "\x14"},
+    {"YankPop",
+     [](const scratch_dir&) {
+         text(paragraph);
+         run_keys("\x1b" "d\x06\x1b" "d\x1b<");
+     },
+     "\x19\x1by"},
+    {"AppendFile", with_file, "\x18\x01@/f\r"},
+    {"ViewFile", with_file, "\x18\x16@/f\r", read_part},
+    {"ChangeFileName", with_file, "\x18nname\r"},
+    {"ShowFiles", [](const scratch_dir& d) { with_file(d); bind_command(showfiles); },
+     "\x18j@/\r", listed_part},
     {"YankLines",
      [](const scratch_dir& d) {
          region(d);
