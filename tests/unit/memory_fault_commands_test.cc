@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "dispatch/bind.hh"
-#include "editor_fixture.hh"
-#include "file_support.hh"
 #include "edit/random.hh"
 #include "edit/word.hh"
+#include "editor_fixture.hh"
+#include "file_support.hh"
 #include "files/file.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
@@ -67,7 +67,6 @@ bool shown(const char* text) {
         if (m.find(text) != std::string::npos) return true;
     return false;
 }
-
 
 // A message saying that memory ran out; writing reports a missing write block as a file
 // that could not be opened, before it touches the file.
@@ -181,11 +180,10 @@ TEST_P(Walk, EachAllocationFailing) {
     }
 }
 
-
 // ---- the scenarios and the part-way outcomes they allow
 
-const std::string long_lines = std::string(200, 'a') + "\n" + std::string(200, 'b') + "\n" +
-                               std::string(200, 'c');
+const std::string long_lines =
+    std::string(200, 'a') + "\n" + std::string(200, 'b') + "\n" + std::string(200, 'c');
 const char* const file_lines = "file one\nfile two\nfile three";
 
 // The words of s, blanks and line breaks alike separating them.
@@ -219,8 +217,7 @@ long count_after(const char* prefix) {
 // A read that ran out of memory holds the lines it says it read.
 bool read_part() {
     long n = count_after("[OUT OF MEMORY, Read ");
-    return n >= 0 && buffer_text() == first_lines(file_lines, n) &&
-           (curbp->flags & BUF_TRUNCATED);
+    return n >= 0 && buffer_text() == first_lines(file_lines, n) && (curbp->flags & BUF_TRUNCATED);
 }
 // An insertion that ran out of memory put in the lines it says it inserted, at the point.
 bool inserted_part() {
@@ -282,7 +279,8 @@ std::string expanded(const std::string& s) {
 }
 // Tabs and spaces traded part-way: the text looks the same.
 std::function<bool()> looks_the_same(std::string before) {
-    return [before] { return shown("%Out of memory") && expanded(buffer_text()) == expanded(before); };
+    return
+        [before] { return shown("%Out of memory") && expanded(buffer_text()) == expanded(before); };
 }
 // Line breaks added or removed part-way between head and tail: between fewest and most.
 std::function<bool()> breaks_part(std::string head, std::string tail, int fewest, int most) {
@@ -331,8 +329,9 @@ void two_buffers(const scratch_dir&) {
 }
 void split(const scratch_dir&) {
     text(paragraph);
-    run_keys("\x0e\x18"
-             "2\x06\x06");
+    run_keys(
+        "\x0e\x18"
+        "2\x06\x06");
 }
 // A file "f" of three lines, and point and mark around the middle of the buffer.
 void with_file(const scratch_dir& dir) {
@@ -354,35 +353,55 @@ void long_kill(const scratch_dir&) {
 }
 
 const scenario scenarios[] = {
-    {"SplitWindow", [](const scratch_dir&) { text(paragraph); }, "\x18" "2"},
-    {"DeleteWindow", split, "\x18" "0"},
-    {"DeleteOtherWindows", split, "\x18" "2\x18" "1"},
-    {"NewBuffer", two_buffers, "\x18" "bnew\r"},
-    {"SwitchBuffer", two_buffers, "\x18" "bother\r"},
+    {"SplitWindow", [](const scratch_dir&) { text(paragraph); },
+     "\x18"
+     "2"},
+    {"DeleteWindow", split,
+     "\x18"
+     "0"},
+    {"DeleteOtherWindows", split,
+     "\x18"
+     "2\x18"
+     "1"},
+    {"NewBuffer", two_buffers,
+     "\x18"
+     "bnew\r"},
+    {"SwitchBuffer", two_buffers,
+     "\x18"
+     "bother\r"},
     {"NextBuffer", two_buffers, "\x18x"},
     {"RenameBuffer", two_buffers, "\x1b\x0erenamed\r"},
     {"DeleteBuffer", two_buffers, "\x18kother\r"},
     {"ListBuffers", two_buffers, "\x18\x02"},
-    {"DescribeBindings", [](const scratch_dir&) { bind_command(desbind); },
-     "\x18j", listed_part},
-    {"Apropos", nullptr, "\x1b" "afill\r", listed_part},
-    {"CompleteBufferList", two_buffers, "\x18" "b?\x07"},
+    {"DescribeBindings", [](const scratch_dir&) { bind_command(desbind); }, "\x18j", listed_part},
+    {"Apropos", nullptr,
+     "\x1b"
+     "afill\r",
+     listed_part},
+    {"CompleteBufferList", two_buffers,
+     "\x18"
+     "b?\x07"},
     {"CompleteFileList", with_file, "\x18\x06@/?\x07"},
     {"FindFileIntoNewBuffer", with_file, "\x18\x06@/f\r", read_part},
     {"ReadFileIntoFullBuffer", with_file, "\x18\x12@/f\r", read_part},
-    {"InsertFile", with_file, "\x18\x09@/f\r",
-     [] { return inserted_part(); }},
+    {"InsertFile", with_file, "\x18\x09@/f\r", [] { return inserted_part(); }},
     {"WriteNewFile", with_file, "\x18\x17@/g\r"},
     {"SafeSave", found_file, "\x18\x13"},
     {"KillAcrossChunks", long_kill, "\x0b"},
-    {"YankAcrossChunks", [](const scratch_dir& d) { long_kill(d); run_keys("\x0b"); }, "\x19"},
+    {"YankAcrossChunks",
+     [](const scratch_dir& d) {
+         long_kill(d);
+         run_keys("\x0b");
+     },
+     "\x19"},
     {"KillRegionAcrossChunks",
      [](const scratch_dir&) {
          text(long_lines.c_str());
          run_keys("\x1b \x1b>");
      },
      "\x17", killed_part},
-    {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, "\x1b\x17", killed_part},
+    {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, "\x1b\x17",
+     killed_part},
     {"CopyRegion", region, "\x1bw"},
     {"IndentRegion", region, "\x1b)",
      lines_part(paragraph, "\tone two three four five six seven eight\n\tnine ten eleven")},
@@ -410,11 +429,22 @@ const scenario scenarios[] = {
          run_keys("\x1b \x1b>");
      },
      "\x18\x05", looks_the_same("a\tb       c\n        d\n                e")},
-    {"DeleteBlankLines", [](const scratch_dir&) { text("a\n\n\n\nb"); run_keys("\x0e\x0e"); },
+    {"DeleteBlankLines",
+     [](const scratch_dir&) {
+         text("a\n\n\n\nb");
+         run_keys("\x0e\x0e");
+     },
      "\x18\x0f", breaks_part("a", "b", 1, 4)},
-    {"CaseWordUpper", region, "\x15" "3\x1bu"},
-    {"DeleteNextWords", region, "\x15" "3\x1b" "d"},
-    {"OpenLine", region, "\x15" "3\x0f",
+    {"CaseWordUpper", region,
+     "\x15"
+     "3\x1bu"},
+    {"DeleteNextWords", region,
+     "\x15"
+     "3\x1b"
+     "d"},
+    {"OpenLine", region,
+     "\x15"
+     "3\x0f",
      breaks_part("one two three four five six seven eight\nnine ", "ten eleven", 1, 3)},
     {"WordWrap",
      [](const scratch_dir&) {
@@ -428,25 +458,56 @@ const scenario scenarios[] = {
          curbp->modes |= MDOVER;
      },
      "XY\tZ", left("XYZ two three four five six seven eight\nnine ten eleven")},
-    {"InsertString", [](const scratch_dir&) { bind_command(istring); text(paragraph); },
+    {"InsertString",
+     [](const scratch_dir&) {
+         bind_command(istring);
+         text(paragraph);
+     },
      "\x18jabc\rdef\x1b", string_part},
-    {"OverwriteString", [](const scratch_dir&) { bind_command(ovstring); text(paragraph); },
+    {"OverwriteString",
+     [](const scratch_dir&) {
+         bind_command(ovstring);
+         text(paragraph);
+     },
      "\x18jabc\rdef\x1b", left("abc two three four five six seven eight\nnine ten eleven")},
-    {"InsertSpaceAndTab", region, "\x15" "3\x03\x15" "2\x09"},
-    {"CapitalizeWords", region, "\x15" "3\x1b" "c"},
-    {"DeletePreviousWords", [](const scratch_dir& d) { region(d); run_keys("\x05"); },
-     "\x15" "2\x1b\x08"},
-    {"TransposeAtLineEnd", [](const scratch_dir& d) { region(d); run_keys("\x05"); }, "\x14"},
+    {"InsertSpaceAndTab", region,
+     "\x15"
+     "3\x03\x15"
+     "2\x09"},
+    {"CapitalizeWords", region,
+     "\x15"
+     "3\x1b"
+     "c"},
+    {"DeletePreviousWords",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x05");
+     },
+     "\x15"
+     "2\x1b\x08"},
+    {"TransposeAtLineEnd",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x05");
+     },
+     "\x14"},
     {"YankPop",
      [](const scratch_dir&) {
          text(paragraph);
-         run_keys("\x1b" "d\x06\x1b" "d\x1b<");
+         run_keys(
+             "\x1b"
+             "d\x06\x1b"
+             "d\x1b<");
      },
      "\x19\x1by"},
     {"AppendFile", with_file, "\x18\x01@/f\r"},
     {"ViewFile", with_file, "\x18\x16@/f\r", read_part},
     {"ChangeFileName", with_file, "\x18nname\r"},
-    {"ShowFiles", [](const scratch_dir& d) { with_file(d); bind_command(showfiles); },
+    {"ShowFiles",
+     [](const scratch_dir& d) {
+         with_file(d);
+         bind_command(showfiles);
+     },
      "\x18j@/\r", listed_part},
     {"YankLines",
      [](const scratch_dir& d) {
@@ -468,10 +529,20 @@ const scenario scenarios[] = {
      },
      "\x18\x0c"},
     {"Narrow", region, "\x18<"},
-    {"Widen", [](const scratch_dir& d) { region(d); run_keys("\x18<"); }, "\x18>"},
+    {"Widen",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x18<");
+     },
+     "\x18>"},
     {"ListUndos", [](const scratch_dir&) { run_keys("ab\rc\x08"); }, "\x18u"},
     {"Transpose", region, "\x14"},
-    {"NewlineAndIndent", [](const scratch_dir&) { text("  indented"); run_keys("\x05"); }, "\x0a"},
+    {"NewlineAndIndent",
+     [](const scratch_dir&) {
+         text("  indented");
+         run_keys("\x05");
+     },
+     "\x0a"},
 };
 
 // A fill stopped part-way by a line it could not have leaves one undo step that brings the
