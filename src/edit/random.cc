@@ -190,45 +190,49 @@ int deblank(int, int) {
 // ---- tabs and blanks over lines
 
 // Treats count lines with fn, from the region's first line without an argument or from the
-// point's line with one; a negative count goes upward.
-static int over_lines(int f, int n, void (*fn)(), bool keep_offset) {
+// point's line with one; a negative count goes upward. A line that fn could not treat (no
+// memory) ends the walk there with FALSE.
+static int over_lines(int f, int n, int (*fn)(), bool keep_offset) {
     int count = f ? n : reglines();
     int step = count > 0 ? 1 : -1;
-    while (count != 0) {
-        fn();
+    int s = TRUE;
+    while (count != 0 && (s = fn()) == TRUE) {
         forwline(TRUE, step);
         count -= step;
     }
     if (!keep_offset) curwp->dot_offset = 0;
     thisflag &= ~CMD_GOAL;
     lchange(WIN_EDIT);
-    return TRUE;
+    return s;
 }
 
 // Replaces the tab at the point by spaces to the next stop of its byte offset, counter
-// being its column; the point ends after them.
-static void tab_to_spaces(int counter) {
-    ldelete(1, FALSE);
-    linsert(tabsize - counter % tabsize, ' ');
+// being its column; the point ends after them. The spaces go in first, so that without
+// memory for them the tab stays.
+static int tab_to_spaces(int counter) {
+    int s = linsert(tabsize - counter % tabsize, ' ');
+    if (s == TRUE) ldelete(1, FALSE);
+    return s;
 }
 
-static void detab_line() {
+static int detab_line() {
     curwp->dot_offset = 0;
     while (curwp->dot_offset < curwp->dot_line->used) {
-        if (lgetc(curwp->dot_line, curwp->dot_offset) == '\t')
-            tab_to_spaces(curwp->dot_offset);
-        else
+        if (lgetc(curwp->dot_line, curwp->dot_offset) != '\t')
             ++curwp->dot_offset;
+        else if (tab_to_spaces(curwp->dot_offset) != TRUE)
+            return FALSE;
     }
+    return TRUE;
 }
 
-static void entab_line() {
+static int entab_line() {
     curwp->dot_offset = 0;
     int counter = 0, run = -1;
     while (curwp->dot_offset < curwp->dot_line->used) {
         if (run >= 0 && (run / tabsize + 1) * tabsize <= counter) {
             int k = counter - run;
-            if (k > 1) {
+            if (k > 1) {  // the tab takes the room of the spaces: it needs no memory
                 curwp->dot_offset -= k;
                 ldelete(k, FALSE);
                 linsert(1, '\t');
@@ -238,7 +242,7 @@ static void entab_line() {
         int c = lgetc(curwp->dot_line, curwp->dot_offset);
         if (c == '\t') {
             int o = curwp->dot_offset;
-            tab_to_spaces(counter);
+            if (tab_to_spaces(counter) != TRUE) return FALSE;
             curwp->dot_offset = o;
             c = ' ';
         }
@@ -250,9 +254,10 @@ static void entab_line() {
         ++curwp->dot_offset;
         ++counter;
     }
+    return TRUE;
 }
 
-static void trim_line() {
+static int trim_line() {
     line* lp = curwp->dot_line;
     int len = lp->used;
     while (len > curwp->dot_offset && (lgetc(lp, len - 1) == ' ' || lgetc(lp, len - 1) == '\t'))
@@ -266,6 +271,7 @@ static void trim_line() {
         for (int i = 0; i < NMARKS; ++i)
             if (wp->mark_line[i] == lp && wp->mark_offset[i] > len) wp->mark_offset[i] = len;
     });
+    return TRUE;
 }
 
 int detab(int f, int n) {

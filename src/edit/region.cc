@@ -163,45 +163,47 @@ int upperregion(int, int) { return case_region(upperc); }
 
 // ---- indenting
 
-// Treats the region's lines (count of them when reglines gives a count) with fn.
-static void over_region_lines(void (*fn)(int k), int k) {
+// Treats the region's lines (count of them when reglines gives a count) with fn; a line
+// that fn could not treat (no memory) ends the walk there with FALSE.
+static int over_region_lines(int (*fn)(int k), int k) {
     int count = reglines();
     int step = count > 0 ? 1 : -1;
-    while (count != 0) {
-        fn(k);
+    int s = TRUE;
+    while (count != 0 && (s = fn(k)) == TRUE) {
         forwline(TRUE, step);
         count -= step;
     }
     thisflag &= ~CMD_GOAL;
     lchange(WIN_EDIT);
+    return s;
 }
 
-static void indent_line(int k) {
+static int indent_line(int k) {
     curwp->dot_offset = 0;
     const line* lp = curwp->dot_line;
-    if ((curbp->modes & MDCMOD) && lp->used > 0 && lgetc(lp, 0) == '#') return;
-    linsert(k, '\t');
+    if ((curbp->modes & MDCMOD) && lp->used > 0 && lgetc(lp, 0) == '#') return TRUE;
+    return linsert(k, '\t');
 }
 
-static void undent_line(int k) {
+static int undent_line(int k) {
     for (; k > 0; --k) {
         curwp->dot_offset = 0;
         const line* lp = curwp->dot_line;
         if (lp->used > 0 && lgetc(lp, 0) == '\t') ldelete(1, FALSE);
     }
+    return TRUE;
 }
 
 int indent_region(int f, int n) {
     if (curbp->modes & MDVIEW) return rdonly();
-    over_region_lines(indent_line, f ? n : 1);
+    int s = over_region_lines(indent_line, f ? n : 1);
     curwp->dot_offset = 0;
-    return TRUE;
+    return s;
 }
 
 int undent_region(int f, int n) {
     if (curbp->modes & MDVIEW) return rdonly();
-    over_region_lines(undent_line, f ? n : 1);
-    return TRUE;
+    return over_region_lines(undent_line, f ? n : 1);
 }
 
 // ---- narrowing

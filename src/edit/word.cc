@@ -210,9 +210,38 @@ int wrapword(int, int) {
             return lnewline();
         }
     }
-    if (forwdel(FALSE, 1) != TRUE || lnewline() != TRUE) return FALSE;
+    // The break goes in before the blank comes out: without memory for it the text stays as
+    // typed, and the point goes back to where the typing goes on.
+    if (lnewline() != TRUE) {
+        forwchar(FALSE, count + 1);
+        return FALSE;
+    }
+    if (forwdel(FALSE, 1) != TRUE) return FALSE;
     if (forwchar(FALSE, count) != TRUE) return FALSE;
     unscroll();
+    return TRUE;
+}
+
+// Turns the paragraph at the point, of len characters, into the filled text t one blank or
+// line end at a time, so that running out of memory stops the fill part-way with every
+// character still in place (a filled start, the rest as it was), each step undoable.
+static int refill(const char* t, long len) {
+    for (long i = 0; i < len; ++i) {
+        line* lp = curwp->dot_line;
+        bool at_end = curwp->dot_offset == lp->used;
+        bool is_break = t[i] == '\r' && (at_end || ltext(lp)[curwp->dot_offset] != '\r');
+        int s;
+        if (is_break && !at_end) {  // a blank becomes a line break
+            s = lnewline();
+            if (s == TRUE) s = ldelete(1, FALSE);  // a blank in one line: never allocates
+        } else if (!is_break && at_end) {          // a line end becomes a space
+            s = linsert(1, ' ');
+            if (s == TRUE && (s = ldelete(1, FALSE)) != TRUE) ldelete(-1, FALSE);
+        } else {
+            s = forwchar(FALSE, 1);
+        }
+        if (s != TRUE) return s;
+    }
     return TRUE;
 }
 
@@ -237,7 +266,6 @@ int fillpara(int, int) {
         mlabort("%%Out of memory");
         return FALSE;
     }
-    // The paragraph is taken out through ldelete, so that undo brings it back whole.
     char* out = text;
     long distance = 0;
     bool seen = false;
@@ -253,14 +281,13 @@ int fillpara(int, int) {
         }
     }
     out[-1] = 0;
+    reform(text);
     curwp->dot_line = first;
     curwp->dot_offset = 0;
-    int s = ldelete(count, FALSE);
+    int s = refill(text, count - 1);
     if (s == TRUE) {
-        reform(text);
-        s = linstr(text);
-        if (s == TRUE) s = lnewline();
-        if (s == TRUE) s = backchar(FALSE, static_cast<int>(distance));
+        forwchar(FALSE, 1);  // past the paragraph's last line end, where distance counts from
+        s = backchar(FALSE, static_cast<int>(distance));
     }
     unscroll();
     std::free(text);

@@ -24,7 +24,10 @@ buffer* bfind(const char* name, int create, int flags) {
     if (!create) return nullptr;
 
     auto* bp = static_cast<buffer*>(room(sizeof(buffer)));
-    if (!bp) return nullptr;
+    if (!bp) {
+        mlabort("%%Out of memory");  // as for its header line: no caller is left silent
+        return nullptr;
+    }
     line* hp = lalloc(0);
     if (!hp) {
         std::free(bp);

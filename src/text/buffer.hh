@@ -8,7 +8,7 @@ namespace vexil {
 
 // ---- finding, making and freeing
 // The buffer of exactly this name; with create, a new one (flags as given) when missing.
-// None when not found and not created, or when memory runs out.
+// None when not found and not created, or when memory runs out ("%Out of memory" shown).
 buffer* bfind(const char* name, int create, int flags);
 // Frees a buffer's lines, undo log and record without questions and unlinks it; for
 // shutting the editor down (no window may show it).

@@ -1,0 +1,581 @@
+// The allocating commands with each of their allocations failing in turn, once and from
+// then on: windows, buffers and their lists, help lists, completion, files, the kill ring,
+// filling, case changes, narrowing, the undo list and the small editing commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dispatch/bind.hh"
+#include "edit/random.hh"
+#include "edit/word.hh"
+#include "editor_fixture.hh"
+#include "file_support.hh"
+#include "files/file.hh"
+#include "text/buffer.hh"
+#include "text/undo.hh"
+#include "text_helpers.hh"
+
+namespace vexil::testing {
+namespace {
+
+// The state a scenario is judged by: the window count, the current buffer, and the name
+// and text of every buffer that is not a list.
+std::string probe() {
+    std::string s;
+    int windows = 0;
+    each_window([&](window*) { ++windows; });
+    s += "windows " + std::to_string(windows) + "; current " + curbp->buf_name + "\n";
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp->buf_name[0] == '[') continue;
+        s += std::string(bp->buf_name) + ": " + buffer_text(bp) + "\n";
+    }
+    return s;
+}
+
+// Every buffer's lines and every window's positions are sound, every window shows a listed
+// buffer, and the current window and buffer agree.
+void expect_all_sound() {
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        expect_sound(bp);
+    bool current_found = false;
+    each_window([&](window* wp) {
+        if (wp == curwp) current_found = true;
+        bool listed = false;
+        for (buffer* bp = bheadp; bp; bp = bp->next)
+            listed = listed || bp == wp->buffer;
+        EXPECT_TRUE(listed);
+    });
+    EXPECT_TRUE(current_found);
+    EXPECT_EQ(curwp->buffer, curbp);
+}
+
+std::string all_messages() {
+    std::string s;
+    for (const std::string& m : script.messages)
+        s += "[" + m + "] ";
+    return s;
+}
+
+bool shown(const char* text) {
+    for (const std::string& m : script.messages)
+        if (m.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A message saying that memory ran out; writing reports a missing write block as a file
+// that could not be opened, before it touches the file.
+bool failure_shown() {
+    return shown("%Out of memory") || shown("OUT OF MEMORY") ||
+           shown("Cannot open file for writing");
+}
+
+struct scenario {
+    const char* name;
+    // Builds the state before the command, without failures, in the scratch directory.
+    std::function<void(const scratch_dir&)> setup;
+    std::string keys;  // the command under test; '@' stands for the scratch directory
+    // An outcome a failure may leave besides "unchanged" and "done", judged in the editor
+    // right after the command.
+    std::function<bool()> also_allowed = nullptr;
+};
+
+// s with the directory's path replaced by '@', so that runs in other directories compare.
+std::string without_dir(std::string s, const scratch_dir& dir) {
+    std::string root = dir.path("");
+    root.pop_back();
+    for (size_t at = s.find(root); at != std::string::npos; at = s.find(root, at + 1))
+        s.replace(at, root.size(), "@");
+    return s;
+}
+
+void PrintTo(const scenario& sc, std::ostream* os) { *os << sc.name; }
+
+// The scratch directory's entries and their bytes.
+std::string directory(const scratch_dir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path("")))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string s;
+    for (const std::string& n : names)
+        s += n + " = " + read_file(dir.path(n)) + "|\n";
+    return s;
+}
+
+// s with every '@' replaced by the directory's path.
+std::string in_dir(std::string s, const scratch_dir& dir) {
+    std::string root = dir.path("");
+    root.pop_back();
+    for (size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + root.size()))
+        s.replace(at, 1, root);
+    return s;
+}
+
+const char* const paragraph = "one two three four five six seven eight\nnine ten eleven";
+
+class Walk : public ::testing::TestWithParam<scenario> {
+   protected:
+    void TearDown() override { stop_editor(); }
+    // Runs the scenario in a fresh editor and directory with allocation nth failing (none
+    // for 0); its state after the command.
+    std::string run(long nth, bool persistent, bool* failed) {
+        scratch_dir dir;
+        start_editor();
+        const scenario& sc = GetParam();
+        if (sc.setup) sc.setup(dir);
+        if (nth < 0) {
+            std::string state = without_dir(probe() + directory(dir), dir);
+            stop_editor();
+            return state;
+        }
+        for (buffer* bp = bheadp; bp; bp = bp->next)
+            bp->last_access = 0;  // the reserve has nothing to give: every failure is felt
+        script.messages.clear();
+        room_inject(nth, persistent);
+        run_keys(in_dir(sc.keys, dir));
+        *failed = nth > 0 && room_attempts() >= nth;
+        room_inject(0);
+        expect_all_sound();
+        std::string state = without_dir(probe() + directory(dir), dir);
+        messages = all_messages();
+        told = failure_shown();
+        allowed = sc.also_allowed && sc.also_allowed();
+        // The editor goes on working: a change and its undo after the failure.
+        run_keys("k\x1f");
+        expect_all_sound();
+        stop_editor();
+        return state;
+    }
+    std::string messages;  // what the last run showed
+    bool told = false;     // the last run showed a failure
+    bool allowed = false;  // the last run left an outcome its scenario allows
+};
+
+TEST_P(Walk, EachAllocationFailing) {
+    bool failed = false;
+    const std::string before = run(-1, false, &failed);
+    const std::string done = run(0, false, &failed);
+    for (int persistent = 0; persistent < 2; ++persistent) {
+        for (long nth = 1;; ++nth) {
+            std::string state = run(nth, persistent, &failed);
+            if (!failed) {
+                EXPECT_EQ(state, done) << "allocation " << nth;
+                break;
+            }
+            ASSERT_LT(nth, 2000) << "too many allocations";
+            if (state != done) {
+                EXPECT_TRUE(told) << "allocation " << nth << (persistent ? " on" : "")
+                                  << " is silent: " << messages;
+            }
+            bool ok = state == done || state == before || allowed;
+            EXPECT_TRUE(ok) << "allocation " << nth << (persistent ? " on" : "") << "\n"
+                            << state << "messages " << messages;
+        }
+    }
+}
+
+// ---- the scenarios and the part-way outcomes they allow
+
+const std::string long_lines =
+    std::string(200, 'a') + "\n" + std::string(200, 'b') + "\n" + std::string(200, 'c');
+const char* const file_lines = "file one\nfile two\nfile three";
+
+// The words of s, blanks and line breaks alike separating them.
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    std::string w;
+    for (char c : s + " ") {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (!w.empty()) out.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    return out;
+}
+// The first n lines of s.
+std::string first_lines(const std::string& s, long n) {
+    size_t at = 0;
+    for (long i = 0; i < n && at != std::string::npos; ++i)
+        at = s.find('\n', at + (i > 0));
+    return n == 0 ? "" : s.substr(0, at);
+}
+// The count in the last message shown after its prefix; -1 without such a message.
+long count_after(const char* prefix) {
+    for (auto m = script.messages.rbegin(); m != script.messages.rend(); ++m)
+        if (m->find(prefix) != std::string::npos)
+            return std::atol(m->c_str() + m->find(prefix) + std::strlen(prefix));
+    return -1;
+}
+// A read that ran out of memory holds the lines it says it read.
+bool read_part() {
+    long n = count_after("[OUT OF MEMORY, Read ");
+    return n >= 0 && buffer_text() == first_lines(file_lines, n) && (curbp->flags & BUF_TRUNCATED);
+}
+// An insertion that ran out of memory put in the lines it says it inserted, at the point.
+bool inserted_part() {
+    long n = count_after("[OUT OF MEMORY, Inserted ");
+    std::string p = paragraph, part = first_lines(file_lines, n) + (n > 0 ? "\n" : "");
+    return n >= 0 && buffer_text() == p.substr(0, 2) + part + p.substr(2);
+}
+// A yank at the start of the buffer that ran out of memory put in a first part of the kill.
+bool yanked_part() {
+    std::string kill = killed_text(), text = buffer_text();
+    std::replace(kill.begin(), kill.end(), '\r', '\n');
+    for (size_t n = 0; n <= kill.size() && n <= text.size(); ++n)
+        if (text.compare(0, n, kill, 0, n) == 0 && text.substr(n) == "oneten eleven")
+            return shown("%Out of memory");
+    return false;
+}
+// A kill from the start stopped by memory part-way lost nothing: what went from the text is
+// in the kill buffer, which may also hold the start of the part that stayed.
+bool killed_part() {
+    std::string kill = killed_text(), rest = buffer_text();
+    std::replace(kill.begin(), kill.end(), '\r', '\n');
+    size_t gone = long_lines.size() - rest.size();
+    return shown("%Out of memory") && long_lines.compare(gone, std::string::npos, rest) == 0 &&
+           kill.size() >= gone && long_lines.compare(0, kill.size(), kill) == 0;
+}
+// The lines of s.
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out(1);
+    for (char c : s)
+        if (c == '\n')
+            out.emplace_back();
+        else
+            out.back() += c;
+    return out;
+}
+// Lines treated one by one and stopped by memory: the first lines as after, the rest as before.
+std::function<bool()> lines_part(std::string before, std::string after) {
+    return [before, after] {
+        std::vector<std::string> t = lines_of(buffer_text()), b = lines_of(before),
+                                 a = lines_of(after);
+        if (t.size() != b.size() || a.size() != b.size()) return false;
+        size_t j = 0;
+        while (j < t.size() && t[j] == a[j])
+            ++j;
+        return shown("%Out of memory") && std::equal(t.begin() + j, t.end(), b.begin() + j);
+    };
+}
+// The text with every tab expanded to the next multiple of 8 columns.
+std::string expanded(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        size_t col = out.size() - (out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1);
+        if (c == '\t')
+            out.append(8 - col % 8, ' ');
+        else
+            out += c;
+    }
+    return out;
+}
+// Tabs and spaces traded part-way: the text looks the same.
+std::function<bool()> looks_the_same(std::string before) {
+    return
+        [before] { return shown("%Out of memory") && expanded(buffer_text()) == expanded(before); };
+}
+// Line breaks added or removed part-way between head and tail: between fewest and most.
+std::function<bool()> breaks_part(std::string head, std::string tail, int fewest, int most) {
+    return [=] {
+        for (int k = fewest; k <= most; ++k)
+            if (buffer_text() == head + std::string(static_cast<size_t>(k), '\n') + tail)
+                return shown("%Out of memory");
+        return false;
+    };
+}
+// Typing "aaaa bbbb cccc dddd " with word wrap, keys lost to memory: the words that went in
+// are in order and none ran into another.
+bool typed_part() {
+    std::vector<std::string> w = words(buffer_text());
+    for (size_t i = 0; i < w.size(); ++i)
+        if (w[i].size() > 4 || w[i] != std::string(w[i].size(), static_cast<char>('a' + i)))
+            return false;
+    return shown("%Out of memory");
+}
+// The buffer holds exactly t and memory was short: a key or a step that failed whole.
+std::function<bool()> left(std::string t) {
+    return [t] { return shown("%Out of memory") && buffer_text() == t; };
+}
+// A string put in front of the paragraph and stopped by memory: a first part of it.
+bool string_part() {
+    std::string t = buffer_text(), p = paragraph, full = "abc\ndef";
+    for (size_t n = 0; n <= full.size(); ++n)
+        if (t == full.substr(0, n) + p) return shown("%Out of memory");
+    return false;
+}
+// A fill stopped part-way kept every word in order.
+bool filled_part() { return shown("%Out of memory") && words(buffer_text()) == words(paragraph); }
+// A list that ran out of memory holds the first lines of the whole list.
+bool listed_part() { return shown("%Out of memory"); }
+
+void text(const char* s) { set_buffer_text(s); }
+// Puts fn on ^X J, where no command sits.
+void bind_command(int (*fn)(int, int)) { addbind(CTLX | 'J', BIND_CMD, fn, nullptr); }
+void two_buffers(const scratch_dir&) {
+    text("main text");
+    buffer* bp = bfind("other", TRUE, 0);
+    buffer* was = curbp;
+    curbp = bp;
+    addline(bp, "other text");
+    curbp = was;
+}
+void split(const scratch_dir&) {
+    text(paragraph);
+    run_keys(
+        "\x0e\x18"
+        "2\x06\x06");
+}
+// A file "f" of three lines, and point and mark around the middle of the buffer.
+void with_file(const scratch_dir& dir) {
+    write_file(dir.path("f"), "file one\nfile two\nfile three\n");
+    text(paragraph);
+    run_keys("\x06\x06");
+}
+void found_file(const scratch_dir& dir) {
+    write_file(dir.path("f"), "file one\nfile two\n");
+    run_keys(in_dir("\x18\x06@/f\r", dir) + "x");
+}
+void region(const scratch_dir&) {
+    text(paragraph);
+    run_keys("\x06\x06\x06\x1b \x0e\x06\x06");
+}
+void long_kill(const scratch_dir&) {
+    text((std::string(600, 'k') + "\nend").c_str());
+    run_keys("\x06\x06");
+}
+
+const scenario scenarios[] = {
+    {"SplitWindow", [](const scratch_dir&) { text(paragraph); },
+     "\x18"
+     "2"},
+    {"DeleteWindow", split,
+     "\x18"
+     "0"},
+    {"DeleteOtherWindows", split,
+     "\x18"
+     "2\x18"
+     "1"},
+    {"NewBuffer", two_buffers,
+     "\x18"
+     "bnew\r"},
+    {"SwitchBuffer", two_buffers,
+     "\x18"
+     "bother\r"},
+    {"NextBuffer", two_buffers, "\x18x"},
+    {"RenameBuffer", two_buffers, "\x1b\x0erenamed\r"},
+    {"DeleteBuffer", two_buffers, "\x18kother\r"},
+    {"ListBuffers", two_buffers, "\x18\x02"},
+    {"DescribeBindings", [](const scratch_dir&) { bind_command(desbind); }, "\x18j", listed_part},
+    {"Apropos", nullptr,
+     "\x1b"
+     "afill\r",
+     listed_part},
+    {"CompleteBufferList", two_buffers,
+     "\x18"
+     "b?\x07"},
+    {"CompleteFileList", with_file, "\x18\x06@/?\x07"},
+    {"FindFileIntoNewBuffer", with_file, "\x18\x06@/f\r", read_part},
+    {"ReadFileIntoFullBuffer", with_file, "\x18\x12@/f\r", read_part},
+    {"InsertFile", with_file, "\x18\x09@/f\r", [] { return inserted_part(); }},
+    {"WriteNewFile", with_file, "\x18\x17@/g\r"},
+    {"SafeSave", found_file, "\x18\x13"},
+    {"KillAcrossChunks", long_kill, "\x0b"},
+    {"YankAcrossChunks",
+     [](const scratch_dir& d) {
+         long_kill(d);
+         run_keys("\x0b");
+     },
+     "\x19"},
+    {"KillRegionAcrossChunks",
+     [](const scratch_dir&) {
+         text(long_lines.c_str());
+         run_keys("\x1b \x1b>");
+     },
+     "\x17", killed_part},
+    {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, "\x1b\x17",
+     killed_part},
+    {"CopyRegion", region, "\x1bw"},
+    {"IndentRegion", region, "\x1b)",
+     lines_part(paragraph, "\tone two three four five six seven eight\n\tnine ten eleven")},
+    {"UndentRegion",
+     [](const scratch_dir&) {
+         text("\tone\n\ttwo\n\tthree");
+         run_keys("\x1b \x0e\x0e\x05");
+     },
+     "\x1b("},
+    {"TrimRegion",
+     [](const scratch_dir&) {
+         text("one  \ntwo \t\nthree   ");
+         run_keys("\x1b \x1b>");
+     },
+     "\x18\x14"},
+    {"DetabRegion",
+     [](const scratch_dir&) {
+         text("a\tb\tc\n\td\n\t\te");
+         run_keys("\x1b \x1b>");
+     },
+     "\x18\x04", looks_the_same("a\tb\tc\n\td\n\t\te")},
+    {"EntabRegion",
+     [](const scratch_dir&) {
+         text("a\tb       c\n        d\n                e");
+         run_keys("\x1b \x1b>");
+     },
+     "\x18\x05", looks_the_same("a\tb       c\n        d\n                e")},
+    {"DeleteBlankLines",
+     [](const scratch_dir&) {
+         text("a\n\n\n\nb");
+         run_keys("\x0e\x0e");
+     },
+     "\x18\x0f", breaks_part("a", "b", 1, 4)},
+    {"CaseWordUpper", region,
+     "\x15"
+     "3\x1bu"},
+    {"DeleteNextWords", region,
+     "\x15"
+     "3\x1b"
+     "d"},
+    {"OpenLine", region,
+     "\x15"
+     "3\x0f",
+     breaks_part("one two three four five six seven eight\nnine ", "ten eleven", 1, 3)},
+    {"WordWrap",
+     [](const scratch_dir&) {
+         fillcol = 10;
+         curbp->modes |= MDWRAP;
+     },
+     "aaaa bbbb cccc dddd ", typed_part},
+    {"OverwriteMode",
+     [](const scratch_dir&) {
+         text(paragraph);
+         curbp->modes |= MDOVER;
+     },
+     "XY\tZ", left("XYZ two three four five six seven eight\nnine ten eleven")},
+    {"InsertString",
+     [](const scratch_dir&) {
+         bind_command(istring);
+         text(paragraph);
+     },
+     "\x18jabc\rdef\x1b", string_part},
+    {"OverwriteString",
+     [](const scratch_dir&) {
+         bind_command(ovstring);
+         text(paragraph);
+     },
+     "\x18jabc\rdef\x1b", left("abc two three four five six seven eight\nnine ten eleven")},
+    {"InsertSpaceAndTab", region,
+     "\x15"
+     "3\x03\x15"
+     "2\x09"},
+    {"CapitalizeWords", region,
+     "\x15"
+     "3\x1b"
+     "c"},
+    {"DeletePreviousWords",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x05");
+     },
+     "\x15"
+     "2\x1b\x08"},
+    {"TransposeAtLineEnd",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x05");
+     },
+     "\x14"},
+    {"YankPop",
+     [](const scratch_dir&) {
+         text(paragraph);
+         run_keys(
+             "\x1b"
+             "d\x06\x1b"
+             "d\x1b<");
+     },
+     "\x19\x1by"},
+    {"AppendFile", with_file, "\x18\x01@/f\r"},
+    {"ViewFile", with_file, "\x18\x16@/f\r", read_part},
+    {"ChangeFileName", with_file, "\x18nname\r"},
+    {"ShowFiles",
+     [](const scratch_dir& d) {
+         with_file(d);
+         bind_command(showfiles);
+     },
+     "\x18j@/\r", listed_part},
+    {"YankLines",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x17\x1b<");
+     },
+     "\x19", yanked_part},
+    {"FillParagraph",
+     [](const scratch_dir&) {
+         text(paragraph);
+         fillcol = 12;
+     },
+     "\x1bq", filled_part},
+    {"CaseRegionUpper", region, "\x18\x15"},
+    {"CaseRegionLower",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x18\x15\x1b ");
+     },
+     "\x18\x0c"},
+    {"Narrow", region, "\x18<"},
+    {"Widen",
+     [](const scratch_dir& d) {
+         region(d);
+         run_keys("\x18<");
+     },
+     "\x18>"},
+    {"ListUndos", [](const scratch_dir&) { run_keys("ab\rc\x08"); }, "\x18u"},
+    {"Transpose", region, "\x14"},
+    {"NewlineAndIndent",
+     [](const scratch_dir&) {
+         text("  indented");
+         run_keys("\x05");
+     },
+     "\x0a"},
+};
+
+// A fill stopped part-way by a line it could not have leaves one undo step that brings the
+// paragraph back.
+TEST(FillFault, UndoingAFillStoppedPartWayGivesTheParagraphBack) {
+    int stopped = 0;
+    for (long nth = 1;; ++nth) {
+        start_editor();
+        text(paragraph);
+        fillcol = 12;
+        script.messages.clear();
+        room_inject(nth);
+        run_keys("\x1bq");
+        bool failed = room_attempts() >= nth;
+        room_inject(0);
+        expect_sound(curbp);
+        if (shown("%Out of memory")) {
+            EXPECT_EQ(words(buffer_text()), words(paragraph)) << "allocation " << nth;
+            ++stopped;
+            run_keys("\x1f");
+            expect_sound(curbp);
+            EXPECT_EQ(buffer_text(), paragraph) << "allocation " << nth;
+        }
+        stop_editor();
+        if (!failed) break;
+    }
+    EXPECT_GT(stopped, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Walk, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<scenario>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace vexil::testing
