@@ -213,6 +213,8 @@ int undo_op() {
 int undo(int f, int n) {
     if (!f) n = 1;
     if (n <= 0) return FALSE;
+    // Refused before a record is taken: its inverse would fail and the record be lost.
+    if (curbp->modes & MDVIEW) return rdonly();
     if (!curbp->undo_head) return TRUE;
     int status;
     for (;;) {

@@ -272,7 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Typing after entab-region merged into the tab it inserted on another line, so
         // undo deleted the wrong characters.
-        found_case{"TypingAfterEntab", "{\x1b \x1b)\x11{\x18\x05" "A.B", 24}),
+        found_case{"TypingAfterEntab", "{\x1b \x1b)\x11{\x18\x05" "A.B", 24},
+        // undo in VIEW mode threw records away without undoing them.
+        found_case{"UndoInView", "zz.\x18mview\r\x1f", 24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
 
 }  // namespace
