@@ -121,6 +121,40 @@ struct generator {
     }
 };
 
+std::string hex(const std::vector<std::string>& tokens) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::string& t : tokens) {
+        if (!out.empty()) out += '|';
+        for (unsigned char c : t) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> unhex(const char* s) {
+    std::vector<std::string> out(1);
+    int high = -1;
+    for (; *s; ++s) {
+        char c = *s;
+        if (c == '|') {
+            out.emplace_back();
+            continue;
+        }
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.back() += static_cast<char>(high << 4 | v);
+            high = -1;
+        }
+    }
+    return out;
+}
+
 // ---- invariants
 
 // Every line of bp's ring, header first; empty when the ring is broken.
@@ -253,6 +287,17 @@ std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool 
     return fault;
 }
 
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+bool cuts_log(const std::vector<std::string>& tokens) {
+    for (const std::string& t : tokens)
+        if (cuts_log(t)) return true;
+    return false;
+}
+
 // Faults the random sequences found, each reduced to a few keys.
 struct found_case {
     const char* name;
@@ -276,6 +321,28 @@ INSTANTIATE_TEST_SUITE_P(
         // undo in VIEW mode threw records away without undoing them.
         found_case{"UndoInView", "zz.\x18mview\r\x1f", 24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
+
+TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
+    if (const char* keys = std::getenv("VEXIL_FUZZ_KEYS")) {
+        std::vector<std::string> tokens = unhex(keys);
+        std::string fault = run_sequence(tokens, env_int("VEXIL_FUZZ_ROWS", 24), !cuts_log(tokens));
+        EXPECT_EQ(fault, "") << hex(tokens);
+        return;
+    }
+    int seeds = env_int("VEXIL_FUZZ_SEEDS", 150);
+    int first = env_int("VEXIL_FUZZ_FIRST", 1);
+    bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
+    const int rows_for[] = {24, 12, 7};
+    for (int s = first; s < first + seeds; ++s) {
+        generator g(static_cast<unsigned>(s));
+        int rows = rows_for[s % 3];
+        std::vector<std::string> tokens = g.sequence(200, s % 4 == 0);
+        if (verbose) std::fprintf(stderr, "seed %d rows %d: %s\n", s, rows, hex(tokens).c_str());
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens));
+        EXPECT_EQ(fault, "") << "seed " << s << " rows " << rows << ": " << hex(tokens);
+        if (!fault.empty() && !verbose) break;
+    }
+}
 
 }  // namespace
 }  // namespace vexil::testing
