@@ -319,7 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
         // undo deleted the wrong characters.
         found_case{"TypingAfterEntab", "{\x1b \x1b)\x11{\x18\x05" "A.B", 24},
         // undo in VIEW mode threw records away without undoing them.
-        found_case{"UndoInView", "zz.\x18mview\r\x1f", 24}),
+        found_case{"UndoInView", "zz.\x18mview\r\x1f", 24},
+        // A paragraph count of two thousand million went on stepping at the buffer's ends.
+        found_case{"HugeParagraphCountBack", "ab\x1b-99999999999\x1bn", 24},
+        found_case{"HugeParagraphCountForward", "ab\x1b" "99999999999\x1bn", 24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
 
 TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
