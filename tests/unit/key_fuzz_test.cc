@@ -49,7 +49,9 @@ const std::vector<std::string> ctlx_keys = {
 };
 const std::vector<std::string> words = {"a",  "ab",  "foo bar", "x y z", "(",   ")",
                                         "{",  "}",   "[q]",     "  ",    "A.B", "word",
-                                        "\"", "end", "#if",     "zz.",   "1",   "-"};
+                                        "\"", "end", "#if",     "zz.",   "1",   "-",
+                                        "a long line of words that runs past the fill column "
+                                        "and off the side of a narrow screen"};
 const std::vector<std::string> buffer_names = {"a", "b", "main", "c d", "[Undos]", "x"};
 const std::vector<std::string> mode_names = {"wrap", "view", "over",  "cmode", "exact",
                                              "magic", "crypt", "rep", "abbrev", "bogus"};
@@ -58,7 +60,7 @@ const std::vector<std::string> mode_names = {"wrap", "view", "over",  "cmode", "
 // it even when the changes are kept.
 bool cuts_log(const std::string& token) {
     return token == meta(ctl('U')) || token == ctlx("<") || token == ctlx(">") ||
-           token.compare(0, 2, ctlx("k")) == 0;
+           token.compare(0, 2, ctlx("k")) == 0 || token.compare(0, 2, ctlx("K")) == 0;
 }
 
 struct generator {
@@ -94,7 +96,61 @@ struct generator {
         }
     }
 
+    // Any key after a prefix, except those that leave the editor, touch files, run help or
+    // bind keys (a completed command name could bind a key to leaving).
+    std::string any_prefixed() {
+        for (;;) {
+            char c = static_cast<char>(pick(128));
+            if (c == ESC || c == CX) continue;
+            if (pick(2)) {
+                if (std::string("\x03\x06\x12\x17\x13\x01\x09\x16nN").find(c) ==
+                    std::string::npos)
+                    return ctlx(std::string(1, c));
+            } else if (std::string("zZkK?\x13\x1c\x18").find(c) == std::string::npos) {
+                return meta(std::string(1, c));
+            }
+        }
+    }
+
+    // A byte of no prefix: the upper half, and control keys bound to nothing. NUL is left
+    // out: it opens the terminal driver's encoded keys, which can be any command at all.
+    std::string stray_byte() {
+        if (pick(2)) return std::string(1, static_cast<char>(0x80 + pick(128)));
+        static const char unbound[] = {0x1c, 0x1d, 0x1e};
+        return std::string(1, unbound[pick(3)]);
+    }
+
+    // An answer typed with the prompt's own keys: completion, listing, erasing, quoting.
+    std::string edited_answer() {
+        static const std::vector<std::string> keys = {"m", "a", "b", "[", "\t", " ", "?",
+                                                      ctl('H'), ctl('Q') + "q", "x", "w"};
+        std::string out;
+        for (unsigned i = pick(5); i > 0; --i)
+            out += from(keys);
+        return out + (pick(6) ? "\r" : ctl('G'));
+    }
+
+    // A count far beyond the text, for motion that must stop at the edges.
+    std::string huge_motion() {
+        static const std::vector<std::string> keys = {
+            ctl('F'), ctl('B'), ctl('N'), ctl('P'), ctl('V'), ctl('Z'), meta("f"), meta("b"),
+            meta("n"), meta("p"), ctl('K'), meta("d"), ctlx(ctl('N')), ctlx(ctl('P')),
+            meta(ctl('V')), ctlx("^"), ctlx(ctl('Z')), ctlx("w"), ctlx("o")};
+        static const std::vector<std::string> counts = {"2147483647", "99999999999", "-2147483648",
+                                                        "1000000", "-99999"};
+        std::string goto_line = meta("g") + from(counts) + "\r";
+        return pick(4) ? meta(from(counts)) + from(keys) : goto_line;
+    }
+
     std::string token() {
+        if (pick(40) == 0) return huge_motion();
+        if (pick(30) == 0) {
+            static const std::vector<std::string> asking = {ctlx("b"), ctlx("m"), meta("m"),
+                                                            meta(ctl('N')), meta("a")};
+            return from(asking) + edited_answer();
+        }
+        if (pick(50) == 0) return any_prefixed();
+        if (pick(80) == 0) return stray_byte();
         unsigned r = pick(100);
         if (r < 22) return from(words);
         if (r < 30) return "\r";
@@ -260,8 +316,9 @@ std::string undo_everything(const std::set<const buffer*>& log_cut) {
 }
 
 // Runs one sequence on a fresh editor; the first broken invariant, or nothing.
-std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool check_undo) {
-    start_editor(rows, 80);
+std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool check_undo,
+                         int cols = 80) {
+    start_editor(rows, cols);
     popwait = FALSE;
     std::string keys;
     for (const std::string& t : tokens)
@@ -328,21 +385,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
     if (const char* keys = std::getenv("VEXIL_FUZZ_KEYS")) {
         std::vector<std::string> tokens = unhex(keys);
-        std::string fault = run_sequence(tokens, env_int("VEXIL_FUZZ_ROWS", 24), !cuts_log(tokens));
+        std::string fault = run_sequence(tokens, env_int("VEXIL_FUZZ_ROWS", 24), !cuts_log(tokens),
+                                         env_int("VEXIL_FUZZ_COLS", 80));
         EXPECT_EQ(fault, "") << hex(tokens);
         return;
     }
     int seeds = env_int("VEXIL_FUZZ_SEEDS", 150);
     int first = env_int("VEXIL_FUZZ_FIRST", 1);
     bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
+    int length = env_int("VEXIL_FUZZ_LENGTH", 200);
     const int rows_for[] = {24, 12, 7};
+    const int cols_for[] = {80, 80, 80, 80, 24};
     for (int s = first; s < first + seeds; ++s) {
         generator g(static_cast<unsigned>(s));
-        int rows = rows_for[s % 3];
-        std::vector<std::string> tokens = g.sequence(200, s % 4 == 0);
-        if (verbose) std::fprintf(stderr, "seed %d rows %d: %s\n", s, rows, hex(tokens).c_str());
-        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens));
-        EXPECT_EQ(fault, "") << "seed " << s << " rows " << rows << ": " << hex(tokens);
+        int rows = rows_for[s % 3], cols = cols_for[s % 5];
+        std::vector<std::string> tokens = g.sequence(length, s % 4 == 0);
+        if (verbose)
+            std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols);
+        EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
         if (!fault.empty() && !verbose) break;
     }
 }
