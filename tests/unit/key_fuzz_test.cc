@@ -4,7 +4,8 @@
 //
 // VEXIL_FUZZ_SEEDS=N runs N seeds instead of the fixed few (offline exploration);
 // VEXIL_FUZZ_FIRST=S starts them at seed S; VEXIL_FUZZ_KEYS="hex bytes" replays one
-// sequence (VEXIL_FUZZ_ROWS high), and VEXIL_FUZZ_SHOW=1 prints its text and undo log.
+// sequence; VEXIL_FUZZ_ROWS and VEXIL_FUZZ_COLS fix the screen size, VEXIL_FUZZ_LENGTH the
+// number of keys, and VEXIL_FUZZ_SHOW=1 prints a replayed sequence's text and undo log.
 // A sequence that breaks is printed as hex, tokens split by '|'.
 #include <gtest/gtest.h>
 
@@ -398,7 +399,8 @@ TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
     const int cols_for[] = {80, 80, 80, 80, 24};
     for (int s = first; s < first + seeds; ++s) {
         generator g(static_cast<unsigned>(s));
-        int rows = rows_for[s % 3], cols = cols_for[s % 5];
+        int rows = env_int("VEXIL_FUZZ_ROWS", rows_for[s % 3]);
+        int cols = env_int("VEXIL_FUZZ_COLS", cols_for[s % 5]);
         std::vector<std::string> tokens = g.sequence(length, s % 4 == 0);
         if (verbose)
             std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
