@@ -207,9 +207,17 @@ static bool starts_with(const line* lp, const char* set) {
     return c == 0 || std::strchr(set, c) != nullptr;
 }
 
+// A paragraph step that left the point where it was will do so again: the rest of a count
+// (up to two thousand million) is skipped.
+static bool stayed(const line* lp, int offset) {
+    return curwp->dot_line == lp && curwp->dot_offset == offset;
+}
+
 int gotobop(int f, int n) {
     if (n < 0) return gotoeop(f, -n);
     while (n-- > 0) {
+        const line* was_line = curwp->dot_line;
+        int was_offset = curwp->dot_offset;
         while (backchar(FALSE, 1) == TRUE && !inword()) {
         }
         curwp->dot_offset = 0;
@@ -223,6 +231,7 @@ int gotobop(int f, int n) {
         }
         while (!inword() && forwchar(FALSE, 1) == TRUE) {
         }
+        if (stayed(was_line, was_offset)) break;
     }
     curwp->flags |= WIN_MOVE;
     return TRUE;
@@ -231,6 +240,8 @@ int gotobop(int f, int n) {
 int gotoeop(int f, int n) {
     if (n < 0) return gotobop(f, -n);
     while (n-- > 0) {
+        const line* was_line = curwp->dot_line;
+        int was_offset = curwp->dot_offset;
         int s;
         do
             s = forwchar(FALSE, 1);
@@ -247,6 +258,7 @@ int gotoeop(int f, int n) {
         while (backchar(FALSE, 1) == TRUE && !inword()) {
         }
         curwp->dot_offset = curwp->dot_line->used;
+        if (stayed(was_line, was_offset)) break;
     }
     curwp->flags |= WIN_MOVE;
     return TRUE;

@@ -109,7 +109,11 @@ static void record(int kind, int count, const char* data, const line* lp, int o)
     if (!undoflag || undoing) return;
     undo_rec* top = curbp->undo_head;
     if (kind == CMND && top && top->kind == CMND) return;
-    if (kind == INSC && top && top->kind == INSC) {
+    // An insertion merges only where the previous one ended: a command can leave its last
+    // insertion elsewhere (entab-region), and typing after it must stay its own record.
+    int ln = undo_lineno(lp);
+    if (kind == INSC && top && top->kind == INSC && top->line == ln &&
+        top->offset + top->count == o) {
         top->count += count;
         return;
     }
@@ -117,7 +121,7 @@ static void record(int kind, int count, const char* data, const line* lp, int o)
     auto* rp = static_cast<undo_rec*>(platform_alloc(sizeof(undo_rec) + text));
     if (!rp) return;
     rp->kind = kind;
-    rp->line = undo_lineno(lp);
+    rp->line = ln;
     rp->offset = o;
     rp->count = count;
     rp->data[0] = 0;
@@ -209,6 +213,8 @@ int undo_op() {
 int undo(int f, int n) {
     if (!f) n = 1;
     if (n <= 0) return FALSE;
+    // Refused before a record is taken: its inverse would fail and the record be lost.
+    if (curbp->modes & MDVIEW) return rdonly();
     if (!curbp->undo_head) return TRUE;
     int status;
     for (;;) {

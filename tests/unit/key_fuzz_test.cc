@@ -1,0 +1,414 @@
+// Random key sequences through the real command loop: after each one every buffer's line
+// ring, every window and the screen's tiling must still hold together, and undoing each
+// buffer's whole log must put its text back as it started.
+//
+// VEXIL_FUZZ_SEEDS=N runs N seeds instead of the fixed few (offline exploration);
+// VEXIL_FUZZ_FIRST=S starts them at seed S; VEXIL_FUZZ_KEYS="hex bytes" replays one
+// sequence; VEXIL_FUZZ_ROWS and VEXIL_FUZZ_COLS fix the screen size, VEXIL_FUZZ_LENGTH the
+// number of keys, and VEXIL_FUZZ_SHOW=1 prints a replayed sequence's text and undo log.
+// A sequence that breaks is printed as hex, tokens split by '|'.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/display.hh"
+#include "editor_fixture.hh"
+#include "text/buffer.hh"
+#include "text/undo.hh"
+
+namespace vexil::testing {
+namespace {
+
+constexpr char ESC = '\x1b';
+constexpr char CX = '\x18';
+
+std::string ctl(char c) { return std::string(1, static_cast<char>(c & 0x1f)); }
+std::string meta(const std::string& k) { return std::string(1, ESC) + k; }
+std::string ctlx(const std::string& k) { return std::string(1, CX) + k; }
+
+// Keys that leave the editor, block, or touch the file system are left out: ^X^C, M-Z, the
+// file commands, help.
+const std::vector<std::string> plain_keys = {
+    ctl('A'), ctl('B'), ctl('C'), ctl('D'), ctl('E'), ctl('F'), ctl('H'), ctl('I'),
+    ctl('J'), ctl('K'), ctl('L'), ctl('M'), ctl('N'), ctl('O'), ctl('P'), ctl('T'),
+    ctl('V'), ctl('W'), ctl('Y'), ctl('Z'), ctl('_'), "\x7f",
+};
+const std::vector<std::string> meta_keys = {
+    " ", ".", "<", ">", "b", "c", "d", "f", "l", "n", "p", "q", "u", "v", "w", "y", "~", ")",
+    "(", "!", ctl('H'), ctl('L'), ctl('V'), ctl('Z'), ctl('W'), ctl('Y'), ctl('C'), ctl('F'),
+    ctl('G'), ctl('U'),
+};
+const std::vector<std::string> ctlx_keys = {
+    ctl('B'), ctl('D'), ctl('E'), ctl('L'), ctl('N'), ctl('O'), ctl('P'), ctl('T'), ctl('U'),
+    ctl('X'), ctl('Z'), "=", "<", ">", "^", " ", "0", "1", "2", "o", "p", "u", "w", "x",
+    "y", "z",
+};
+const std::vector<std::string> words = {"a",  "ab",  "foo bar", "x y z", "(",   ")",
+                                        "{",  "}",   "[q]",     "  ",    "A.B", "word",
+                                        "\"", "end", "#if",     "zz.",   "1",   "-",
+                                        "a long line of words that runs past the fill column "
+                                        "and off the side of a narrow screen"};
+const std::vector<std::string> buffer_names = {"a", "b", "main", "c d", "[Undos]", "x"};
+const std::vector<std::string> mode_names = {"wrap", "view", "over",  "cmode", "exact",
+                                             "magic", "crypt", "rep", "abbrev", "bogus"};
+
+// Narrowing and widening renumber the lines, so they empty the log; delete-buffer empties
+// it even when the changes are kept.
+bool cuts_log(const std::string& token) {
+    return token == meta(ctl('U')) || token == ctlx("<") || token == ctlx(">") ||
+           token.compare(0, 2, ctlx("k")) == 0 || token.compare(0, 2, ctlx("K")) == 0;
+}
+
+struct generator {
+    std::mt19937 rng;
+    explicit generator(unsigned seed) : rng(seed) {}
+    unsigned pick(unsigned n) { return static_cast<unsigned>(rng() % n); }
+    const std::string& from(const std::vector<std::string>& v) { return v[pick(v.size())]; }
+    std::string number() { return std::to_string(pick(12)); }
+
+    // A prompting command followed by its answer.
+    std::string prompted() {
+        switch (pick(10)) {
+            case 0: return ctlx("b") + from(buffer_names) + "\r";
+            case 1: return ctlx("k") + from(buffer_names) + "\r" + (pick(2) ? "y" : "n");
+            case 2: return ctlx("m") + from(mode_names) + "\r";
+            case 3: return ctlx(ctl('M')) + from(mode_names) + "\r";
+            case 4: return meta("m") + from(mode_names) + "\r";
+            case 5: return meta(ctl('M')) + from(mode_names) + "\r";
+            case 6: return meta("g") + number() + "\r";
+            case 7: return meta(ctl('N')) + from(buffer_names) + "\r";
+            case 8: return meta("e") + "k\r";
+            default: return meta("a") + "word\r";
+        }
+    }
+
+    // A numeric argument: at most two digits or two ^U, so no command repeats for long.
+    std::string argument() {
+        switch (pick(4)) {
+            case 0: return meta(std::to_string(pick(10)));
+            case 1: return meta(std::to_string(pick(30)));
+            case 2: return meta("-" + std::to_string(pick(5)));
+            default: return pick(2) ? ctl('U') : ctl('U') + (pick(2) ? ctl('U') : number());
+        }
+    }
+
+    // Any key after a prefix, except those that leave the editor, touch files, run help or
+    // bind keys (a completed command name could bind a key to leaving).
+    std::string any_prefixed() {
+        for (;;) {
+            char c = static_cast<char>(pick(128));
+            if (c == ESC || c == CX) continue;
+            if (pick(2)) {
+                if (std::string("\x03\x06\x12\x17\x13\x01\x09\x16nN").find(c) ==
+                    std::string::npos)
+                    return ctlx(std::string(1, c));
+            } else if (std::string("zZkK?\x13\x1c\x18").find(c) == std::string::npos) {
+                return meta(std::string(1, c));
+            }
+        }
+    }
+
+    // A byte of no prefix: the upper half, and control keys bound to nothing. NUL is left
+    // out: it opens the terminal driver's encoded keys, which can be any command at all.
+    std::string stray_byte() {
+        if (pick(2)) return std::string(1, static_cast<char>(0x80 + pick(128)));
+        static const char unbound[] = {0x1c, 0x1d, 0x1e};
+        return std::string(1, unbound[pick(3)]);
+    }
+
+    // An answer typed with the prompt's own keys: completion, listing, erasing, quoting.
+    std::string edited_answer() {
+        static const std::vector<std::string> keys = {"m", "a", "b", "[", "\t", " ", "?",
+                                                      ctl('H'), ctl('Q') + "q", "x", "w"};
+        std::string out;
+        for (unsigned i = pick(5); i > 0; --i)
+            out += from(keys);
+        return out + (pick(6) ? "\r" : ctl('G'));
+    }
+
+    // A count far beyond the text, for motion that must stop at the edges.
+    std::string huge_motion() {
+        static const std::vector<std::string> keys = {
+            ctl('F'), ctl('B'), ctl('N'), ctl('P'), ctl('V'), ctl('Z'), meta("f"), meta("b"),
+            meta("n"), meta("p"), ctl('K'), meta("d"), ctlx(ctl('N')), ctlx(ctl('P')),
+            meta(ctl('V')), ctlx("^"), ctlx(ctl('Z')), ctlx("w"), ctlx("o")};
+        static const std::vector<std::string> counts = {"2147483647", "99999999999", "-2147483648",
+                                                        "1000000", "-99999"};
+        std::string goto_line = meta("g") + from(counts) + "\r";
+        return pick(4) ? meta(from(counts)) + from(keys) : goto_line;
+    }
+
+    std::string token() {
+        if (pick(40) == 0) return huge_motion();
+        if (pick(30) == 0) {
+            static const std::vector<std::string> asking = {ctlx("b"), ctlx("m"), meta("m"),
+                                                            meta(ctl('N')), meta("a")};
+            return from(asking) + edited_answer();
+        }
+        if (pick(50) == 0) return any_prefixed();
+        if (pick(80) == 0) return stray_byte();
+        unsigned r = pick(100);
+        if (r < 22) return from(words);
+        if (r < 30) return "\r";
+        if (r < 33) return "\t";
+        if (r < 52) return from(plain_keys);
+        if (r < 64) return meta(from(meta_keys));
+        if (r < 76) return ctlx(from(ctlx_keys));
+        if (r < 84) return prompted();
+        if (r < 92) return argument();
+        if (r < 94) return ctl('G');
+        if (r < 96) return ctl('Q') + from(words).substr(0, 1);
+        if (r < 97) return ctlx("?") + from(plain_keys);
+        return pick(2) ? "y" : "n";
+    }
+
+    // With cut_logs false, the keys that empty an undo log are left out, so that undoing must bring every buffer back to empty.
+    std::vector<std::string> sequence(int length, bool cut_logs) {
+        std::vector<std::string> out;
+        while (static_cast<int>(out.size()) < length) {
+            std::string t = token();
+            if (cut_logs || !cuts_log(t)) out.push_back(t);
+        }
+        return out;
+    }
+};
+
+std::string hex(const std::vector<std::string>& tokens) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::string& t : tokens) {
+        if (!out.empty()) out += '|';
+        for (unsigned char c : t) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> unhex(const char* s) {
+    std::vector<std::string> out(1);
+    int high = -1;
+    for (; *s; ++s) {
+        char c = *s;
+        if (c == '|') {
+            out.emplace_back();
+            continue;
+        }
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.back() += static_cast<char>(high << 4 | v);
+            high = -1;
+        }
+    }
+    return out;
+}
+
+// ---- invariants
+
+// Every line of bp's ring, header first; empty when the ring is broken.
+std::set<const line*> ring_of(const buffer* bp, std::string& fault) {
+    std::set<const line*> lines;
+    const line* hp = bp->header;
+    if (!hp) {
+        fault = "no header";
+        return lines;
+    }
+    const line* lp = hp;
+    do {
+        if (lp->next->prev != lp) fault = "next->prev broken";
+        if (lp->used < 0 || lp->used > lp->size) fault = "used outside 0..size";
+        if (!lines.insert(lp).second) fault = "ring loops without the header";
+        if (!fault.empty()) return {};
+        lp = lp->next;
+    } while (lp != hp);
+    return lines;
+}
+
+bool on(const std::set<const line*>& ring, const line* lp, int offset) {
+    return ring.count(lp) && offset >= 0 && offset <= lp->used;
+}
+
+std::string check_point(const char* what, const std::set<const line*>& ring, const line* dot,
+                        int dot_offset, line* const* marks, const int* mark_offsets) {
+    if (!on(ring, dot, dot_offset)) return std::string(what) + ": point off its buffer";
+    for (int i = 0; i < NMARKS; ++i)
+        if (marks[i] && !on(ring, marks[i], mark_offsets[i]))
+            return std::string(what) + ": mark " + std::to_string(i) + " off its buffer";
+    return {};
+}
+
+std::string check_invariants() {
+    std::vector<std::set<const line*>> rings;
+    std::vector<const buffer*> buffers;
+    for (const buffer* bp = bheadp; bp; bp = bp->next) {
+        std::string fault;
+        rings.push_back(ring_of(bp, fault));
+        if (!fault.empty()) return std::string("buffer ") + bp->buf_name + ": " + fault;
+        buffers.push_back(bp);
+    }
+    auto ring_index = [&](const buffer* bp) -> int {
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if (buffers[i] == bp) return static_cast<int>(i);
+        return -1;
+    };
+    std::vector<int> shown(buffers.size());
+    for (const screen* sp = first_screen; sp; sp = sp->next)
+        for (const window* wp = sp->first_window; wp; wp = wp->next) {
+            int i = ring_index(wp->buffer);
+            if (i < 0) return "a window shows a buffer not in the list";
+            ++shown[static_cast<size_t>(i)];
+            std::string f = check_point("window", rings[static_cast<size_t>(i)], wp->dot_line,
+                                        wp->dot_offset, wp->mark_line, wp->mark_offset);
+            if (!f.empty()) return f + " " + wp->buffer->buf_name;
+            if (!rings[static_cast<size_t>(i)].count(wp->top_line)) return "top line off buffer";
+        }
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        const buffer* bp = buffers[i];
+        if (bp->nwindows != shown[i])
+            return std::string("buffer ") + bp->buf_name + ": nwindows " +
+                   std::to_string(bp->nwindows) + ", shown in " + std::to_string(shown[i]);
+        if (shown[i] == 0 && bp->active) {
+            std::string f = check_point("saved", rings[i], bp->dot_line, bp->dot_offset,
+                                        bp->mark_line, bp->mark_offset);
+            if (!f.empty()) return f + " " + bp->buf_name;
+        }
+    }
+    if (!first_screen || first_screen->first_window != wheadp) return "wheadp is not the screen's";
+    int row = 0;
+    bool found = false;
+    for (const window* wp = wheadp; wp; wp = wp->next) {
+        if (wp->top_row != row || wp->nrows < 1) return "windows do not tile the screen";
+        row += wp->nrows + 1;
+        found = found || wp == curwp;
+    }
+    if (row != term.nrows) return "windows do not fill the screen";
+    if (!found) return "curwp is not on the current screen";
+    if (curbp != curwp->buffer) return "curbp is not curwp's buffer";
+    return {};
+}
+
+// Undoes every buffer's whole log; a buffer whose log was never emptied must come back to
+// nothing (every buffer here starts empty). Returns the first fault.
+std::string undo_everything(const std::set<const buffer*>& log_cut) {
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp->flags & BUF_INVISIBLE) continue;
+        if (swbuffer(bp) != TRUE) return std::string("can not switch to ") + bp->buf_name;
+        curbp->modes &= ~MDVIEW;
+        int left = curbp->undo_count + 1;
+        while (curbp->undo_head && left-- > 0)
+            undo_op();
+        if (curbp->undo_head) return std::string("undo log of ") + bp->buf_name + " never ends";
+        std::string fault = check_invariants();
+        if (!fault.empty()) return "after undo: " + fault;
+        if (!log_cut.count(bp) && !buffer_text(bp).empty())
+            return std::string("undo left text in ") + bp->buf_name + ": \"" +
+                   buffer_text(bp).substr(0, 60) + "\"";
+    }
+    return {};
+}
+
+// Runs one sequence on a fresh editor; the first broken invariant, or nothing.
+std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool check_undo,
+                         int cols = 80) {
+    start_editor(rows, cols);
+    popwait = FALSE;
+    std::string keys;
+    for (const std::string& t : tokens)
+        keys += t;
+    keys += std::string(8, ctl('G')[0]);
+    run_keys(keys);
+    std::string fault = check_invariants();
+    if (std::getenv("VEXIL_FUZZ_SHOW")) {
+        std::fprintf(stderr, "text: [%s]\n", buffer_text().c_str());
+        undolist();
+        for (const std::string& l : list_lines("[Undos]"))
+            std::fprintf(stderr, "%s\n", l.c_str());
+    }
+    if (fault.empty() && check_undo) {
+        // A log is cut short by delete-undos, and buffer contents can be changed behind the
+        // log by the pop-up lists, so those buffers are not expected to come back empty.
+        std::set<const buffer*> cut;
+        for (const buffer* bp = bheadp; bp; bp = bp->next)
+            if (bp->buf_name[0] == '[') cut.insert(bp);
+        fault = undo_everything(cut);
+    }
+    stop_editor();
+    return fault;
+}
+
+int env_int(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+bool cuts_log(const std::vector<std::string>& tokens) {
+    for (const std::string& t : tokens)
+        if (cuts_log(t)) return true;
+    return false;
+}
+
+// Faults the random sequences found, each reduced to a few keys.
+struct found_case {
+    const char* name;
+    const char* keys;
+    int rows;
+};
+
+class KeyFuzzFound : public ::testing::TestWithParam<found_case> {};
+
+TEST_P(KeyFuzzFound, KeepsEveryInvariantAndUndoesToNothing) {
+    const found_case& c = GetParam();
+    EXPECT_EQ(run_sequence({c.keys}, c.rows, true), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reduced, KeyFuzzFound,
+    ::testing::Values(
+        // Typing after entab-region merged into the tab it inserted on another line, so
+        // undo deleted the wrong characters.
+        found_case{"TypingAfterEntab", "{\x1b \x1b)\x11{\x18\x05" "A.B", 24},
+        // undo in VIEW mode threw records away without undoing them.
+        found_case{"UndoInView", "zz.\x18mview\r\x1f", 24},
+        // A paragraph count of two thousand million went on stepping at the buffer's ends.
+        found_case{"HugeParagraphCountBack", "ab\x1b-99999999999\x1bn", 24},
+        found_case{"HugeParagraphCountForward", "ab\x1b" "99999999999\x1bn", 24}),
+    [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
+
+TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
+    if (const char* keys = std::getenv("VEXIL_FUZZ_KEYS")) {
+        std::vector<std::string> tokens = unhex(keys);
+        std::string fault = run_sequence(tokens, env_int("VEXIL_FUZZ_ROWS", 24), !cuts_log(tokens),
+                                         env_int("VEXIL_FUZZ_COLS", 80));
+        EXPECT_EQ(fault, "") << hex(tokens);
+        return;
+    }
+    int seeds = env_int("VEXIL_FUZZ_SEEDS", 150);
+    int first = env_int("VEXIL_FUZZ_FIRST", 1);
+    bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
+    int length = env_int("VEXIL_FUZZ_LENGTH", 200);
+    const int rows_for[] = {24, 12, 7};
+    const int cols_for[] = {80, 80, 80, 80, 24};
+    for (int s = first; s < first + seeds; ++s) {
+        generator g(static_cast<unsigned>(s));
+        int rows = env_int("VEXIL_FUZZ_ROWS", rows_for[s % 3]);
+        int cols = env_int("VEXIL_FUZZ_COLS", cols_for[s % 5]);
+        std::vector<std::string> tokens = g.sequence(length, s % 4 == 0);
+        if (verbose)
+            std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols);
+        EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
+        if (!fault.empty() && !verbose) break;
+    }
+}
+
+}  // namespace
+}  // namespace vexil::testing
