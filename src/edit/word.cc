@@ -295,7 +295,8 @@ int fillpara(int, int) {
 }
 
 int killpara(int, int n) {
-    for (; n > 0; --n) {
+    // Once the text is gone, further passes would kill nothing: a huge count ends there.
+    for (; n > 0 && curbp->header->next != curbp->header; --n) {
         gotoeop(FALSE, 1);
         curwp->mark_line[0] = curwp->dot_line;
         curwp->mark_offset[0] = curwp->dot_offset;

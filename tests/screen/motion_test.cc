@@ -108,7 +108,7 @@ TEST_P(PageMotion, PagingOneWindowLeavesTheOtherAsItWas) {
     auto split_shown = [&] {
         return s.row(11) == shown(lines[0]) && s.row(20) == shown(lines[9]) &&
                s.row(10).find("pages.txt") != std::string::npos &&
-               s.row(22).rfind("     Vexil", 0) == 0 &&  // no longer the current window's,
+               s.row(22).rfind("     Vexil", 0) == 0 &&   // no longer the current window's,
                s.row(22).find('=') == std::string::npos;  // and wholly redrawn
     };
     ASSERT_TRUE(s.wait_for(split_shown)) << s.screen();

@@ -39,23 +39,39 @@ const std::vector<std::string> plain_keys = {
     ctl('V'), ctl('W'), ctl('Y'), ctl('Z'), ctl('_'), "\x7f",
 };
 const std::vector<std::string> meta_keys = {
-    " ", ".", "<", ">", "b", "c", "d", "f", "l", "n", "p", "q", "u", "v", "w", "y", "~", ")",
-    "(", "!", ctl('H'), ctl('L'), ctl('V'), ctl('Z'), ctl('W'), ctl('Y'), ctl('C'), ctl('F'),
-    ctl('G'), ctl('U'),
+    " ",      ".",      "<",      ">",      "b",      "c",      "d",      "f",
+    "l",      "n",      "p",      "q",      "u",      "v",      "w",      "y",
+    "~",      ")",      "(",      "!",      ctl('H'), ctl('L'), ctl('V'), ctl('Z'),
+    ctl('W'), ctl('Y'), ctl('C'), ctl('F'), ctl('G'), ctl('U'),
 };
 const std::vector<std::string> ctlx_keys = {
     ctl('B'), ctl('D'), ctl('E'), ctl('L'), ctl('N'), ctl('O'), ctl('P'), ctl('T'), ctl('U'),
-    ctl('X'), ctl('Z'), "=", "<", ">", "^", " ", "0", "1", "2", "o", "p", "u", "w", "x",
-    "y", "z",
+    ctl('X'), ctl('Z'), "=",      "<",      ">",      "^",      " ",      "0",      "1",
+    "2",      "o",      "p",      "u",      "w",      "x",      "y",      "z",
 };
-const std::vector<std::string> words = {"a",  "ab",  "foo bar", "x y z", "(",   ")",
-                                        "{",  "}",   "[q]",     "  ",    "A.B", "word",
-                                        "\"", "end", "#if",     "zz.",   "1",   "-",
+const std::vector<std::string> words = {"a",
+                                        "ab",
+                                        "foo bar",
+                                        "x y z",
+                                        "(",
+                                        ")",
+                                        "{",
+                                        "}",
+                                        "[q]",
+                                        "  ",
+                                        "A.B",
+                                        "word",
+                                        "\"",
+                                        "end",
+                                        "#if",
+                                        "zz.",
+                                        "1",
+                                        "-",
                                         "a long line of words that runs past the fill column "
                                         "and off the side of a narrow screen"};
 const std::vector<std::string> buffer_names = {"a", "b", "main", "c d", "[Undos]", "x"};
-const std::vector<std::string> mode_names = {"wrap", "view", "over",  "cmode", "exact",
-                                             "magic", "crypt", "rep", "abbrev", "bogus"};
+const std::vector<std::string> mode_names = {"wrap",  "view",  "over", "cmode",  "exact",
+                                             "magic", "crypt", "rep",  "abbrev", "bogus"};
 
 // Narrowing and widening renumber the lines, so they empty the log; delete-buffer empties
 // it even when the changes are kept.
@@ -74,26 +90,40 @@ struct generator {
     // A prompting command followed by its answer.
     std::string prompted() {
         switch (pick(10)) {
-            case 0: return ctlx("b") + from(buffer_names) + "\r";
-            case 1: return ctlx("k") + from(buffer_names) + "\r" + (pick(2) ? "y" : "n");
-            case 2: return ctlx("m") + from(mode_names) + "\r";
-            case 3: return ctlx(ctl('M')) + from(mode_names) + "\r";
-            case 4: return meta("m") + from(mode_names) + "\r";
-            case 5: return meta(ctl('M')) + from(mode_names) + "\r";
-            case 6: return meta("g") + number() + "\r";
-            case 7: return meta(ctl('N')) + from(buffer_names) + "\r";
-            case 8: return meta("e") + "k\r";
-            default: return meta("a") + "word\r";
+            case 0:
+                return ctlx("b") + from(buffer_names) + "\r";
+            case 1:
+                return ctlx("k") + from(buffer_names) + "\r" + (pick(2) ? "y" : "n");
+            case 2:
+                return ctlx("m") + from(mode_names) + "\r";
+            case 3:
+                return ctlx(ctl('M')) + from(mode_names) + "\r";
+            case 4:
+                return meta("m") + from(mode_names) + "\r";
+            case 5:
+                return meta(ctl('M')) + from(mode_names) + "\r";
+            case 6:
+                return meta("g") + number() + "\r";
+            case 7:
+                return meta(ctl('N')) + from(buffer_names) + "\r";
+            case 8:
+                return meta("e") + "k\r";
+            default:
+                return meta("a") + "word\r";
         }
     }
 
     // A numeric argument: at most two digits or two ^U, so no command repeats for long.
     std::string argument() {
         switch (pick(4)) {
-            case 0: return meta(std::to_string(pick(10)));
-            case 1: return meta(std::to_string(pick(30)));
-            case 2: return meta("-" + std::to_string(pick(5)));
-            default: return pick(2) ? ctl('U') : ctl('U') + (pick(2) ? ctl('U') : number());
+            case 0:
+                return meta(std::to_string(pick(10)));
+            case 1:
+                return meta(std::to_string(pick(30)));
+            case 2:
+                return meta("-" + std::to_string(pick(5)));
+            default:
+                return pick(2) ? ctl('U') : ctl('U') + (pick(2) ? ctl('U') : number());
         }
     }
 
@@ -104,8 +134,7 @@ struct generator {
             char c = static_cast<char>(pick(128));
             if (c == ESC || c == CX) continue;
             if (pick(2)) {
-                if (std::string("\x03\x06\x12\x17\x13\x01\x09\x16nN").find(c) ==
-                    std::string::npos)
+                if (std::string("\x03\x06\x12\x17\x13\x01\x09\x16nN").find(c) == std::string::npos)
                     return ctlx(std::string(1, c));
             } else if (std::string("zZkK?\x13\x1c\x18").find(c) == std::string::npos) {
                 return meta(std::string(1, c));
@@ -123,8 +152,8 @@ struct generator {
 
     // An answer typed with the prompt's own keys: completion, listing, erasing, quoting.
     std::string edited_answer() {
-        static const std::vector<std::string> keys = {"m", "a", "b", "[", "\t", " ", "?",
-                                                      ctl('H'), ctl('Q') + "q", "x", "w"};
+        static const std::vector<std::string> keys = {
+            "m", "a", "b", "[", "\t", " ", "?", ctl('H'), ctl('Q') + "q", "x", "w"};
         std::string out;
         for (unsigned i = pick(5); i > 0; --i)
             out += from(keys);
@@ -134,9 +163,10 @@ struct generator {
     // A count far beyond the text, for motion that must stop at the edges.
     std::string huge_motion() {
         static const std::vector<std::string> keys = {
-            ctl('F'), ctl('B'), ctl('N'), ctl('P'), ctl('V'), ctl('Z'), meta("f"), meta("b"),
-            meta("n"), meta("p"), ctl('K'), meta("d"), ctlx(ctl('N')), ctlx(ctl('P')),
-            meta(ctl('V')), ctlx("^"), ctlx(ctl('Z')), ctlx("w"), ctlx("o")};
+            ctl('F'),  ctl('B'),       ctl('N'),       ctl('P'),       ctl('V'),
+            ctl('Z'),  meta("f"),      meta("b"),      meta("n"),      meta("p"),
+            ctl('K'),  meta("d"),      ctlx(ctl('N')), ctlx(ctl('P')), meta(ctl('V')),
+            ctlx("^"), ctlx(ctl('Z')), ctlx("w"),      ctlx("o")};
         static const std::vector<std::string> counts = {"2147483647", "99999999999", "-2147483648",
                                                         "1000000", "-99999"};
         std::string goto_line = meta("g") + from(counts) + "\r";
@@ -167,7 +197,8 @@ struct generator {
         return pick(2) ? "y" : "n";
     }
 
-    // With cut_logs false, the keys that empty an undo log are left out, so that undoing must bring every buffer back to empty.
+    // With cut_logs false, the keys that empty an undo log are left out, so that undoing must bring
+    // every buffer back to empty.
     std::vector<std::string> sequence(int length, bool cut_logs) {
         std::vector<std::string> out;
         while (static_cast<int>(out.size()) < length) {
@@ -375,12 +406,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Typing after entab-region merged into the tab it inserted on another line, so
         // undo deleted the wrong characters.
-        found_case{"TypingAfterEntab", "{\x1b \x1b)\x11{\x18\x05" "A.B", 24},
+        found_case{"TypingAfterEntab",
+                   "{\x1b \x1b)\x11{\x18\x05"
+                   "A.B",
+                   24},
         // undo in VIEW mode threw records away without undoing them.
         found_case{"UndoInView", "zz.\x18mview\r\x1f", 24},
         // A paragraph count of two thousand million went on stepping at the buffer's ends.
         found_case{"HugeParagraphCountBack", "ab\x1b-99999999999\x1bn", 24},
-        found_case{"HugeParagraphCountForward", "ab\x1b" "99999999999\x1bn", 24}),
+        found_case{"HugeParagraphCountForward",
+                   "ab\x1b"
+                   "99999999999\x1bn",
+                   24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
 
 TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {

@@ -210,6 +210,14 @@ TEST_F(Word, KillParagraph) {
     EXPECT_EQ(killed_text(), "first para\rstill\r\r");
 }
 
+TEST_F(Word, KillParagraphWithAHugeCountEndsWithTheText) {
+    set_buffer_text("one\n\ntwo");
+    EXPECT_EQ(run_keys("\x1b"
+                       "2147483647\x1b\x17"),
+              TRUE);  // would loop 2^31 times
+    EXPECT_EQ(buffer_text(), "");
+}
+
 TEST_F(Word, SpacePastTheFillColumnWrapsTheLastWord) {
     curbp->modes |= MDWRAP;
     std::string line(68, 'a');
