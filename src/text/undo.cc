@@ -144,10 +144,6 @@ void undo_insert_at(int kind, int count, const char* data, const line* lp, int o
     record(kind, count, data, lp, o);
 }
 
-void undo_fix_count(int kind, int count) {
-    if (curbp->undo_head && curbp->undo_head->kind == kind) curbp->undo_head->count = count;
-}
-
 // ---- undoing
 
 // The point goes where rp was made; a position beyond the text is held at its end. Line

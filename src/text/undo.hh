@@ -35,9 +35,6 @@ constexpr int CPOS = 7;  // a point position
 void undo_insert(int kind, int count, const char* data);
 // The same at offset o of line lp of the current buffer.
 void undo_insert_at(int kind, int count, const char* data, const line* lp, int o);
-// Corrects the count of the newest record, when it is of this kind, after the recorded
-// change stopped part-way.
-void undo_fix_count(int kind, int count);
 // Undoes the newest record of the current window's buffer and removes it; its status.
 int undo_op();
 // Frees a buffer's whole log.
