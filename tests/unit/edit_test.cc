@@ -10,27 +10,12 @@
 #include "editor_fixture.hh"
 #include "input/input.hh"
 #include "text/line.hh"
+#include "text_helpers.hh"
 
 namespace vexil::testing {
 namespace {
 
 using Edit = EditorTest;
-
-// Puts the point at offset off of line number row (0-based).
-void put_point(int row, int off) {
-    line* lp = curbp->header->next;
-    while (row-- > 0)
-        lp = lp->next;
-    curwp->dot_line = lp;
-    curwp->dot_offset = off;
-}
-
-int point_row() {
-    int row = 0;
-    for (line* lp = curbp->header->next; lp != curwp->dot_line; lp = lp->next)
-        ++row;
-    return row;
-}
 
 struct column_case {
     const char* text;
@@ -271,7 +256,7 @@ TEST_F(Edit, GotoMatchingFence) {
     set_buffer_text("{\n[");
     EXPECT_EQ(run_keys("\x1b\x06"), FALSE);  // no partner: the point stays
     EXPECT_EQ(curwp->dot_offset, 0);
-    EXPECT_EQ(point_row(), 0);
+    EXPECT_EQ(point_line(), 0);
 }
 
 struct kill_case {
@@ -384,7 +369,7 @@ TEST_F(Edit, OpenLineKeepsThePointBeforeTheBreaks) {
                        "2\x0f"),
               TRUE);
     EXPECT_EQ(buffer_text(), "ab\n\ncd");
-    EXPECT_EQ(point_row(), 0);
+    EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 2);
     EXPECT_EQ(run_keys("\x15-\x0f"), FALSE);
 }
@@ -462,7 +447,7 @@ TEST_F(Edit, PutctextReplacesTheLineAndKillsTheOld) {
     put_point(1, 2);
     EXPECT_EQ(putctext("TWO"), TRUE);
     EXPECT_EQ(buffer_text(), "one\nTWO\nthree");
-    EXPECT_EQ(point_row(), 1);
+    EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(killed_text(), "two\r");
 }
 

@@ -32,7 +32,7 @@ TEST_F(KillRing, ConsecutiveKillsAppend) {
              "\x1b"
              "3" +
              KILL_KEYS);
-    EXPECT_EQ(killed(), "abcde");
+    EXPECT_EQ(killed_text(), "abcde");
     EXPECT_EQ(buffer_text(), "f");
 }
 
@@ -41,10 +41,10 @@ TEST_F(KillRing, KillAfterAnotherCommandStartsTheNextBuffer) {
     run_keys(std::string("\x1b"
                          "2") +
              KILL_KEYS + "\x06" + KILL_KEYS);
-    EXPECT_EQ(killed(), "d");
+    EXPECT_EQ(killed_text(), "d");
     EXPECT_EQ(buffer_text(), "cef");
     cycle_ring(TRUE, 1);
-    EXPECT_EQ(killed(), "ab");
+    EXPECT_EQ(killed_text(), "ab");
 }
 
 TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
@@ -69,7 +69,7 @@ TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
     run_keys(std::string("\x1b"
                          "5") +
              KILL_KEYS + "\x15-4" + KILL_KEYS);
-    EXPECT_EQ(killed(), "two three");
+    EXPECT_EQ(killed_text(), "two three");
     EXPECT_EQ(buffer_text(), "one ");
     run_keys("\x19");
     EXPECT_EQ(buffer_text(), "one two three");
@@ -82,11 +82,11 @@ TEST_F(KillRing, LongBackwardKillFillsChunksFromTheirEnds) {
     set_buffer_text(text);
     put_point(0, 600);
     EXPECT_EQ(test_kill(FALSE, -600), TRUE);
-    EXPECT_EQ(killed(), text);
+    EXPECT_EQ(killed_text(), text);
     EXPECT_EQ(kskip[kill_index], 150);
     put_point(0, 0);
     EXPECT_EQ(kinsert(0, '!'), TRUE);  // then forward: a new last chunk
-    EXPECT_EQ(killed(), text + "!");
+    EXPECT_EQ(killed_text(), text + "!");
 }
 
 struct across_case {
@@ -99,7 +99,7 @@ TEST_F(KillRing, DeletionAcrossALineEndKillsTheBreakInTextOrder) {
         put_point(c.line, c.offset);
         next_kill();
         EXPECT_EQ(ldelete(c.n, TRUE), TRUE);
-        EXPECT_EQ(killed(), "cd\ref") << c.n;
+        EXPECT_EQ(killed_text(), "cd\ref") << c.n;
         EXPECT_EQ(buffer_text(), "abgh");
     }
 }
@@ -109,7 +109,7 @@ TEST_F(KillRing, ForwardOverTheLastLineEndKillsABreakEvenWhenNothingGoes) {
     put_point(0, 1);
     next_kill();
     EXPECT_EQ(ldelete(2, TRUE), TRUE);
-    EXPECT_EQ(killed(), "b\r");
+    EXPECT_EQ(killed_text(), "b\r");
     EXPECT_EQ(buffer_text(), "a");
 }
 
@@ -120,7 +120,7 @@ TEST_F(KillRing, ForwardBeyondTheLastLineEndStopsThere) {
     put_point(0, 1);
     next_kill();
     EXPECT_EQ(ldelete(1000000000L, TRUE), TRUE);
-    EXPECT_EQ(killed(), "b\rcd\r");
+    EXPECT_EQ(killed_text(), "b\rcd\r");
     EXPECT_EQ(buffer_text(), "a");
     run_keys("\x19");
     EXPECT_EQ(buffer_text(), "ab\ncd\n");
@@ -141,7 +141,7 @@ TEST_F(KillRing, YankRepeatsAndKeepsTheKill) {
               TRUE);
     EXPECT_EQ(buffer_text(), "xy\nzxy\nz");
     EXPECT_EQ(last_size, 4);
-    EXPECT_EQ(killed(), "xy\rz");
+    EXPECT_EQ(killed_text(), "xy\rz");
     EXPECT_EQ(run_keys("\x15-\x19"), FALSE);
 }
 
@@ -172,13 +172,13 @@ TEST_F(KillRing, CycleRingSkipsEmptyBuffers) {
     EXPECT_EQ(cycle_ring(FALSE, 5), TRUE);  // no argument: nothing
     EXPECT_EQ(kill_index, 4);
     cycle_ring(TRUE, 2);
-    EXPECT_EQ(killed(), "one");
+    EXPECT_EQ(killed_text(), "one");
     cycle_ring(TRUE, 1);  // wraps past 0 to 15 and on to the newest
-    EXPECT_EQ(killed(), "3");
+    EXPECT_EQ(killed_text(), "3");
     cycle_ring(TRUE, -1);  // a negative count steps to newer buffers
-    EXPECT_EQ(killed(), "one");
+    EXPECT_EQ(killed_text(), "one");
     cycle_ring(TRUE, 2000000000);  // a huge count ends at once, as its remainder
-    EXPECT_EQ(killed(), "two");
+    EXPECT_EQ(killed_text(), "two");
 }
 
 TEST_F(KillRing, YankPopReplacesTheYankByOlderKillsAndWraps) {

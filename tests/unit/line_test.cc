@@ -7,6 +7,7 @@
 
 #include "editor_fixture.hh"
 #include "text/undo.hh"
+#include "text_helpers.hh"
 
 namespace vexil::testing {
 namespace {
@@ -189,14 +190,6 @@ long counted(const buffer* bp, const line* lp) {
     for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next)
         ++n;
     return n;
-}
-
-// The n-th line (0 = the first) of the current buffer, the header when past the end.
-line* nth_line(long n) {
-    line* lp = curbp->header->next;
-    while (n-- > 0 && lp != curbp->header)
-        lp = lp->next;
-    return lp;
 }
 
 // The remembered line number must agree with counting after any mix of changes.

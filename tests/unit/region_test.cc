@@ -9,22 +9,10 @@
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
 #include "text/line.hh"
+#include "text_helpers.hh"
 
 namespace vexil::testing {
 namespace {
-
-// The line with 0-based number row of the current buffer.
-line* nth_line(int row) {
-    line* lp = curbp->header->next;
-    while (row-- > 0)
-        lp = lp->next;
-    return lp;
-}
-
-void put_point(int row, int off) {
-    curwp->dot_line = nth_line(row);
-    curwp->dot_offset = off;
-}
 
 void put_mark(int row, int off) {
     curwp->mark_line[0] = nth_line(row);

@@ -1,5 +1,5 @@
-// Helpers shared by the text-store tests: a kill command that follows the kill protocol,
-// a check that a buffer's ring of lines and every window position in it are sound, and
+// Helpers shared by the text and editing tests: a kill command that follows the kill
+// protocol, a check that a buffer's ring of lines and every window position in it are sound, and
 // point placement by line index.
 #pragma once
 
@@ -23,20 +23,17 @@ inline int test_kill(int, int n) {
 constexpr const char* KILL_KEYS = "\x18j";
 inline void bind_test_kill() { addbind(CTLX | 'J', BIND_CMD, test_kill, nullptr); }
 
-// The text of the current kill buffer.
-inline std::string killed() {
-    std::string s;
-    each_killed([&](int c) { s += static_cast<char>(c); });
-    return s;
-}
-
-// Puts the point at offset o of line index i (0 is the first line; past the end is the
-// header line).
-inline void put_point(int i, int o) {
+// Line index i of the current buffer (0 is the first line; past the end is the header).
+inline line* nth_line(long i) {
     line* lp = curbp->header->next;
     while (i-- > 0 && lp != curbp->header)
         lp = lp->next;
-    curwp->dot_line = lp;
+    return lp;
+}
+
+// Puts the point at offset o of line index i.
+inline void put_point(int i, int o) {
+    curwp->dot_line = nth_line(i);
     curwp->dot_offset = o;
 }
 
