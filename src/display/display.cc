@@ -12,6 +12,7 @@
 
 #include "dispatch/main.hh"
 #include "edit/basic.hh"
+#include "edit/mode.hh"
 #include "edit/random.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
@@ -814,15 +815,6 @@ static void mode_text(const char* s, int& n) {
     }
 }
 
-// The point's line number, the first line being 1.
-static long point_line(const window* wp) {
-    long num = 1;
-    for (line* lp = wp->buffer->header->next; lp != wp->dot_line && lp != wp->buffer->header;
-         lp = lp->next)
-        ++num;
-    return num;
-}
-
 static window* last_window() {
     window* wp = wheadp;
     while (wp && wp->next)
@@ -868,9 +860,9 @@ void modeline(window* wp) {
     }
     if (posflag && wp == curwp) {
         mode_text("L:", n);
-        mode_number(point_line(wp), n);
+        mode_number(getlinenum(wp->buffer, wp->dot_line), n);
         mode_text(" C:", n);
-        mode_number(display_col(wp->dot_line, wp->dot_offset), n);
+        mode_number(getccol(FALSE), n);  // wp is the current window
         mode_text(" ", n);
     }
     mode_text("(", n);
