@@ -19,6 +19,9 @@
 #include "files/fileio.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "search/pattern.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -50,6 +53,7 @@ int edinit(const char* name) {
     initkeys();
     random_init();
     word_init();
+    search_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
@@ -82,6 +86,7 @@ void edfree() {
     while (bheadp)
         bfree(bheadp);
     kill_free();
+    search_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -142,7 +147,7 @@ int dcline(int argc, char** argv, int firstflag) {
     lterm[0] = 0;
     file_options opt;
     int goto_line = 1, goto_col = 1;
-    bool go = false;
+    bool go = false, search = false;
     buffer* first = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -171,6 +176,13 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'r':
                     restflag = TRUE;
                     break;
+                case 's':
+                    search = true;
+                    bytecopy(pat, arg + 2, NPAT - 1);
+                    setjtable();
+                    mcclear();
+                    rmcclear();
+                    break;
                 default:
                     break;  // other options arrive with the subsystems they drive
             }
@@ -198,9 +210,16 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }
-    if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
+    if (go && search) {
         update(FALSE);
-        mlwrite("[Bogus goto argument]");
+        mlwrite("[Can not search and goto at the same time!]");
+    } else if (go) {
+        if (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE) {
+            update(FALSE);
+            mlwrite("[Bogus goto argument]");
+        }
+    } else if (search && forwhunt(FALSE, 0) != TRUE) {
+        update(FALSE);
     }
     return TRUE;
 }

@@ -15,6 +15,8 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -78,6 +80,8 @@ constexpr name_bind names[] = {
     {"grow-window", enlargewind},
     {"handle-tab", tab},
     {"help", help},
+    {"hunt-backward", backhunt},
+    {"hunt-forward", forwhunt},
     {"indent-region", indent_region},
     {"insert-file", insfile},
     {"insert-space", insspace},
@@ -110,17 +114,21 @@ constexpr name_bind names[] = {
     {"previous-window", prevwind},
     {"previous-word", backword},
     {"print", writemsg},
+    {"query-replace-string", qreplace},
     {"quick-exit", quickexit},
     {"quote-character", quote},
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"replace-string", sreplace},
     {"resize-window", resize},
     {"restore-window", restwnd},
     {"save-file", filesave},
     {"save-window", savewnd},
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
+    {"search-forward", forwsearch},
+    {"search-reverse", backsearch},
     {"select-buffer", usebuffer},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
