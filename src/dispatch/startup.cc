@@ -13,6 +13,7 @@
 #include "files/file.hh"
 #include "files/fileio.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 
 #ifndef VEXIL_DATADIR
 #define VEXIL_DATADIR "/usr/local/share/vexil/"
