@@ -9,6 +9,9 @@
 
 namespace vexil {
 
+// The version the mode line and --version show.
+inline constexpr char vexil_version[] = "4.06";
+
 // ---- status values, returned by every command, prompt and most helpers
 constexpr int FALSE = 0;
 constexpr int TRUE = 1;
