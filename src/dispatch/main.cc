@@ -1,9 +1,11 @@
 // Start-up, the command loop, the running of one key, and leaving the editor.
 #include "dispatch/main.hh"
 
+#include <array>
 #include <climits>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -130,6 +132,16 @@ buffer* file_arg_buffer(const char* name, const file_options& opt) {
     return bp;
 }
 
+// Makes the buffer of a file named on the command line, remembering the first one made.
+void name_file(const char* arg, const file_options& opt, buffer*& first) {
+    if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
+        mlwrite("[File name too long]");
+        return;
+    }
+    buffer* bp = file_arg_buffer(arg, opt);
+    if (!first) first = bp;
+}
+
 // The key of -k enciphered with itself from the reset cipher, as it is stored.
 void store_option_key(const char* plain, char* key) {
     crypt_store_key(plain, key);
@@ -146,9 +158,14 @@ int dcline(int argc, char** argv, int firstflag) {
     int goto_line = 1, goto_col = 1;
     bool go = false;
     buffer* first = nullptr;
+    bool names_only = false;  // after "--" every argument is a file name
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (arg[0] == '-') {
+        if (!names_only && std::strcmp(arg, "--") == 0) {
+            names_only = true;
+        } else if (names_only) {
+            name_file(arg, opt, first);
+        } else if (arg[0] == '-') {
             switch (arg[1] | 0x20) {
                 case 'c':
                     opt.view = false;
@@ -179,13 +196,8 @@ int dcline(int argc, char** argv, int firstflag) {
         } else if (arg[0] == '+') {
             go = true;
             goto_line = argnum(arg + 1);
-        } else if (arg[0] != '@') {            // start-up files run once the macro language exists
-            if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
-                mlwrite("[File name too long]");
-                continue;
-            }
-            buffer* bp = file_arg_buffer(arg, opt);
-            if (!first) first = bp;
+        } else if (arg[0] != '@') {  // start-up files run once the macro language exists
+            name_file(arg, opt, first);
         }
     }
     if (firstflag) {
@@ -473,7 +485,65 @@ int unarg(int, int) { return TRUE; }
 
 // ---- the process
 
+namespace {
+
+struct option_help {
+    const char* form;
+    const char* meaning;
+};
+
+// What --help lists, one row per option, in the order a user reaches for them.
+constexpr std::array<option_help, 12> usage_rows = {{
+    {"+N, -gN", "start at line N of the first file"},
+    {"-pN", "start at column N"},
+    {"-v", "open the files that follow read-only (VIEW mode)"},
+    {"-c", "open the files that follow for changing again"},
+    {"-kKEY", "read and write the files that follow enciphered with KEY"},
+    {"-r", "restricted: no shell commands, no other files than those named"},
+    {"-sTEXT", "start at the first match of TEXT"},
+    {"-e", "run error.cmd instead of .vexilrc"},
+    {"-i$VAR VALUE", "set the variable $VAR (or %VAR) to VALUE"},
+    {"@FILE", "run FILE as the start-up file instead of .vexilrc"},
+    {"--", "every argument after it is a file name"},
+    {"--help, --version", "show this text, or the version, and leave"},
+}};
+
+void print_usage() {
+    std::printf(
+        "Usage: vexil [OPTION]... [FILE]...\n"
+        "Edit the FILEs, each in a buffer of its own; the first is shown.\n\n");
+    for (const option_help& o : usage_rows)
+        std::printf("  %-18s %s\n", o.form, o.meaning);
+    std::printf(
+        "\nLetters after - may be given in either case. Inside the editor M-? shows "
+        "the keys,\n^X^C leaves.\n");
+}
+
+// The options that answer without starting the editor, up to "--": the exit status when one
+// was given (or a long option is not known), otherwise -1.
+int front_door(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;
+        if (std::strncmp(arg, "--", 2) != 0) continue;
+        if (std::strcmp(arg, "--help") == 0) {
+            print_usage();
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("vexil %s\n", vexil_version);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        std::fprintf(stderr, "vexil: unknown option %s (vexil --help lists the options)\n", arg);
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int vexil_main(int argc, char** argv) {
+    if (int status = front_door(argc, argv); status >= 0) return status;
     // No SA_RESTART: a blocked read must end so that the new size is acted on at once.
     struct sigaction sa {};
     sa.sa_handler = winch_changed;
