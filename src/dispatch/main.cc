@@ -22,6 +22,8 @@
 #include "files/fileio.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -560,6 +562,8 @@ int vexil_main(int argc, char** argv) {
     vtinit();
     if (!eexitflag) {
         edinit("main");
+        varinit();
+        exec_init();
         initchars();
         if (!eexitflag) {
             dcline(argc, argv, TRUE);

@@ -15,6 +15,9 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "macro/eval.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -61,17 +64,23 @@ constexpr name_bind names[] = {
     {"delete-undos", undo_delete},
     {"delete-window", delwind},
     {"describe-bindings", desbind},
+    {"describe-functions", desfunc},
     {"describe-key", deskey},
+    {"describe-variables", desvars},
     {"detab-region", detab},
+    {"display", dispvar},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
     {"entab-region", entab},
     {"exchange-point-and-mark", swapmark},
+    {"execute-command-line", execcmd},
+    {"execute-named-command", namedcmd},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
     {"find-file", filefind},
     {"forward-character", forwchar},
+    {"global", global_var},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
@@ -87,6 +96,7 @@ constexpr name_bind names[] = {
     {"kill-to-end-of-line", killtext},
     {"list-buffers", listbuffers},
     {"list-undos", undo_list},
+    {"local", local_var},
     {"meta-prefix", meta},
     {"move-window-down", mvdnwind},
     {"move-window-up", mvupwind},
@@ -122,6 +132,7 @@ constexpr name_bind names[] = {
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
     {"select-buffer", usebuffer},
+    {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
     {"show-files", showfiles},

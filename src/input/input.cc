@@ -1,6 +1,6 @@
 // Key reading, the message-line prompts with their echo, and the completion of command,
-// buffer and file names. Prompts read the keyboard; answers from command lines come with
-// the macro language.
+// buffer and file names. While a command line runs, prompts take their answers from it
+// through the hook that the macro language fills.
 #include "input/input.hh"
 
 #include <pwd.h>
@@ -309,7 +309,10 @@ int mlreply(const char* prompt, char* buf, int size) {
     return nextarg(prompt, buf, size, ctoec('\r'));
 }
 
+int (*cmdline_answer)(char* buf, int size);
+
 int nextarg(const char* prompt, char* buf, int size, int eolchar) {
+    if (clexec) return cmdline_answer ? cmdline_answer(buf, size) : FALSE;
     if (discmd) {
         if (prompt) mlwrite("%s", prompt);
     } else {
@@ -618,6 +621,7 @@ static constexpr name_kind kinds[] = {
 
 const char* complete(const char* prompt, const char* dflt, int kind, int maxlen) {
     static char buf[NSTRING];
+    if (clexec) return nextarg(nullptr, buf, NSTRING, ctoec('\r')) == TRUE ? buf : nullptr;
     const name_kind& routines = kinds[kind];
     if (prompt) {
         if (kind == CMP_COMMAND)

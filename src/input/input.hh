@@ -30,6 +30,11 @@ int key_bytes(int key, char* out);
 int lead_byte(int key);
 
 // ---- prompts
+// While a command line runs (clexec) a prompt shows nothing and reads no key: this fills
+// buf (size bytes) with the line's next argument, evaluated, and gives TRUE, or FALSE when
+// the argument has no value. The macro language sets it at start-up.
+extern int (*cmdline_answer)(char* buf, int size);
+
 // Each gives TRUE with a non-empty answer, FALSE with an empty one (a caller with a default
 // keeps it) and ABORT when the abort key was pressed; the answer is then not to be used.
 // An answer holds at most size - 1 characters and is terminated for TRUE and FALSE.

@@ -9,6 +9,8 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/char.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -40,10 +42,13 @@ void start_editor(int rows, int cols) {
     initchars();
     vtinit();
     edinit("main");
+    varinit();
+    exec_init();
 }
 
 void stop_editor() {
     edfree();
+    varclean(uv_global);
     vttidy();
     room_inject(0);
 }
