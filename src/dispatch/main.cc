@@ -3,6 +3,7 @@
 
 #include <array>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -260,6 +262,7 @@ int editloop() {
         }
         int f = FALSE, n = 1;
 
+        if (prefix && is_char_key(key)) key = lead_byte(key);  // a prefixed letter: unbound
         if (prefix) {
             int c = key & 0xFF;
             if (is_lower(c)) key = (key & ~0xFF) | upperc(c);
@@ -329,13 +332,29 @@ int editloop() {
 
 int last_command_status() { return command_status; }
 
-// Inserts n typed characters; in C mode a closing brace lines up and '#' goes to column 0.
-static int insert_typed(int n, int ch) {
-    if (curbp->modes & MDCMOD) {
-        if (ch == '}') return insbrace(n, ch);
-        if (ch == '#') return inspound();
+// Inserts n typed characters (each the len bytes at seq); in C mode a closing brace lines
+// up and '#' goes to column 0.
+static int insert_typed(int n, const char* seq, int len) {
+    if (len == 1 && (curbp->modes & MDCMOD)) {
+        if (seq[0] == '}') return insbrace(n, '}');
+        if (seq[0] == '#') return inspound();
     }
-    return linsert(n, ch);
+    return linsert_chars(n, seq, len);
+}
+
+// Over the character at the point, in OVER or REP mode: TRUE when the typed one replaces
+// it (in OVER mode a tab stays until the typing reaches its last column).
+static bool replaces_under() {
+    int under = lgetc(curwp->dot_line, curwp->dot_offset);
+    if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' && tabsize != 0)
+        return getccol(FALSE) % tabsize == tabsize - 1;
+    return true;
+}
+
+// Takes the character at the point out, before the typed one replaces it.
+static void remove_under() {
+    undo_insert(CPOS, 0, nullptr);
+    ldelete(lnext(curwp->dot_line, curwp->dot_offset) - curwp->dot_offset, FALSE);
 }
 
 int execute(int key, int f, int n) {
@@ -347,11 +366,13 @@ int execute(int key, int f, int n) {
         return status;
     }
 
+    // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
+    bool wide = is_char_key(key);
     int ch = key & 0xFF;
-    if (key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
+    if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
         execkey(&wraphook, FALSE, 1);
-    if (key < 0x20 || key > 0xFF) {
+    if (!wide && (key < 0x20 || key > 0xFF)) {
         term.beep();
         mlwrite("[Key not bound]");
         lastflag = 0;
@@ -363,25 +384,18 @@ int execute(int key, int f, int n) {
     }
 
     thisflag = 0;
+    char seq[4];
+    int len = key_bytes(key, seq);
     int status = TRUE;
     if ((curbp->modes & (MDOVER | MDREPL)) && curwp->dot_offset < curwp->dot_line->used) {
         while (n > 0 && curwp->dot_offset < curwp->dot_line->used && status == TRUE) {
-            line* lp = curwp->dot_line;
-            int under = lgetc(lp, curwp->dot_offset);
-            bool replace = true;
-            if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' &&
-                tabsize != 0)
-                replace = getccol(FALSE) % tabsize == tabsize - 1;
-            if (replace) {
-                undo_insert(CPOS, 0, nullptr);
-                ldelete(1, FALSE);
-            }
-            status = insert_typed(1, ch);
+            if (replaces_under()) remove_under();
+            status = insert_typed(1, seq, len);
             --n;
         }
     }
-    if (n > 0 && status == TRUE) status = insert_typed(n, ch);
-    if ((curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
+    if (n > 0 && status == TRUE) status = insert_typed(n, seq, len);
+    if (!wide && (curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     if ((curbp->modes & MDASAVE) && --gacount <= 0) {
         upscreen(FALSE, 0);
         filesave(FALSE, 0);
@@ -498,6 +512,9 @@ int vexil_main(int argc, char** argv) {
     bheadp = nullptr;
     int status = 0;
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of killing us
+    // The locale says what a character is: a UTF-8 sequence, or a byte.
+    std::setlocale(LC_CTYPE, "");
+    charset_init();
     termcap_install();
     vtinit();
     if (!eexitflag) {
