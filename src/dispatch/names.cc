@@ -17,7 +17,12 @@
 #include "files/file.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
+#include "input/input.hh"
+#include "macro/eval.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -63,17 +68,23 @@ constexpr name_bind names[] = {
     {"delete-undos", undo_delete},
     {"delete-window", delwind},
     {"describe-bindings", desbind},
+    {"describe-functions", desfunc},
     {"describe-key", deskey},
+    {"describe-variables", desvars},
     {"detab-region", detab},
+    {"display", dispvar},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
     {"entab-region", entab},
     {"exchange-point-and-mark", swapmark},
+    {"execute-command-line", execcmd},
+    {"execute-named-command", namedcmd},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
     {"find-file", filefind},
     {"forward-character", forwchar},
+    {"global", global_var},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
@@ -91,6 +102,7 @@ constexpr name_bind names[] = {
     {"kill-to-end-of-line", killtext},
     {"list-buffers", listbuffers},
     {"list-undos", undo_list},
+    {"local", local_var},
     {"meta-prefix", meta},
     {"move-window-down", mvdnwind},
     {"move-window-up", mvupwind},
@@ -130,6 +142,7 @@ constexpr name_bind names[] = {
     {"search-forward", forwsearch},
     {"search-reverse", backsearch},
     {"select-buffer", usebuffer},
+    {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
     {"show-files", showfiles},

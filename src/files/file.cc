@@ -12,16 +12,17 @@
 #include <cstring>
 #include <random>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "files/crypt.hh"
 #include "files/fileio.hh"
+#include "host/dir.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/arena.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -196,7 +197,8 @@ int readin(const char* fname, int lock) {
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
     bytecopy(curbp->file_name, name, NFILEN - 1);
-    execkey(&readhook, FALSE, 1);
+    curbp->crlf = FALSE;
+    run_binding(&readhook, FALSE, 1);
     s = resetkey();
     if (s != TRUE) return s;
 
@@ -212,6 +214,7 @@ int readin(const char* fname, int lock) {
         mlwrite("[Reading file]");
         line* hp = curbp->header;
         read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+        curbp->crlf = ffcrlf();
         ffclose();
         if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
         if (r.status == FIO_ERROR) result = FALSE;
@@ -331,7 +334,7 @@ bool open_temporary(const char* target, const struct stat& old, char* temp) {
 }  // namespace
 
 int writeout(const char* name, const char* mode) {
-    execkey(&writehook, FALSE, 1);
+    run_binding(&writehook, FALSE, 1);
     bool safe = ssave && mode[0] == 'w' && fexist(name);
     int s = resetkey();
     if (s != TRUE) return s;
@@ -354,6 +357,7 @@ int writeout(const char* name, const char* mode) {
     }
 
     mlwrite("[Writing...]");
+    fcrlf = curbp->crlf;  // ffclose puts it back
     long count = write_lines();
     bool ok = count >= 0 && (!safe || ffsync() == FIO_SUCCESS);
     if (ffclose() != FIO_SUCCESS) ok = false;

@@ -8,8 +8,10 @@
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/message.hh"
 #include "edit/char.hh"
 #include "edit/word.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 
 namespace vexil {

@@ -7,8 +7,10 @@
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/message.hh"
 #include "edit/basic.hh"
 #include "input/input.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

@@ -8,12 +8,14 @@
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/message.hh"
 #include "edit/char.hh"
 #include "edit/region.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 
 namespace vexil {

@@ -14,6 +14,7 @@
 #include "host/unix.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
+#include "text/helpers.hh"
 #include "text_helpers.hh"
 
 namespace vexil::testing {
