@@ -20,6 +20,7 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
@@ -269,10 +270,11 @@ int editloop() {
         if (prefix && is_char_key(key)) key = lead_byte(key);  // a prefixed letter: unbound
         if (prefix) {
             int c = key & 0xFF;
-            if (is_lower(c)) key = (key & ~0xFF) | upperc(c);
+            bool event = key >= KEY_EVENT && !is_char_key(key);  // a paste stays a paste
+            if (is_lower(c) && !event) key = (key & ~0xFF) | upperc(c);
             f = predef;
             n = prenum;
-            key |= prefix;
+            if (!event) key |= prefix;
             prefix = 0;
         }
 
@@ -362,6 +364,12 @@ static void remove_under() {
 }
 
 int execute(int key, int f, int n) {
+    if (key == KEY_PASTE) {
+        thisflag = 0;
+        int status = insert_paste();
+        lastflag = thisflag;
+        return status;
+    }
     if (const keybinding* kp = getbind(key)) {
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
         thisflag = 0;

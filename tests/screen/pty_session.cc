@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace vexil::testing {
@@ -35,6 +37,18 @@ const std::string& fixture_terminfo() {
     };
     static const compiled types;
     return types.dir;
+}
+
+void scratch_test::SetUp() {
+    char tmpl[] = "/tmp/vexil-screen-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+}
+
+void scratch_test::TearDown() { std::filesystem::remove_all(dir); }
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.cols) {
@@ -81,6 +95,7 @@ pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.co
     vt_ = vterm_new(opt.rows, opt.cols);
     vterm_set_utf8(vt_, 0);
     vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(vs_, 1);
     vterm_screen_reset(vs_, 1);
 }
 

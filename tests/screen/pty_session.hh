@@ -12,6 +12,7 @@
 // ("vexil-ansi", "vexil-noeol", "vexil-nostandout") are compiled once and always reachable.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -79,6 +80,17 @@ class pty_session {
     VTermScreen* vs_ = nullptr;
     std::string out_;
 };
+
+// A test with a fresh scratch directory under /tmp, removed with everything in it afterwards.
+class scratch_test : public ::testing::Test {
+   protected:
+    std::string dir;
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// The bytes of the file at path; empty when it cannot be read.
+std::string slurp(const std::string& path);
 
 // The directory the fixture terminal types are compiled into (compiled on first use).
 const std::string& fixture_terminfo();
