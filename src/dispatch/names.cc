@@ -15,7 +15,14 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
+#include "input/input.hh"
+#include "macro/eval.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -61,23 +68,31 @@ constexpr name_bind names[] = {
     {"delete-undos", undo_delete},
     {"delete-window", delwind},
     {"describe-bindings", desbind},
+    {"describe-functions", desfunc},
     {"describe-key", deskey},
+    {"describe-variables", desvars},
     {"detab-region", detab},
+    {"display", dispvar},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
     {"entab-region", entab},
     {"exchange-point-and-mark", swapmark},
+    {"execute-command-line", execcmd},
+    {"execute-named-command", namedcmd},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
     {"find-file", filefind},
     {"forward-character", forwchar},
+    {"global", global_var},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
     {"grow-window", enlargewind},
     {"handle-tab", tab},
     {"help", help},
+    {"hunt-backward", backhunt},
+    {"hunt-forward", forwhunt},
     {"indent-region", indent_region},
     {"insert-file", insfile},
     {"insert-space", insspace},
@@ -87,6 +102,7 @@ constexpr name_bind names[] = {
     {"kill-to-end-of-line", killtext},
     {"list-buffers", listbuffers},
     {"list-undos", undo_list},
+    {"local", local_var},
     {"meta-prefix", meta},
     {"move-window-down", mvdnwind},
     {"move-window-up", mvupwind},
@@ -110,18 +126,23 @@ constexpr name_bind names[] = {
     {"previous-window", prevwind},
     {"previous-word", backword},
     {"print", writemsg},
+    {"query-replace-string", qreplace},
     {"quick-exit", quickexit},
     {"quote-character", quote},
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"replace-string", sreplace},
     {"resize-window", resize},
     {"restore-window", restwnd},
     {"save-file", filesave},
     {"save-window", savewnd},
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
+    {"search-forward", forwsearch},
+    {"search-reverse", backsearch},
     {"select-buffer", usebuffer},
+    {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
     {"show-files", showfiles},

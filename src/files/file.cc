@@ -14,16 +14,17 @@
 #include <random>
 #include <string>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "files/crypt.hh"
 #include "files/fileio.hh"
+#include "host/dir.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/arena.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -206,7 +207,8 @@ int readin(const char* fname, int lock) {
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
     bytecopy(curbp->file_name, name, NFILEN - 1);
-    execkey(&readhook, FALSE, 1);
+    curbp->crlf = FALSE;
+    run_binding(&readhook, FALSE, 1);
     s = resetkey();
     if (s != TRUE) return s;
 
@@ -225,6 +227,7 @@ int readin(const char* fname, int lock) {
         if (ffstat(&st)) stamp_from(curbp->disk, st);
         line* hp = curbp->header;
         read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+        curbp->crlf = ffcrlf();
         ffclose();
         if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
         if (r.status == FIO_ERROR) result = FALSE;
@@ -302,6 +305,7 @@ namespace {
 
 // Writes every line of the current buffer to the open file; the count, or -1 on failure.
 long write_lines() {
+    fcrlf = curbp->crlf;  // ffclose puts it back
     long count = 0;
     line* hp = curbp->header;
     for (line* lp = hp->next; lp != hp; lp = lp->next) {
@@ -475,7 +479,7 @@ void stamp_file(buffer* bp, const char* name) {
 }
 
 int writeout(const char* name, const char* mode) {
-    execkey(&writehook, FALSE, 1);
+    run_binding(&writehook, FALSE, 1);
     if (mode[0] == 'w' && changed_on_disk(name) &&
         mlyesno("File changed on disk, write anyway") != TRUE) {
         mlwrite("[Aborted]");

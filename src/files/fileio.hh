@@ -23,6 +23,7 @@ extern char* fline;         // the last line read, terminated by a zero byte
 extern int eofflag;         // the last line had no ending and was delivered
 extern int cryptflag;       // the file belongs to a CRYPT-mode buffer
 extern char lterm[NLTERM];  // the line terminator written after each line; empty: '\n'
+extern int fcrlf;           // with lterm empty, lines are written with CR LF (reset by ffclose)
 
 // ---- reading
 // Opens name for reading without waiting (a FIFO without a writer reads as empty); a
@@ -37,6 +38,10 @@ int ffgetline(int* length);
 // Asked between blocks of a read, and while a FIFO or device has nothing to give: TRUE
 // stops the read. Starts as the terminal's test for a typed abort key.
 extern int (*read_interrupt)();
+
+// TRUE when the file read so far had line endings and every one of them was CR LF (a last
+// line without an ending does not count), so that its buffer can write them back alike.
+int ffcrlf();
 
 // ---- writing
 // Opens name with mode "w" (truncate or create) or "a" (append); FIO_SUCCESS or FIO_ERROR
@@ -59,8 +64,8 @@ int ffwname(const char* path);
 int ffwrewrite(const char* name);
 // The descriptor of the file open for writing, or -1.
 int ffwfd();
-// Writes length characters and the line terminator; FIO_SUCCESS or FIO_ERROR with
-// "Write I/O error".
+// Writes length characters and the line terminator (lterm, else CR LF with fcrlf, else a
+// newline); FIO_SUCCESS or FIO_ERROR with "Write I/O error".
 int ffputline(const char* text, int length);
 // Pushes everything written to the disk itself (cutting a file rewritten in place at what
 // was written); FIO_SUCCESS or FIO_ERROR with "Write I/O error".

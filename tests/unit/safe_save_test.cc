@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <string>
 
-#include "dispatch/main.hh"
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 
 namespace vexil::testing {
 namespace {
