@@ -10,6 +10,7 @@
 #include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
@@ -53,6 +54,8 @@ int edinit(const char* name) {
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
+    ab_init();
+    ab_wraphook = [] { execkey(&wraphook, FALSE, 1); };
 
     buffer* bp = bfind(name, TRUE, 0);
     blistp = bfind("[Buffers]", TRUE, BUF_INVISIBLE);
@@ -82,6 +85,7 @@ void edfree() {
     while (bheadp)
         bfree(bheadp);
     kill_free();
+    ab_clean();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -330,6 +334,7 @@ static int insert_typed(int n, int ch) {
 
 int execute(int key, int f, int n) {
     if (const keybinding* kp = getbind(key)) {
+        ab_expand();
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
         thisflag = 0;
         int status = execkey(kp, f, n);
@@ -338,6 +343,10 @@ int execute(int key, int f, int n) {
     }
 
     int ch = key & 0xFF;
+    if (isinword(ch))
+        ab_save(ch);
+    else
+        ab_expand();
     if (key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
         execkey(&wraphook, FALSE, 1);
@@ -371,6 +380,7 @@ int execute(int key, int f, int n) {
         }
     }
     if (n > 0 && status == TRUE) status = insert_typed(n, ch);
+    if ((curbp->modes & MDABBR) && ab_quick && ab_lookup(ab_word)) ab_expand();
     if ((curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     if ((curbp->modes & MDASAVE) && --gacount <= 0) {
         upscreen(FALSE, 0);

@@ -7,7 +7,9 @@
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/mode.hh"
 #include "edit/random.hh"
@@ -23,6 +25,7 @@ namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"add-abbrev", add_abbrev},
     {"add-global-mode", setgmode},
     {"add-mode", setmod},
     {"append-file", fileapp},
@@ -48,6 +51,9 @@ constexpr name_bind names[] = {
     {"count-words", wordcount},
     {"ctlx-prefix", cex},
     {"cycle-ring", cycle_ring},
+    {"cycle-screens", cycle_screens},
+    {"define-abbrevs", def_abbrevs},
+    {"delete-abbrev", del_abbrev},
     {"delete-blank-lines", deblank},
     {"delete-buffer", killbuffer},
     {"delete-global-mode", delgmode},
@@ -58,8 +64,10 @@ constexpr name_bind names[] = {
     {"delete-other-windows", onlywind},
     {"delete-previous-character", backdel},
     {"delete-previous-word", delbword},
+    {"delete-screen", delete_screen},
     {"delete-undos", undo_delete},
     {"delete-window", delwind},
+    {"describe-abbrevs", desc_abbrevs},
     {"describe-bindings", desbind},
     {"describe-key", deskey},
     {"detab-region", detab},
@@ -71,6 +79,7 @@ constexpr name_bind names[] = {
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
     {"find-file", filefind},
+    {"find-screen", find_screen},
     {"forward-character", forwchar},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
@@ -79,13 +88,16 @@ constexpr name_bind names[] = {
     {"handle-tab", tab},
     {"help", help},
     {"indent-region", indent_region},
+    {"insert-abbrevs", ins_abbrevs},
     {"insert-file", insfile},
     {"insert-space", insspace},
     {"insert-string", istring},
+    {"kill-abbrevs", kill_abbrevs},
     {"kill-paragraph", killpara},
     {"kill-region", killregion},
     {"kill-to-end-of-line", killtext},
     {"list-buffers", listbuffers},
+    {"list-screens", list_screens},
     {"list-undos", undo_list},
     {"meta-prefix", meta},
     {"move-window-down", mvdnwind},
@@ -115,6 +127,7 @@ constexpr name_bind names[] = {
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"rename-screen", rename_screen},
     {"resize-window", resize},
     {"restore-window", restwnd},
     {"save-file", filesave},

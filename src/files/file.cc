@@ -15,6 +15,7 @@
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
 #include "files/crypt.hh"
 #include "files/fileio.hh"
@@ -28,6 +29,7 @@
 namespace vexil {
 
 int ssave = TRUE;
+int newscreenflag = FALSE;
 int force_read = FALSE;
 
 // ---- helpers
@@ -182,6 +184,11 @@ int getfile(const char* fname, int lock) {
     if (!bp) {
         mlwrite("Cannot create buffer");
         return FALSE;
+    }
+    if (newscreenflag) {
+        screen* sp = lookup_screen(bname);
+        if (!sp) sp = init_screen(bname, bp);
+        select_screen(sp, FALSE);  // without memory for it, the file goes to this screen
     }
     swbuffer(bp);
     return readin(name, lock);

@@ -19,6 +19,7 @@
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
 #include "display/display.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
 #include "editor.hh"
 #include "host/keyboard.hh"
@@ -854,10 +855,7 @@ void winch_new_size() {
     screen_lines = ws.ws_row;
     screen_cols = ws.ws_col;
     edge_known = true;
-    if (first_screen) {
-        first_screen->nrows = term.nrows;
-        first_screen->ncols = term.ncols;
-    }
+    resize_screens();
     if (curwp) onlywind(FALSE, 1);
     movecursor(0, 0);
     term.erase_eop();
