@@ -17,6 +17,9 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "macro/eval.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -69,18 +72,24 @@ constexpr name_bind names[] = {
     {"delete-window", delwind},
     {"describe-abbrevs", desc_abbrevs},
     {"describe-bindings", desbind},
+    {"describe-functions", desfunc},
     {"describe-key", deskey},
+    {"describe-variables", desvars},
     {"detab-region", detab},
+    {"display", dispvar},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
     {"entab-region", entab},
     {"exchange-point-and-mark", swapmark},
+    {"execute-command-line", execcmd},
+    {"execute-named-command", namedcmd},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
     {"find-file", filefind},
     {"find-screen", find_screen},
     {"forward-character", forwchar},
+    {"global", global_var},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
@@ -99,6 +108,7 @@ constexpr name_bind names[] = {
     {"list-buffers", listbuffers},
     {"list-screens", list_screens},
     {"list-undos", undo_list},
+    {"local", local_var},
     {"meta-prefix", meta},
     {"move-window-down", mvdnwind},
     {"move-window-up", mvupwind},
@@ -135,6 +145,7 @@ constexpr name_bind names[] = {
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
     {"select-buffer", usebuffer},
+    {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
     {"show-files", showfiles},
