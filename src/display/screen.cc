@@ -6,16 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "host/unix.hh"
-#include "input/input.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
+
+int (*screen_reply)(const char* prompt, char* buf, int size) = nullptr;
 
 // ---- screen records
 
@@ -160,27 +162,36 @@ void resize_screens() {
 
 namespace {
 
-// A line of the screen list: a screen's name in a column of 15, then buffer names.
+// A line of the screen list: a screen's name in a column of 15, then buffer names. Widths
+// are display columns, and a name is cut only between characters.
 struct screen_line {
     static constexpr int NAME_COLUMN = 15;
     static constexpr int WIDTH = 78;
-    char text[NAME_COLUMN + 1 + NBUFN + 1];
-    int len = 0;
+    char text[4 * NAME_COLUMN + 1 + NBUFN + 1];
+    int len = 0;   // bytes
+    int cols = 0;  // columns they take
 
     void start(const char* name) {
-        len = 0;
-        while (len < NAME_COLUMN && name[len]) {
-            text[len] = name[len];
-            ++len;
+        len = cols = 0;
+        int n = static_cast<int>(std::strlen(name));
+        while (len < n) {
+            glyph g = glyph_at(name, n, len);
+            if (cols + g.width > NAME_COLUMN) break;
+            std::memcpy(text + len, name + len, static_cast<size_t>(g.len));
+            len += g.len;
+            cols += g.width;
         }
-        while (len < NAME_COLUMN)
+        while (cols < NAME_COLUMN) {
             text[len++] = ' ';
+            ++cols;
+        }
         text[len] = 0;
     }
     void add(const char* s) {
         int n = static_cast<int>(std::strlen(s));
         std::memcpy(text + len, s, static_cast<size_t>(n) + 1);
         len += n;
+        cols += text_width(s);
     }
 };
 
@@ -199,11 +210,11 @@ int screenlist() {
         ln.start(sp->name);
         for (window* wp = sp->first_window; wp; wp = wp->next) {
             const char* b = wp->buffer->buf_name;
-            if (ln.len + static_cast<int>(std::strlen(b)) + 1 > screen_line::WIDTH) {
+            if (ln.cols + text_width(b) + 1 > screen_line::WIDTH) {
                 if (addline(slistp, ln.text) != TRUE) return FALSE;
                 ln.start("");
             }
-            if (ln.len > screen_line::NAME_COLUMN) ln.add(" ");
+            if (ln.cols > screen_line::NAME_COLUMN) ln.add(" ");
             ln.add(b);
         }
         if (addline(slistp, ln.text) != TRUE) return FALSE;
@@ -215,7 +226,7 @@ int screenlist() {
 
 int find_screen(int, int) {
     char name[NSTRING];
-    int s = mlreply("Find Screen: ", name, NSTRING);
+    int s = screen_reply("Find Screen: ", name, NSTRING);
     if (s != TRUE) return s;
     screen* sp = lookup_screen(name);
     if (!sp) {
@@ -239,7 +250,7 @@ int cycle_screens(int, int) {
 
 int delete_screen(int, int) {
     char name[NSTRING];
-    int s = mlreply("Delete Screen: ", name, NSTRING);
+    int s = screen_reply("Delete Screen: ", name, NSTRING);
     if (s != TRUE) return s;
     screen* sp = lookup_screen(name);
     if (!sp) {
@@ -264,7 +275,7 @@ int list_screens(int, int) {
 
 int rename_screen(int, int) {
     char name[NSTRING];
-    int s = mlreply("Change screen name to: ", name, NSTRING);
+    int s = screen_reply("Change screen name to: ", name, NSTRING);
     if (s != TRUE) return s;
     if (lookup_screen(name)) {
         mlwrite("[Screen name already in use]");

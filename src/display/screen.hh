@@ -7,6 +7,10 @@
 
 namespace vexil {
 
+// Reads a screen name for a screen command (the prompts' mlreply); start-up fills it, as
+// prompts sit on a floor above the display.
+extern int (*screen_reply)(const char* prompt, char* buf, int size);
+
 // ---- screen records
 // Makes a screen named name with one window showing bp at bp's saved point and appends it
 // to the list; none (nothing kept) when memory runs out.

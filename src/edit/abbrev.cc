@@ -6,15 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
-#include "edit/random.hh"
 #include "edit/word.hh"
 #include "input/input.hh"
 #include "text/buffer.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -25,7 +27,6 @@ char* ab_end = ab_word + NSTRING - 1;
 int ab_bell;
 int ab_quick;
 int ab_cap;
-void (*ab_wraphook)();
 
 // The longest expansion: what an answer or a token can hold.
 constexpr int NEXPAND = NSTRING - 1;
@@ -60,9 +61,19 @@ int ab_delete(const char* name) {
     return FALSE;
 }
 
+// The bytes of the whole characters of s (len bytes) that fit in max bytes: names and
+// expansions are cut between characters, never inside one.
+static int whole_chars(const char* s, int len, int max) {
+    if (len <= max) return len;
+    int n = 0;
+    for (int next; (next = char_next(s, len, n)) <= max;)
+        n = next;
+    return n;
+}
+
 int ab_insert(const char* name, const char* text) {
     char key[NABBREV + 1];
-    bytecopy(key, name, NABBREV);
+    bytecopy(key, name, whole_chars(name, static_cast<int>(std::strlen(name)), NABBREV));
     ab_delete(key);
     size_t len = std::strlen(text);
     auto* ap = static_cast<abbrev*>(room(sizeof(abbrev) + len + 1));
@@ -89,9 +100,11 @@ int ab_clean() {
 
 int ab_save(int c) {
     if (!(curbp->modes & MDABBR)) return c;
-    if (ab_pos >= ab_end) {
-        std::memmove(ab_word, ab_word + 1, static_cast<size_t>(ab_pos - ab_word - 1));
-        --ab_pos;
+    if (ab_pos >= ab_end) {  // the first character goes, all of its bytes
+        int len = static_cast<int>(ab_pos - ab_word);
+        int first = char_next(ab_word, len, 0);
+        std::memmove(ab_word, ab_word + first, static_cast<size_t>(len - first));
+        ab_pos -= first;
     }
     *ab_pos++ = static_cast<char>(c);
     *ab_pos = 0;
@@ -109,9 +122,8 @@ static bool word_before_point(int len) {
 // does; FALSE when a character cannot be inserted.
 static int put_expansion(const char* text) {
     for (const char* p = text; *p; ++p) {
-        if (*p == ' ' && (curwp->buffer->modes & MDWRAP) && fillcol > 0 &&
-            getccol(FALSE) > fillcol && ab_wraphook)
-            ab_wraphook();
+        if (*p == ' ' && (curwp->buffer->modes & MDWRAP) && fillcol > 0 && getccol(FALSE) > fillcol)
+            run_binding(&wraphook, FALSE, 1);
         if (linsert(1, static_cast<unsigned char>(*p)) != TRUE) return FALSE;
     }
     return TRUE;
@@ -173,12 +185,13 @@ int desc_abbrevs(int, int) {
         char ln[NSTRING];
         int len = static_cast<int>(std::strlen(ap->name));
         std::memcpy(ln, ap->name, static_cast<size_t>(len));
-        while (len < TEXT_COLUMN)
+        for (int col = text_width(ap->name); col < TEXT_COLUMN; ++col)
             ln[len++] = ' ';
         const char* text = abtext(ap);
-        for (int i = 0; i < TEXT_WIDTH && text[i] && len < LINE_WIDTH; ++i)
-            ln[len++] = text[i];
-        ln[len] = 0;
+        int room = TEXT_WIDTH < LINE_WIDTH - len ? TEXT_WIDTH : LINE_WIDTH - len;
+        int n = whole_chars(text, static_cast<int>(std::strlen(text)), room);
+        std::memcpy(ln + len, text, static_cast<size_t>(n));
+        ln[len + n] = 0;
         if (addline(bp, ln) != TRUE) return FALSE;
     }
     wpopup(bp);
@@ -202,8 +215,8 @@ int def_abbrevs(int, int) {
          lp = lp->next->next) {
         char name[NABBREV + 1], text[NSTRING];
         line* tp = lp->next;
-        bytecopy(name, ltext(lp), lp->used < NABBREV ? lp->used : NABBREV);
-        bytecopy(text, ltext(tp), tp->used < NEXPAND ? tp->used : NEXPAND);
+        bytecopy(name, ltext(lp), whole_chars(ltext(lp), lp->used, NABBREV));
+        bytecopy(text, ltext(tp), whole_chars(ltext(tp), tp->used, NEXPAND));
         ab_insert(name, text);  // a pair without memory is left out; the others go on
     }
     return TRUE;

@@ -26,10 +26,6 @@ extern int ab_bell;   // "$abbell": ring the bell after each expansion (FALSE)
 extern int ab_quick;  // "$abquick": expand as soon as the typed word is defined (FALSE)
 extern int ab_cap;    // "$abcap": kept for the macro language; expansion ignores it (FALSE)
 
-// Runs the word-wrap hook for an expansion passing the fill column; the command loop,
-// which runs hooks, fills it at start-up.
-extern void (*ab_wraphook)();
-
 // ---- the table
 // Empties the table and the typed word and puts the settings back to FALSE.
 void ab_init();

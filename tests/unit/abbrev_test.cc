@@ -12,6 +12,7 @@
 #include "display/window.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
 
@@ -211,6 +212,40 @@ TEST_F(Abbrevs, DefineReadsPairsAndIgnoresALastLineAlone) {
     EXPECT_EQ(ab_lookup("alone"), nullptr);
     type("\x07");
     EXPECT_EQ(def_abbrevs(FALSE, 1), ABORT);
+}
+
+TEST_F(Abbrevs, CommandLinesDefineAndDeleteAbbreviations) {
+    kill_abbrevs(FALSE, 1);
+    ASSERT_EQ(docmd("add-abbrev ty \"thank you\""), TRUE);
+    ASSERT_EQ(docmd("5 add-abbrev five"), TRUE);
+    ASSERT_EQ(docmd("add-abbrev gone \"soon\""), TRUE);
+    ASSERT_EQ(docmd("delete-abbrev gone"), TRUE);
+    EXPECT_EQ(table_names(), (std::vector<std::string>{"five", "ty"}));
+    EXPECT_STREQ(ab_lookup("ty"), "thank you");
+    EXPECT_STREQ(ab_lookup("five"), "5");
+    run_keys("ty.");
+    EXPECT_EQ(buffer_text(), "thank you.");
+}
+
+using Utf8Abbrevs = Utf8Test;
+
+TEST_F(Utf8Abbrevs, WordsAndNamesTakeWholeCharacters) {
+    const std::string e = "\xC3\xA9";  // é
+    curbp->modes |= MDABBR;
+    ab_insert(("caf" + e).c_str(), "coffee shop");
+    run_keys("caf" + e + " caf" + e + "s ");
+    EXPECT_EQ(buffer_text(), "coffee shop caf" + e + "s ");
+
+    ab_insert((std::string(31, 'a') + e).c_str(), "x");  // 33 bytes: the whole é goes
+    EXPECT_STREQ(ab_lookup(std::string(31, 'a').c_str()), "x");
+
+    ab_init();
+    curbp->modes |= MDABBR;
+    for (int i = 0; i < 126; ++i)
+        ab_save('x');
+    for (char c : e + e)
+        ab_save(static_cast<unsigned char>(c));
+    EXPECT_EQ(std::string(ab_word), std::string(123, 'x') + e + e);
 }
 
 }  // namespace

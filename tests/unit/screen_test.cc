@@ -13,6 +13,7 @@
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/file.hh"
+#include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
@@ -274,6 +275,16 @@ TEST_F(Screens, FindingAFileWithNewScreenGivesItAScreenOfItsOwn) {
 
     ASSERT_EQ(getfile(path.c_str(), FALSE), TRUE);  // an old buffer stays on this screen
     EXPECT_EQ(screen_names().size(), 2u);
+}
+
+TEST_F(Screens, CommandLinesAnswerTheScreenPrompts) {
+    ASSERT_EQ(docmd("find-screen Two"), TRUE);
+    ASSERT_EQ(docmd("rename-screen \"Second screen\""), TRUE);
+    EXPECT_EQ(screen_names(), (std::vector<std::string>{"Second screen", "MAIN"}));
+    EXPECT_EQ(docmd("delete-screen \"Second screen\""), FALSE);
+    ASSERT_EQ(docmd("cycle-screens"), TRUE);
+    ASSERT_EQ(docmd("delete-screen \"Second screen\""), TRUE);
+    EXPECT_EQ(screen_names(), (std::vector<std::string>{"MAIN"}));
 }
 
 }  // namespace
