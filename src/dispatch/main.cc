@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
 #include "edit/basic.hh"
@@ -17,6 +18,8 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/lock.hh"
+#include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/buffer.hh"
@@ -44,12 +47,24 @@ char* copystr(const char* s) {
 
 // ---- start-up
 
+// Enciphers a CRYPT buffer's rescue file with the buffer's key, as saving it would.
+static void rescue_encipher(buffer* bp, char* text, long len) {
+    if (!text) {
+        crypt_prime(bp->crypt_key);
+        return;
+    }
+    ecrypt(text, len);
+}
+
 int edinit(const char* name) {
     kill_init();
     basic_init();
     initkeys();
     random_init();
     word_init();
+    kbd_init();
+    lock_ask = mlyesno;
+    rescue_cipher = rescue_encipher;
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
@@ -398,6 +413,14 @@ int quit(int f, int n) {
             return s;
         }
     }
+    if (lockrel() != TRUE) {
+        // The lock error stays readable on the terminal after the editor is gone.
+        term.put_char('\n');
+        term.put_char('\r');
+        term.flush();
+        if (term.key_close) term.key_close();
+        if (term.close) term.close();
+    }
     meexit(f ? n : 0);
     mlerase();
     return TRUE;
@@ -423,6 +446,7 @@ int quickexit(int f, int n) {
 
 int ctrlg(int, int) {
     term.beep();
+    kbdmode = 0;
     mlwrite("[Aborted]");
     return ABORT;
 }
@@ -491,6 +515,7 @@ int vexil_main(int argc, char** argv) {
         status = editloop();
     }
     eexitflag = TRUE;
+    lock_release_quiet();  // every way out gives the locks back
     vttidy();
     return status;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
@@ -15,6 +16,7 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "files/filter.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -28,6 +30,7 @@ constexpr name_bind names[] = {
     {"append-file", fileapp},
     {"apropos", apro},
     {"backward-character", backchar},
+    {"begin-macro", ctlxlp},
     {"beginning-of-file", gotobob},
     {"beginning-of-line", gotobol},
     {"bind-to-key", bindtokey},
@@ -63,13 +66,17 @@ constexpr name_bind names[] = {
     {"describe-bindings", desbind},
     {"describe-key", deskey},
     {"detab-region", detab},
+    {"end-macro", ctlxrp},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
     {"entab-region", entab},
     {"exchange-point-and-mark", swapmark},
+    {"execute-macro", ctlxe},
+    {"execute-program", execprg},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
+    {"filter-buffer", filter},
     {"find-file", filefind},
     {"forward-character", forwchar},
     {"goto-line", gotoline},
@@ -78,6 +85,7 @@ constexpr name_bind names[] = {
     {"grow-window", enlargewind},
     {"handle-tab", tab},
     {"help", help},
+    {"i-shell", spawncli},
     {"indent-region", indent_region},
     {"insert-file", insfile},
     {"insert-space", insspace},
@@ -103,6 +111,7 @@ constexpr name_bind names[] = {
     {"nop", nullproc},
     {"open-line", openline},
     {"overwrite-string", ovstring},
+    {"pipe-command", pipecmd},
     {"pop-buffer", popbuffer},
     {"previous-line", backline},
     {"previous-page", backpage},
@@ -124,6 +133,7 @@ constexpr name_bind names[] = {
     {"select-buffer", usebuffer},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
+    {"shell-command", spawn},
     {"show-files", showfiles},
     {"shrink-window", shrinkwind},
     {"split-current-window", splitwind},

@@ -8,6 +8,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/char.hh"
+#include "host/lock.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -32,6 +33,7 @@ void start_editor(int rows, int cols) {
 }
 
 void stop_editor() {
+    lock_release_quiet();
     edfree();
     vttidy();
     room_inject(0);
