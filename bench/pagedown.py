@@ -7,7 +7,7 @@ Each key is sent only after the previous page is fully drawn (output came and th
 for 150 ms), so no editor can fold several page downs into one redraw through typeahead.
 """
 import argparse, os, sys, time
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../shared/tools"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ptydrive import Session
 
 EDITORS = {

@@ -9,6 +9,9 @@
 
 namespace vexil {
 
+// The version the mode line and --version show.
+inline constexpr char vexil_version[] = "4.06";
+
 // ---- status values, returned by every command, prompt and most helpers
 constexpr int FALSE = 0;
 constexpr int TRUE = 1;
@@ -113,6 +116,7 @@ struct buffer {
     char file_name[NFILEN];
     char buf_name[NBUFN];
     char crypt_key[NKEY];  // held enciphered
+    int crlf;              // every line end of the file read was CR LF: written back alike
     int nargs;             // declared parameters of a stored procedure, -1 when none
     param_name* arg_names;
     undo_rec* undo_head;  // newest record of the undo log

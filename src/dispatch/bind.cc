@@ -12,6 +12,7 @@
 #include "display/window.hh"
 #include "edit/char.hh"
 #include "input/input.hh"
+#include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -310,7 +311,14 @@ int set_key(keybinding* kp, const char* name) {
 
 // ---- the binding commands
 
-int getckey(int raw) { return raw ? get_key() : getcmd(); }
+int getckey(int raw) {
+    if (clexec) {
+        char text[NSTRING];
+        if (macarg(text) != TRUE) text[0] = 0;
+        return stock(text);
+    }
+    return raw ? get_key() : getcmd();
+}
 
 // Writes the text form of a key after what the message line shows.
 static void echo_key(int code) {
@@ -324,12 +332,16 @@ int bindtokey(int, int) {
         mlwrite("[No such function]");
         return FALSE;
     }
-    ostring(" ");
-    term.flush();
+    if (!clexec) {
+        ostring(" ");
+        term.flush();
+    }
     // These keys are taken as they come: a prefix key cannot wait for a second one.
     int c = getckey(fn == meta || fn == cex || fn == unarg || fn == ctrlg);
-    echo_key(c);
-    term.flush();
+    if (!clexec) {
+        echo_key(c);
+        term.flush();
+    }
 
     // The argument, abort and quote commands have exactly one key each.
     int* single = nullptr;

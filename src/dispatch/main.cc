@@ -1,8 +1,11 @@
 // Start-up, the command loop, the running of one key, and leaving the editor.
 #include "dispatch/main.hh"
 
+#include <array>
 #include <climits>
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -22,9 +25,12 @@
 #include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -143,6 +149,16 @@ buffer* file_arg_buffer(const char* name, const file_options& opt) {
     return bp;
 }
 
+// Makes the buffer of a file named on the command line, remembering the first one made.
+void name_file(const char* arg, const file_options& opt, buffer*& first) {
+    if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
+        mlwrite("[File name too long]");
+        return;
+    }
+    buffer* bp = file_arg_buffer(arg, opt);
+    if (!first) first = bp;
+}
+
 // The key of -k enciphered with itself from the reset cipher, as it is stored.
 void store_option_key(const char* plain, char* key) {
     crypt_store_key(plain, key);
@@ -159,9 +175,14 @@ int dcline(int argc, char** argv, int firstflag) {
     int goto_line = 1, goto_col = 1;
     bool go = false;
     buffer* first = nullptr;
+    bool names_only = false;  // after "--" every argument is a file name
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (arg[0] == '-') {
+        if (!names_only && std::strcmp(arg, "--") == 0) {
+            names_only = true;
+        } else if (names_only) {
+            name_file(arg, opt, first);
+        } else if (arg[0] == '-') {
             switch (arg[1] | 0x20) {
                 case 'c':
                     opt.view = false;
@@ -192,13 +213,8 @@ int dcline(int argc, char** argv, int firstflag) {
         } else if (arg[0] == '+') {
             go = true;
             goto_line = argnum(arg + 1);
-        } else if (arg[0] != '@') {            // start-up files run once the macro language exists
-            if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
-                mlwrite("[File name too long]");
-                continue;
-            }
-            buffer* bp = file_arg_buffer(arg, opt);
-            if (!first) first = bp;
+        } else if (arg[0] != '@') {  // start-up files run once the macro language exists
+            name_file(arg, opt, first);
         }
     }
     if (firstflag) {
@@ -265,6 +281,7 @@ int editloop() {
         }
         int f = FALSE, n = 1;
 
+        if (prefix && is_char_key(key)) key = lead_byte(key);  // a prefixed letter: unbound
         if (prefix) {
             int c = key & 0xFF;
             if (is_lower(c)) key = (key & ~0xFF) | upperc(c);
@@ -334,13 +351,29 @@ int editloop() {
 
 int last_command_status() { return command_status; }
 
-// Inserts n typed characters; in C mode a closing brace lines up and '#' goes to column 0.
-static int insert_typed(int n, int ch) {
-    if (curbp->modes & MDCMOD) {
-        if (ch == '}') return insbrace(n, ch);
-        if (ch == '#') return inspound();
+// Inserts n typed characters (each the len bytes at seq); in C mode a closing brace lines
+// up and '#' goes to column 0.
+static int insert_typed(int n, const char* seq, int len) {
+    if (len == 1 && (curbp->modes & MDCMOD)) {
+        if (seq[0] == '}') return insbrace(n, '}');
+        if (seq[0] == '#') return inspound();
     }
-    return linsert(n, ch);
+    return linsert_chars(n, seq, len);
+}
+
+// Over the character at the point, in OVER or REP mode: TRUE when the typed one replaces
+// it (in OVER mode a tab stays until the typing reaches its last column).
+static bool replaces_under() {
+    int under = lgetc(curwp->dot_line, curwp->dot_offset);
+    if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' && tabsize != 0)
+        return getccol(FALSE) % tabsize == tabsize - 1;
+    return true;
+}
+
+// Takes the character at the point out, before the typed one replaces it.
+static void remove_under() {
+    undo_insert(CPOS, 0, nullptr);
+    ldelete(lnext(curwp->dot_line, curwp->dot_offset) - curwp->dot_offset, FALSE);
 }
 
 int execute(int key, int f, int n) {
@@ -352,11 +385,13 @@ int execute(int key, int f, int n) {
         return status;
     }
 
+    // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
+    bool wide = is_char_key(key);
     int ch = key & 0xFF;
-    if (key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
+    if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
         execkey(&wraphook, FALSE, 1);
-    if (key < 0x20 || key > 0xFF) {
+    if (!wide && (key < 0x20 || key > 0xFF)) {
         term.beep();
         mlwrite("[Key not bound]");
         lastflag = 0;
@@ -368,25 +403,18 @@ int execute(int key, int f, int n) {
     }
 
     thisflag = 0;
+    char seq[4];
+    int len = key_bytes(key, seq);
     int status = TRUE;
     if ((curbp->modes & (MDOVER | MDREPL)) && curwp->dot_offset < curwp->dot_line->used) {
         while (n > 0 && curwp->dot_offset < curwp->dot_line->used && status == TRUE) {
-            line* lp = curwp->dot_line;
-            int under = lgetc(lp, curwp->dot_offset);
-            bool replace = true;
-            if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' &&
-                tabsize != 0)
-                replace = getccol(FALSE) % tabsize == tabsize - 1;
-            if (replace) {
-                undo_insert(CPOS, 0, nullptr);
-                ldelete(1, FALSE);
-            }
-            status = insert_typed(1, ch);
+            if (replaces_under()) remove_under();
+            status = insert_typed(1, seq, len);
             --n;
         }
     }
-    if (n > 0 && status == TRUE) status = insert_typed(n, ch);
-    if ((curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
+    if (n > 0 && status == TRUE) status = insert_typed(n, seq, len);
+    if (!wide && (curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     if ((curbp->modes & MDASAVE) && --gacount <= 0) {
         upscreen(FALSE, 0);
         filesave(FALSE, 0);
@@ -483,7 +511,65 @@ int unarg(int, int) { return TRUE; }
 
 // ---- the process
 
+namespace {
+
+struct option_help {
+    const char* form;
+    const char* meaning;
+};
+
+// What --help lists, one row per option, in the order a user reaches for them.
+constexpr std::array<option_help, 12> usage_rows = {{
+    {"+N, -gN", "start at line N of the first file"},
+    {"-pN", "start at column N"},
+    {"-v", "open the files that follow read-only (VIEW mode)"},
+    {"-c", "open the files that follow for changing again"},
+    {"-kKEY", "read and write the files that follow enciphered with KEY"},
+    {"-r", "restricted: no shell commands, no other files than those named"},
+    {"-sTEXT", "start at the first match of TEXT"},
+    {"-e", "run error.cmd instead of .vexilrc"},
+    {"-i$VAR VALUE", "set the variable $VAR (or %VAR) to VALUE"},
+    {"@FILE", "run FILE as the start-up file instead of .vexilrc"},
+    {"--", "every argument after it is a file name"},
+    {"--help, --version", "show this text, or the version, and leave"},
+}};
+
+void print_usage() {
+    std::printf(
+        "Usage: vexil [OPTION]... [FILE]...\n"
+        "Edit the FILEs, each in a buffer of its own; the first is shown.\n\n");
+    for (const option_help& o : usage_rows)
+        std::printf("  %-18s %s\n", o.form, o.meaning);
+    std::printf(
+        "\nLetters after - may be given in either case. Inside the editor M-? shows "
+        "the keys,\n^X^C leaves.\n");
+}
+
+// The options that answer without starting the editor, up to "--": the exit status when one
+// was given (or a long option is not known), otherwise -1.
+int front_door(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;
+        if (std::strncmp(arg, "--", 2) != 0) continue;
+        if (std::strcmp(arg, "--help") == 0) {
+            print_usage();
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::printf("vexil %s\n", vexil_version);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        std::fprintf(stderr, "vexil: unknown option %s (vexil --help lists the options)\n", arg);
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int vexil_main(int argc, char** argv) {
+    if (int status = front_door(argc, argv); status >= 0) return status;
     // No SA_RESTART: a blocked read must end so that the new size is acted on at once.
     struct sigaction sa {};
     sa.sa_handler = winch_changed;
@@ -493,10 +579,15 @@ int vexil_main(int argc, char** argv) {
     bheadp = nullptr;
     int status = 0;
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of killing us
+    // The locale says what a character is: a UTF-8 sequence, or a byte.
+    std::setlocale(LC_CTYPE, "");
+    charset_init();
     termcap_install();
     vtinit();
     if (!eexitflag) {
         edinit("main");
+        varinit();
+        exec_init();
         initchars();
         if (!eexitflag) {
             dcline(argc, argv, TRUE);

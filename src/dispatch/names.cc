@@ -17,6 +17,9 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/filter.hh"
+#include "macro/eval.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -64,9 +67,12 @@ constexpr name_bind names[] = {
     {"delete-undos", undo_delete},
     {"delete-window", delwind},
     {"describe-bindings", desbind},
+    {"describe-functions", desfunc},
     {"describe-key", deskey},
+    {"describe-variables", desvars},
     {"detab-region", detab},
     {"end-macro", ctlxrp},
+    {"display", dispvar},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
@@ -74,11 +80,14 @@ constexpr name_bind names[] = {
     {"exchange-point-and-mark", swapmark},
     {"execute-macro", ctlxe},
     {"execute-program", execprg},
+    {"execute-command-line", execcmd},
+    {"execute-named-command", namedcmd},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
     {"filter-buffer", filter},
     {"find-file", filefind},
     {"forward-character", forwchar},
+    {"global", global_var},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
@@ -95,6 +104,7 @@ constexpr name_bind names[] = {
     {"kill-to-end-of-line", killtext},
     {"list-buffers", listbuffers},
     {"list-undos", undo_list},
+    {"local", local_var},
     {"meta-prefix", meta},
     {"move-window-down", mvdnwind},
     {"move-window-up", mvupwind},
@@ -131,6 +141,7 @@ constexpr name_bind names[] = {
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
     {"select-buffer", usebuffer},
+    {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
     {"shell-command", spawn},

@@ -1,7 +1,9 @@
 // The search path of the editor's own files, and the help command. Besides the fixed
-// directories, the data directory the build installs to and the source tree's copy are
-// searched, so that an installed editor and one run from its build tree both find help.
+// directories, the data directory beside the running binary's (where the build installs the
+// help file) and the binary's own directory (where a build tree links it) are searched.
 #include "dispatch/startup.hh"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +16,8 @@
 #include "files/fileio.hh"
 #include "text/buffer.hh"
 
-#ifndef VEXIL_DATADIR
-#define VEXIL_DATADIR "/usr/local/share/vexil/"
-#endif
-#ifndef VEXIL_SOURCE_DATADIR
-#define VEXIL_SOURCE_DATADIR ""
+#ifndef VEXIL_RELATIVE_DATADIR
+#define VEXIL_RELATIVE_DATADIR "../share/vexil"
 #endif
 
 namespace vexil {
@@ -40,6 +39,37 @@ static bool try_dir(const char* dir, const char* name) {
     return try_in(dir, std::strlen(dir), name);
 }
 
+// The directory of the running binary with its final '/', or "" when it cannot be told.
+static const char* binary_dir() {
+    static char dir[NFILEN];
+    static bool known = false;
+    if (!known) {
+        known = true;
+        ssize_t n = ::readlink("/proc/self/exe", dir, sizeof dir - 1);
+        dir[n > 0 ? n : 0] = 0;
+        char* slash = std::strrchr(dir, '/');
+        if (slash)
+            slash[1] = 0;
+        else
+            dir[0] = 0;
+    }
+    return dir;
+}
+
+// Tries the data directory relative to the binary's, then the binary's own directory.
+static bool try_beside_binary(const char* name) {
+    const char* bin = binary_dir();
+    if (!*bin) return false;
+    char data[NFILEN];
+    size_t len = std::strlen(bin) + std::strlen(VEXIL_RELATIVE_DATADIR);
+    if (len < sizeof data) {
+        std::strcpy(data, bin);
+        std::strcat(data, VEXIL_RELATIVE_DATADIR);
+        if (try_dir(data, name)) return true;
+    }
+    return try_dir(bin, name);
+}
+
 const char* flook(const char* name, int home) {
     if (std::strpbrk(name, "/\\:")) return try_dir("", name) ? found : nullptr;
     if (home) {
@@ -56,9 +86,9 @@ const char* flook(const char* name, int home) {
             p = colon + 1;
         }
     }
-    for (const char* dir : {"/etc/vexil/", "/usr/lib/vexil/", VEXIL_DATADIR, VEXIL_SOURCE_DATADIR})
-        if (*dir && try_dir(dir, name)) return found;
-    return nullptr;
+    for (const char* dir : {"/etc/vexil/", "/usr/lib/vexil/"})
+        if (try_dir(dir, name)) return found;
+    return try_beside_binary(name) ? found : nullptr;
 }
 
 int help(int, int) {

@@ -7,9 +7,9 @@
 namespace vexil {
 
 // The first readable candidate for name: only name itself when it holds '/', '\\' or ':';
-// otherwise $HOME/name (with home), name, each $PATH element + name, the fixed directories
-// and the installed data directory. The path lives in a static area until the next call;
-// none when nothing is found.
+// otherwise $HOME/name (with home), name, each $PATH element + name, the fixed directories,
+// the data directory installed beside the binary's and the binary's own directory. The path
+// lives in a static area until the next call; none when nothing is found.
 const char* flook(const char* name, int home);
 
 // "help": shows the help file read-only in a new window.

@@ -18,6 +18,7 @@
 #include "input/input.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -928,8 +929,8 @@ void mlferase() {
     discmd = saved;
 }
 
-void mlout(int c) {
-    if (ttcol + 1 < term.ncols) term.put_char(c);
+// Records byte c of the message in lastmesg; a backspace takes the last one back.
+static void record_mesg(int c) {
     if (c == 8) {
         if (lastptr > 0) --lastptr;
     } else if (lastptr < NSTRING - 1) {
@@ -938,15 +939,59 @@ void mlout(int c) {
     lastmesg[lastptr] = 0;
 }
 
+void mlout(int c) {
+    if (ttcol + 1 < term.ncols) term.put_char(c);
+    record_mesg(c);
+}
+
 // One character of a message: put, recorded, and the cursor column advanced.
 static void mlchar(int c) {
     mlout(c);
     ++ttcol;
 }
 
+// A cluster of more than one byte or above 0x7F (UTF-8 mode): shown whole when it fits
+// before the last column, a bad byte or an unprintable character in its escaped form;
+// its bytes are recorded as they are.
+static void mlglyph(const char* s, const glyph& g) {
+    char form[12];
+    if (escaped_char(g.cp)) {
+        int n = escape_form(g.cp, static_cast<unsigned char>(s[0]), form);
+        for (int i = 0; i < n; ++i, ++ttcol)
+            if (ttcol + 1 < term.ncols) term.put_char(static_cast<unsigned char>(form[i]));
+    } else {
+        if (ttcol + g.width < term.ncols) {
+            if (zero_width(g.cp)) term.put_char(' ');  // a mark alone stands on a blank
+            for (int i = 0; i < g.len; ++i)
+                term.put_char(static_cast<unsigned char>(s[i]));
+        }
+        ttcol += g.width;
+    }
+    for (int i = 0; i < g.len; ++i)
+        record_mesg(static_cast<unsigned char>(s[i]));
+}
+
 void mlputs(const char* s) {
-    for (; *s; ++s)
-        mlchar(static_cast<unsigned char>(*s));
+    if (!utf8_mode) {
+        for (; *s; ++s)
+            mlchar(static_cast<unsigned char>(*s));
+        return;
+    }
+    int len = static_cast<int>(std::strlen(s));
+    for (int i = 0; i < len;) {
+        int c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F || (c < 0x80 && static_cast<unsigned char>(s[i + 1]) < 0x80)) {
+            mlchar(c);
+            ++i;
+            continue;
+        }
+        glyph g = glyph_at(s, len, i);
+        if (g.len == 1 && c < 0x80)
+            mlchar(c);
+        else
+            mlglyph(s + i, g);
+        i += g.len;
+    }
 }
 
 void mlputli(long l, int radix) {

@@ -11,6 +11,7 @@
 #include "edit/random.hh"
 #include "edit/word.hh"
 #include "input/input.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -69,7 +70,7 @@ int forwchar(int f, int n) {
     while (n-- > 0) {
         line* lp = curwp->dot_line;
         if (curwp->dot_offset < lp->used) {
-            ++curwp->dot_offset;
+            curwp->dot_offset = lnext(lp, curwp->dot_offset);
             continue;
         }
         if (lp == curbp->header) return FALSE;
@@ -82,7 +83,7 @@ int backchar(int f, int n) {
     if (n < 0) return forwchar(f, -n);
     while (n-- > 0) {
         if (curwp->dot_offset > 0) {
-            --curwp->dot_offset;
+            curwp->dot_offset = lprev(curwp->dot_line, curwp->dot_offset);
             continue;
         }
         line* lp = curwp->dot_line->prev;

@@ -297,7 +297,7 @@ int forwdel(int f, int n) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n < 0) return backdel(f, -n);
     if (f) kill_begin();
-    return ldelete(n, f);
+    return ldelete(chars_ahead(n), f);
 }
 
 int backdel(int f, int n) {
@@ -305,9 +305,10 @@ int backdel(int f, int n) {
     if (n < 0) return forwdel(f, -n);
     if (f) kill_begin();
     undo_insert(CPOS, 0, nullptr);
+    long bytes = chars_back(n);
     int s = backchar(f, n);
     if (s != TRUE) return s;
-    return ldelete(n, f);
+    return ldelete(bytes, f);
 }
 
 // The characters from the start of the point's line to the point plus count whole lines
@@ -392,6 +393,10 @@ int quote(int, int n) {
     int key = get_key();
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;
+    if (is_char_key(key)) {
+        char seq[4];
+        return linsert_chars(n, seq, key_bytes(key, seq));
+    }
     if (!(key & (SPEC | MOUS))) return linsert(n, ectoc(key));
     char name[NSTRING];
     cmdstr(key, name);

@@ -197,6 +197,7 @@ int readin(const char* fname, int lock) {
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
     bytecopy(curbp->file_name, name, NFILEN - 1);
+    curbp->crlf = FALSE;
     execkey(&readhook, FALSE, 1);
     s = resetkey();
     if (s != TRUE) return s;
@@ -213,6 +214,7 @@ int readin(const char* fname, int lock) {
         mlwrite("[Reading file]");
         line* hp = curbp->header;
         read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+        curbp->crlf = ffcrlf();
         ffclose();
         if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
         if (r.status == FIO_ERROR) result = FALSE;
@@ -355,6 +357,7 @@ int writeout(const char* name, const char* mode) {
     }
 
     mlwrite("[Writing...]");
+    fcrlf = curbp->crlf;  // ffclose puts it back
     long count = write_lines();
     bool ok = count >= 0 && (!safe || ffsync() == FIO_SUCCESS);
     if (ffclose() != FIO_SUCCESS) ok = false;

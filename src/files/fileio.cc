@@ -23,6 +23,7 @@ char* fline;
 int eofflag;
 int cryptflag;
 char lterm[NLTERM];
+int fcrlf;
 
 namespace {
 
@@ -37,9 +38,11 @@ char* rbuf;
 size_t rcap;
 char* rpos;
 char* rend;
-char* next_cr;  // first '\r' at or after rpos, or rend when there is none
-bool skip_lf;   // the last line ended with '\r': a '\n' right after it belongs to it
-bool at_end;    // the descriptor reported end of file
+char* next_cr;    // first '\r' at or after rpos, or rend when there is none
+bool skip_lf;     // the last line ended with '\r': a '\n' right after it belongs to it
+bool at_end;      // the descriptor reported end of file
+long crlf_ends;   // lines read that ended in CR LF
+bool other_ends;  // some line ended in a newline or a carriage return alone
 
 // Writing.
 char* wbuf;
@@ -173,6 +176,8 @@ int ffropen(const char* name) {
     writing = false;
     eofflag = FALSE;
     skip_lf = at_end = false;
+    crlf_ends = 0;
+    other_ends = false;
     rpos = rend = next_cr = rbuf;
     return FIO_SUCCESS;
 }
@@ -183,7 +188,12 @@ int ffgetline(int* length) {
     for (;;) {
         if (skip_lf && rpos != rend) {
             skip_lf = false;
-            if (*rpos == '\n') ++rpos;
+            if (*rpos == '\n') {
+                ++rpos;
+                ++crlf_ends;
+            } else {
+                other_ends = true;
+            }
         }
         if (rpos != rend) {
             size_t avail = static_cast<size_t>(rend - rpos);
@@ -194,6 +204,8 @@ int ffgetline(int* length) {
                 end = next_cr;
                 skip_lf = true;
                 nl = end;
+            } else if (nl) {
+                other_ends = true;
             }
             if (nl) {
                 char* start = rpos;
@@ -209,6 +221,7 @@ int ffgetline(int* length) {
             return FIO_ERROR;
         }
     }
+    if (skip_lf) other_ends = true;  // a carriage return at the very end stands alone
     skip_lf = false;
     if (rpos == rend) return FIO_EOF;  // nothing after the last line ending
     eofflag = TRUE;
@@ -216,6 +229,8 @@ int ffgetline(int* length) {
     rpos = rend;
     return deliver(start, rend, length);
 }
+
+int ffcrlf() { return crlf_ends > 0 && !other_ends ? TRUE : FALSE; }
 
 int ffwopen(const char* name, const char* mode) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
@@ -260,7 +275,12 @@ int ffwfd() { return writing ? fd : -1; }
 
 int ffputline(const char* text, int length) {
     bool ok = !werror && put_bytes(text, static_cast<size_t>(length), cryptflag);
-    if (ok) ok = lterm[0] ? put_bytes(lterm, std::strlen(lterm), false) : put_bytes("\n", 1, false);
+    if (ok) {
+        if (lterm[0])
+            ok = put_bytes(lterm, std::strlen(lterm), false);
+        else
+            ok = fcrlf ? put_bytes("\r\n", 2, false) : put_bytes("\n", 1, false);
+    }
     if (!ok) {
         mlwrite("Write I/O error");
         return FIO_ERROR;
@@ -278,6 +298,7 @@ int ffsync() {
 }
 
 int ffclose() {
+    fcrlf = FALSE;
     if (fd < 0) {
         release_blocks();
         return FIO_SUCCESS;

@@ -22,6 +22,7 @@ extern char* fline;         // the last line read, terminated by a zero byte
 extern int eofflag;         // the last line had no ending and was delivered
 extern int cryptflag;       // the file belongs to a CRYPT-mode buffer
 extern char lterm[NLTERM];  // the line terminator written after each line; empty: '\n'
+extern int fcrlf;           // with lterm empty, lines are written with CR LF (reset by ffclose)
 
 // ---- reading
 // Opens name for reading; a symbolic link is resolved into curbp's file name first.
@@ -32,6 +33,10 @@ int ffropen(const char* name);
 // FIO_NOMEM.
 int ffgetline(int* length);
 
+// TRUE when the file read so far had line endings and every one of them was CR LF (a last
+// line without an ending does not count), so that its buffer can write them back alike.
+int ffcrlf();
+
 // ---- writing
 // Opens name with mode "w" (truncate or create) or "a" (append); FIO_SUCCESS or FIO_ERROR
 // with "Cannot open file for writing".
@@ -41,8 +46,8 @@ int ffwopen(const char* name, const char* mode);
 int ffwcreate(const char* name, mode_t perm);
 // The descriptor of the file open for writing, or -1.
 int ffwfd();
-// Writes length characters and the line terminator; FIO_SUCCESS or FIO_ERROR with
-// "Write I/O error".
+// Writes length characters and the line terminator (lterm, else CR LF with fcrlf, else a
+// newline); FIO_SUCCESS or FIO_ERROR with "Write I/O error".
 int ffputline(const char* text, int length);
 // Pushes everything written to the disk itself; FIO_SUCCESS or FIO_ERROR with
 // "Write I/O error".

@@ -696,9 +696,9 @@ int sckclose() {
 
 // ---- opening and closing
 
+// Start-up failures go to standard error, so that output sent elsewhere keeps only text.
 [[noreturn]] static void open_failed(const char* text) {
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    std::fputs(text, stderr);
     std::exit(1);
 }
 
@@ -717,7 +717,7 @@ int scopen() {
     int found = tgetent(tcbuf, tname);
     if (found < 0) open_failed("Cannot open termcap file\n");
     if (found == 0) {
-        std::printf("Unknown terminal type %s!\n", tname);
+        std::fprintf(stderr, "Unknown terminal type %s!\n", tname);
         open_failed("");
     }
 
@@ -733,7 +733,7 @@ int scopen() {
             "Unknown number of screen columns (no COLUMNS in environment, no \"co\" in "
             "termcap\n");
     if (lines - 1 <= 2 || cols <= 2) {
-        std::printf("Screen size %dx%d too small\n", lines, cols);
+        std::fprintf(stderr, "Screen size %dx%d too small\n", lines, cols);
         open_failed("");
     }
     term.nrows = term.max_rows = lines - 1;

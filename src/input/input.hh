@@ -23,7 +23,23 @@ int getcmd();
 int ectoc(int c);  // key code to character
 int ctoec(int c);  // character to key code
 
+// A character typed as a UTF-8 sequence of more than one byte comes as one key: this bit
+// with the code point in the low 21 bits. It is never bound; it inserts itself.
+constexpr int CHAR_KEY = 0x10000000;
+inline bool is_char_key(int key) { return (key & CHAR_KEY) != 0; }
+// The bytes that a self-inserting key puts in (its UTF-8 form, or its one byte) into out
+// (4 bytes of room); their count.
+int key_bytes(int key, char* out);
+// The first byte of a character key's UTF-8 form: what a prefix joins with, so that a
+// prefixed character is an (unbound) key like any other.
+int lead_byte(int key);
+
 // ---- prompts
+// While a command line runs (clexec) a prompt shows nothing and reads no key: this fills
+// buf (size bytes) with the line's next argument, evaluated, and gives TRUE, or FALSE when
+// the argument has no value. The macro language sets it at start-up.
+extern int (*cmdline_answer)(char* buf, int size);
+
 // Each gives TRUE with a non-empty answer, FALSE with an empty one (a caller with a default
 // keeps it) and ABORT when the abort key was pressed; the answer is then not to be used.
 // An answer holds at most size - 1 characters and is terminated for TRUE and FALSE.

@@ -51,7 +51,7 @@ TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
     ASSERT_TRUE(s.wait_for_row(23, "[Wrote 2 lines]")) << s.screen();
     s.send("\x18\x03");  // ^X^C
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(slurp(p), "> first line\nsecond line\n");
+    EXPECT_EQ(slurp(p), "> first line\r\nsecond line\r\n");  // its line ends kept
 }
 
 TEST_F(ScreenFiles, ALastLineWithoutNewlineAndOddBytesShow) {

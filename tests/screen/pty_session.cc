@@ -71,12 +71,13 @@ pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.co
         setenv("HOME", "/nonexistent/vexil-test-home", 1);
         for (const std::string& e : opt.env)
             putenv(const_cast<char*>(e.c_str()));
+        const char* program = opt.program.empty() ? VEXIL_BINARY : opt.program.c_str();
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(VEXIL_BINARY));
+        argv.push_back(const_cast<char*>(program));
         for (const std::string& a : opt.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(VEXIL_BINARY, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

@@ -31,6 +31,7 @@ struct pty_options {
     std::vector<std::string> env;   // extra "NAME=value" entries
     std::string cwd;                // working directory; empty keeps the test's
     bool ignore_hangup = false;     // the editor starts with SIGHUP ignored
+    std::string program;            // the binary to run; empty runs the build's vexil
 };
 
 class pty_session {

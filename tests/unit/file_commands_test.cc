@@ -80,7 +80,7 @@ TEST_F(FileCommands, EditSaveAndTheFileHoldsExactlyTheText) {
     EXPECT_EQ(run_keys(SAVE), TRUE);
     EXPECT_EQ(last_message(), "[Wrote 2 lines]");
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
-    EXPECT_EQ(read_file(p), "> hello\nworld\n");
+    EXPECT_EQ(read_file(p), "> hello\r\nworld\r\n");  // the CR LF line ends kept
 }
 
 TEST_F(FileCommands, WriteFileRenamesAppendFileDoesNot) {

@@ -213,6 +213,40 @@ TEST_F(Files, WriteoutGivesBackExactlyTheTextShown) {
     EXPECT_EQ(read_file(p), "alpha\n\n\tbeta \xe9\nx\n");
 }
 
+TEST_F(Files, CrLfLineEndsAreKeptOnlyWhenEveryLineHadThem) {
+    struct {
+        const char* what;
+        std::string bytes;
+        const char* lterm_set;
+        std::string saved;  // after an X is typed at the start
+    } cases[] = {
+        {"all CR LF", "a\r\n\r\nb\r\n", "", "Xa\r\n\r\nb\r\n"},
+        {"CR LF, last line without an ending", "a\r\nb", "", "Xa\r\nb\r\n"},
+        {"CR LF and a newline", "a\r\nb\n", "", "Xa\nb\n"},
+        {"a lone carriage return", "a\rb\r\n", "", "Xa\nb\n"},
+        {"a carriage return at the very end", "a\r\nb\r", "", "Xa\nb\n"},
+        {"newlines", "a\nb\n", "", "Xa\nb\n"},
+        {"one line without an ending", "a", "", "Xa\n"},
+        {"$lterm wins", "a\r\nb\r\n", "\r", "Xa\rb\r"},
+    };
+    for (const auto& c : cases) {
+        std::string p = make("crlf.txt", c.bytes);
+        ASSERT_EQ(readin(p.c_str(), TRUE), TRUE) << c.what;
+        bytecopy(lterm, c.lterm_set, NLTERM - 1);
+        ASSERT_EQ(linsert(1, 'X'), TRUE);
+        EXPECT_EQ(filesave(FALSE, 0), TRUE) << c.what;
+        EXPECT_EQ(read_file(p), c.saved) << c.what;
+        lterm[0] = 0;
+    }
+    // A buffer that read a CR LF file and then a missing one writes newlines again.
+    std::string p = make("crlf.txt", "a\r\n");
+    ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+    EXPECT_EQ(readin(dir.path("new.txt").c_str(), TRUE), FALSE);
+    set_buffer_text("n");
+    EXPECT_EQ(writeout(dir.path("new.txt").c_str(), "w"), TRUE);
+    EXPECT_EQ(read_file(dir.path("new.txt")), "n\n");
+}
+
 TEST_F(Files, SafeSaveKeepsPermissionsAndLinksAndLeavesNoTemporary) {
     std::string p = make("kept.sh", "old\n");
     ::chmod(p.c_str(), 0751);

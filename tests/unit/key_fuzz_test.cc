@@ -70,6 +70,22 @@ const std::vector<std::string> words = {"a",
                                         "a long line of words that runs past the fill column "
                                         "and off the side of a narrow screen"};
 const std::vector<std::string> buffer_names = {"a", "b", "main", "c d", "[Undos]", "x"};
+// Command lines for execute-command-line, whose prompts take their answers from the line.
+const std::vector<std::string> command_lines = {"insert-string \"a b~n\"",
+                                                "3 forward-character",
+                                                "select-buffer x",
+                                                "set %v &add %v 1",
+                                                "insert-string &cat %v &mid abcdef 2 3",
+                                                "add-mode wrap",
+                                                "goto-line &times 2 3",
+                                                "%v next-word",
+                                                "execute-named-command next-line",
+                                                "1 kill-to-end-of-line",
+                                                "name-buffer &upper %v",
+                                                "bind-to-key nop ^X^]",
+                                                "overwrite-string #main",
+                                                "set %v",
+                                                "insert-string !x"};
 const std::vector<std::string> mode_names = {"wrap",  "view",  "over", "cmode",  "exact",
                                              "magic", "crypt", "rep",  "abbrev", "bogus"};
 
@@ -89,7 +105,11 @@ struct generator {
 
     // A prompting command followed by its answer.
     std::string prompted() {
-        switch (pick(10)) {
+        switch (pick(12)) {
+            case 10:
+                return meta(ctl('X')) + from(command_lines) + "\r";
+            case 11:
+                return ctlx("a") + "%v\r" + number() + "\r";
             case 0:
                 return ctlx("b") + from(buffer_names) + "\r";
             case 1:

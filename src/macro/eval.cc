@@ -1,0 +1,501 @@
+// Evaluation of tokens and the built-in functions. Every value is a text: numbers travel
+// as decimal text and truth values as "TRUE" and "FALSE". Variables are the vars module's,
+// the command line the exec module's.
+#include "macro/eval.hh"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "dispatch/bind.hh"
+#include "dispatch/main.hh"
+#include "dispatch/startup.hh"
+#include "display/display.hh"
+#include "display/window.hh"
+#include "edit/char.hh"
+#include "edit/mode.hh"
+#include "edit/random.hh"
+#include "edit/word.hh"
+#include "files/fileio.hh"
+#include "input/input.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
+#include "text/buffer.hh"
+#include "text/line.hh"
+
+namespace vexil {
+
+const char truem[] = "TRUE";
+const char falsem[] = "FALSE";
+int seed = 1;
+
+const char* fixnull(const char* s) { return s ? s : ""; }
+
+// ---- conversions
+
+// An integer cut to 32 bits, wrapping around as the machine's arithmetic does.
+static int wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+int asc_int(const char* s) {
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    bool minus = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    uint32_t v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        v = v * 10 + static_cast<uint32_t>(*s - '0');
+    return static_cast<int32_t>(minus ? 0u - v : v);
+}
+
+const char* int_asc(int n) {
+    static char buf[13];
+    std::snprintf(buf, sizeof buf, "%d", n);
+    return buf;
+}
+
+const char* long_asc(long n) {
+    static char buf[21];
+    std::snprintf(buf, sizeof buf, "%ld", n);
+    return buf;
+}
+
+int stol(const char* s) {
+    if (*s == 'F') return FALSE;
+    if (*s == 'T') return TRUE;
+    return asc_int(s) != 0 ? TRUE : FALSE;
+}
+
+const char* ltos(int flag) { return flag ? truem : falsem; }
+
+char* mkupper(char* s) {
+    for (auto* p = reinterpret_cast<unsigned char*>(s); *p; ++p)
+        uppercase(p);
+    return s;
+}
+
+char* mklower(char* s) {
+    for (auto* p = reinterpret_cast<unsigned char*>(s); *p; ++p)
+        lowercase(p);
+    return s;
+}
+
+int absv(int n) { return n < 0 ? wrap(-static_cast<int64_t>(n)) : n; }
+
+int ernd() {
+    int hi = seed / 127773, lo = seed % 127773;
+    int t = 16807 * lo - 2836 * hi;
+    if (t <= 0) t += 2147483647;
+    seed = t;
+    return t;
+}
+
+// Equal characters for sindex: case folded unless the current buffer is in EXACT mode.
+static bool same_char(int a, int b) {
+    if (curbp && (curbp->modes & MDEXACT)) return a == b;
+    return upperc(a) == upperc(b);
+}
+
+int sindex(const char* source, const char* pattern) {
+    for (const char* sp = source; *sp; ++sp) {
+        const char* s = sp;
+        const char* p = pattern;
+        while (*p && *s &&
+               same_char(static_cast<unsigned char>(*s), static_cast<unsigned char>(*p)))
+            ++s, ++p;
+        if (!*p) return static_cast<int>(sp - source) + 1;
+    }
+    return 0;
+}
+
+char* xlat(const char* source, const char* lookup, const char* translation, char* out) {
+    size_t tlen = std::strlen(translation);
+    int n = 0;
+    for (const char* s = source; *s && n < NSTRING - 1; ++s) {
+        const char* hit = std::strchr(lookup, *s);
+        size_t at = hit ? static_cast<size_t>(hit - lookup) : tlen;
+        // A lookup character with no partner in the translation stays as it is.
+        out[n++] = at < tlen ? translation[at] : *s;
+    }
+    out[n] = 0;
+    return out;
+}
+
+void setwlist(const char* text) {
+    if (!*text) {
+        wlflag = FALSE;
+        return;
+    }
+    std::memset(wordlist, 0, sizeof wordlist);
+    for (const char* p = text; *p; ++p)
+        wordlist[static_cast<unsigned char>(*p)] = TRUE;
+    wlflag = TRUE;
+}
+
+char* getwlist(char* buf) {
+    int n = 0;
+    if (wlflag)
+        for (int c = 1; c < 256; ++c)
+            if (wordlist[c]) buf[n++] = static_cast<char>(c);
+    buf[n] = 0;
+    return buf;
+}
+
+int is_num(const char* s) {
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    if (*s == '-' || *s == '+') ++s;
+    bool point = false;
+    for (; (*s >= '0' && *s <= '9') || *s == '.'; ++s) {
+        if (*s == '.') {
+            if (point) return FALSE;
+            point = true;
+        }
+    }
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    return *s == 0 ? TRUE : FALSE;
+}
+
+char* pad(char* s, int width) {
+    int n = static_cast<int>(std::strlen(s));
+    while (n < width)
+        s[n++] = ' ';
+    s[n] = 0;
+    return s;
+}
+
+char* trimstr(char* s) {
+    size_t n = std::strlen(s);
+    while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t'))
+        --n;
+    s[n] = 0;
+    return s;
+}
+
+// ---- characters of a text: bytes, one character each
+
+// Number of characters in s.
+static int nchars(const char* s) { return static_cast<int>(std::strlen(s)); }
+// Byte offset of character n (0-based) of s; the length for n past the end.
+static int char_offset(const char* s, int n) {
+    int len = static_cast<int>(std::strlen(s));
+    return n < len ? n : len;
+}
+
+// ---- the functions
+
+namespace {
+
+constexpr int NFUNRESULT = 256;
+char result[NFUNRESULT];  // the value of the last function call
+
+// The arguments of a call, each evaluated into its own buffer.
+struct fargs {
+    char a[3][NSTRING];
+};
+
+const char* num(int64_t v) { return int_asc(wrap(v)); }
+const char* truth(bool b) { return ltos(b ? TRUE : FALSE); }
+int arg_int(const fargs& x, int i) { return asc_int(x.a[i]); }
+int arg_truth(const fargs& x, int i) { return stol(x.a[i]); }
+
+// Copies len bytes of s into the result buffer, cut to 127 characters.
+const char* give(const char* s, size_t len) {
+    if (len > NSTRING - 1) len = NSTRING - 1;
+    std::memcpy(result, s, len);
+    result[len] = 0;
+    return result;
+}
+const char* give(const char* s) { return give(s, std::strlen(s)); }
+
+const char* fn_divide(fargs& x, bool modulo) {
+    int64_t a = arg_int(x, 0), b = arg_int(x, 1);
+    if (b == 0) {
+        mlwrite("%%Division by Zero is illegal");
+        return errorm;
+    }
+    return num(modulo ? a % b : a / b);
+}
+
+const char* fn_left(fargs& x) {
+    int n = arg_int(x, 1);
+    if (n <= 0) return give("");
+    return give(x.a[0], static_cast<size_t>(char_offset(x.a[0], n)));
+}
+
+const char* fn_right(fargs& x) {
+    int len = nchars(x.a[0]), n = arg_int(x, 1);
+    if (n < 0 || n > len) n = len;
+    return give(x.a[0] + char_offset(x.a[0], len - n));
+}
+
+const char* fn_mid(fargs& x) {
+    int len = nchars(x.a[0]), from = arg_int(x, 1), count = arg_int(x, 2);
+    if (len == 0 || count <= 0) return give("");
+    // A start before the first character counts as the first; one past the end (or a
+    // negative one) as the last.
+    if (from == 0) from = 1;
+    if (from > len || from < 0) from = len;
+    int start = char_offset(x.a[0], from - 1);
+    int end = char_offset(x.a[0], from - 1 + (count > len ? len : count));
+    return give(x.a[0] + start, static_cast<size_t>(end - start));
+}
+
+const char* fn_cat(fargs& x) {
+    give(x.a[0]);
+    size_t n = std::strlen(result);
+    bytecopy(result + n, x.a[1], static_cast<int>(NSTRING - 1 - n));
+    return result;
+}
+
+const char* fn_chr(fargs& x) {
+    char c[2] = {static_cast<char>(arg_int(x, 0) & 0xFF), 0};
+    return give(c);
+}
+
+const char* fn_rnd(fargs& x) {
+    int64_t range = arg_int(x, 0);
+    if (range < 0) range = -range;
+    if (range == 0) return num(0);  // no range to draw from: nothing is drawn
+    return num(ernd() % range + 1);
+}
+
+// The mark a of the current window, or none after "No mark %d in this window".
+line* mark_line_of(const fargs& x, int* offset) {
+    int m = arg_int(x, 0);
+    line* lp = m >= 0 && m < NMARKS ? curwp->mark_line[m] : nullptr;
+    if (!lp) {
+        mlwrite("No mark %d in this window", m);
+        return nullptr;
+    }
+    *offset = curwp->mark_offset[m];
+    return lp;
+}
+
+const char* fn_mkcol(fargs& x) {
+    int off;
+    line* lp = mark_line_of(x, &off);
+    return num(lp ? findcol(lp, off) : -1);
+}
+
+const char* fn_mkline(fargs& x) {
+    int off;
+    line* lp = mark_line_of(x, &off);
+    return lp ? long_asc(getlinenum(curbp, lp)) : num(0);
+}
+
+const char* fn_indirect(fargs& x) {
+    char tok[NSTRING];
+    bytecopy(tok, x.a[0], NSTRING - 1);
+    const char* v = getval(tok);
+    return v ? give(v) : errorm;
+}
+
+const char* fn_gtc(fargs&) {
+    char name[16];
+    return give(cmdstr(getcmd(), name));
+}
+
+const char* fn_gtk(fargs&) {
+    char c[2] = {static_cast<char>(tgetc()), 0};
+    return give(c);
+}
+
+const char* fn_case_pair(fargs& x, bool lower) {
+    auto* p = reinterpret_cast<const unsigned char*>(x.a[0]);
+    auto* q = reinterpret_cast<const unsigned char*>(x.a[1]);
+    if (*p) lower ? setlower(p, q) : setupper(p, q);
+    return give("");
+}
+
+struct func {
+    const char* name;
+    int nargs;
+    const char* (*fn)(fargs& x);
+};
+
+// Sorted in strcmp order: looked up by binary search on the first three characters.
+constexpr func funcs[] = {
+    {"abs", 1, [](fargs& x) { return num(absv(arg_int(x, 0))); }},
+    {"add", 2, [](fargs& x) { return num(int64_t{arg_int(x, 0)} + arg_int(x, 1)); }},
+    {"and", 2, [](fargs& x) { return truth(arg_truth(x, 0) && arg_truth(x, 1)); }},
+    {"ascii", 1, [](fargs& x) { return num(static_cast<unsigned char>(x.a[0][0])); }},
+    {"band", 2, [](fargs& x) { return num(arg_int(x, 0) & arg_int(x, 1)); }},
+    {"bind", 1, [](fargs& x) { return give(transbind(x.a[0])); }},
+    {"bnot", 1, [](fargs& x) { return num(~arg_int(x, 0)); }},
+    {"bor", 2, [](fargs& x) { return num(arg_int(x, 0) | arg_int(x, 1)); }},
+    {"bxor", 2, [](fargs& x) { return num(arg_int(x, 0) ^ arg_int(x, 1)); }},
+    {"cat", 2, fn_cat},
+    {"chr", 1, fn_chr},
+    {"divide", 2, [](fargs& x) { return fn_divide(x, false); }},
+    {"env", 1, [](fargs& x) { return give(fixnull(std::getenv(x.a[0]))); }},
+    {"equal", 2, [](fargs& x) { return truth(arg_int(x, 0) == arg_int(x, 1)); }},
+    {"exist", 1, [](fargs& x) { return truth(fexist(x.a[0])); }},
+    {"find", 1, [](fargs& x) { return give(fixnull(flook(x.a[0], TRUE))); }},
+    {"greater", 2, [](fargs& x) { return truth(arg_int(x, 0) > arg_int(x, 1)); }},
+    {"gtc", 0, fn_gtc},
+    {"gtk", 0, fn_gtk},
+    {"indirect", 1, fn_indirect},
+    {"isnum", 1, [](fargs& x) { return truth(is_num(x.a[0])); }},
+    {"left", 2, fn_left},
+    {"length", 1, [](fargs& x) { return num(nchars(x.a[0])); }},
+    {"less", 2, [](fargs& x) { return truth(arg_int(x, 0) < arg_int(x, 1)); }},
+    {"lower", 1, [](fargs& x) { return give(mklower(x.a[0])); }},
+    {"mid", 3, fn_mid},
+    {"mkcol", 1, fn_mkcol},
+    {"mkline", 1, fn_mkline},
+    {"modulo", 2, [](fargs& x) { return fn_divide(x, true); }},
+    {"negate", 1, [](fargs& x) { return num(-int64_t{arg_int(x, 0)}); }},
+    {"not", 1, [](fargs& x) { return truth(!arg_truth(x, 0)); }},
+    {"or", 2, [](fargs& x) { return truth(arg_truth(x, 0) || arg_truth(x, 1)); }},
+    {"reverse", 1, [](fargs& x) { return give(strrev(x.a[0])); }},
+    {"right", 2, fn_right},
+    {"rnd", 1, fn_rnd},
+    {"sequal", 2, [](fargs& x) { return truth(std::strcmp(x.a[0], x.a[1]) == 0); }},
+    {"sgreater", 2, [](fargs& x) { return truth(std::strcmp(x.a[0], x.a[1]) > 0); }},
+    {"sindex", 2, [](fargs& x) { return num(sindex(x.a[0], x.a[1])); }},
+    {"sless", 2, [](fargs& x) { return truth(std::strcmp(x.a[0], x.a[1]) < 0); }},
+    {"slower", 2, [](fargs& x) { return fn_case_pair(x, true); }},
+    {"subtract", 2, [](fargs& x) { return num(int64_t{arg_int(x, 0)} - arg_int(x, 1)); }},
+    {"supper", 2, [](fargs& x) { return fn_case_pair(x, false); }},
+    {"times", 2, [](fargs& x) { return num(int64_t{arg_int(x, 0)} * arg_int(x, 1)); }},
+    {"trim", 1, [](fargs& x) { return give(trimstr(x.a[0])); }},
+    {"true", 1, [](fargs& x) { return truth(arg_int(x, 0) == 42); }},
+    {"upper", 1, [](fargs& x) { return give(mkupper(x.a[0])); }},
+    {"xlate", 3, [](fargs& x) { return give(xlat(x.a[0], x.a[1], x.a[2], result)); }},
+};
+
+constexpr bool funcs_sorted() {
+    for (size_t i = 1; i < std::size(funcs); ++i)
+        if (!(std::string_view(funcs[i - 1].name) < std::string_view(funcs[i].name))) return false;
+    return true;
+}
+static_assert(funcs_sorted(), "the function table must stay sorted by name");
+
+}  // namespace
+
+const char* funval(int i) { return funcs[i].name; }
+int nfuncs() { return static_cast<int>(std::size(funcs)); }
+
+const char* gtfun(char* name) {
+    mklower(name);
+    int i = binary(name, funval, nfuncs(), 3);
+    if (i < 0) {
+        mlwrite("%%No such function as '%s'", name);
+        return errorm;
+    }
+    fargs x;
+    for (int k = 0; k < funcs[i].nargs; ++k)
+        if (macarg(x.a[k]) != TRUE) return errorm;
+    return funcs[i].fn(x);
+}
+
+// ---- tokens
+
+int gettyp(const char* tok) {
+    switch (tok[0]) {
+        case 0:
+            return TOK_EMPTY;
+        case '@':
+            return TOK_ASK;
+        case '#':
+            return TOK_BUFFER;
+        case '%':
+            return TOK_USER_VAR;
+        case '$':
+            return TOK_ENV_VAR;
+        case '&':
+            return TOK_FUNCTION;
+        case '!':
+            return TOK_DIRECTIVE;
+        case '*':
+            return TOK_LABEL;
+        case '"':
+            return TOK_STRING;
+        default:
+            return tok[0] >= '0' && tok[0] <= '9' ? TOK_NUMBER : TOK_WORD;
+    }
+}
+
+namespace {
+
+char answer[NSTRING];  // the answer to a question, or a line read from a buffer
+
+// "@prompt": the prompt evaluated, then an answer read from the keyboard.
+const char* ask(char* rest) {
+    const char* prompt = fixnull(getval(rest));
+    mlwrite("%s", prompt);
+    if (getstring(answer, NSTRING, ctoec('\r')) == ABORT) return nullptr;
+    return answer;
+}
+
+// "#buffer": the rest of the buffer's point line; the point moves to the next line.
+const char* buffer_line(char* rest) {
+    buffer* bp = bfind(fixnull(getval(rest)), FALSE, 0);
+    if (!bp) return nullptr;
+    bool current = bp == curbp;
+    line*& dot = current ? curwp->dot_line : bp->dot_line;
+    int& off = current ? curwp->dot_offset : bp->dot_offset;
+    if (!dot || dot == bp->header) return bytecopy(answer, "<END>", NSTRING - 1);
+    int n = dot->used - off;
+    if (n > NSTRING - 1) n = NSTRING - 1;
+    if (n < 0) n = 0;
+    std::memcpy(answer, ltext(dot) + off, static_cast<size_t>(n));
+    answer[n] = 0;
+    dot = dot->next;
+    off = 0;
+    if (current) curwp->flags |= WIN_MOVE;
+    return answer;
+}
+
+}  // namespace
+
+const char* getval(char* tok) {
+    switch (gettyp(tok)) {
+        case TOK_EMPTY:
+            return "";
+        case TOK_ASK:
+            return ask(tok + 1);
+        case TOK_BUFFER:
+            return buffer_line(tok + 1);
+        case TOK_USER_VAR:
+            return gtusr(tok + 1);
+        case TOK_ENV_VAR:
+            return gtenv(tok + 1);
+        case TOK_FUNCTION:
+            return gtfun(tok + 1);
+        case TOK_DIRECTIVE:
+        case TOK_LABEL:
+            return nullptr;
+        case TOK_STRING:
+            return tok + 1;
+        default:
+            return tok;
+    }
+}
+
+// ---- listing
+
+int desfunc(int, int) {
+    buffer* bp = bfind("Function list", TRUE, BUF_INVISIBLE);
+    if (!bp || bclear(bp) != TRUE) {
+        mlwrite("Can not display function list");
+        return FALSE;
+    }
+    mlwrite("[Building function list]");
+    char text[NSTRING];
+    for (const func& fn : funcs) {
+        text[0] = '&';
+        bytecopy(text + 1, fn.name, NSTRING - 2);
+        if (addline(bp, text) != TRUE) return FALSE;
+    }
+    if (addline(bp, "") != TRUE) return FALSE;
+    wpopup(bp);
+    mlerase();
+    return TRUE;
+}
+
+}  // namespace vexil

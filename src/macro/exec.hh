@@ -1,0 +1,57 @@
+// Command lines of the macro language: the token scanner, the running of one command line
+// with its repeat count, the arguments that prompts take from it, and the two commands that
+// run a command by name or by command line.
+#pragma once
+
+#include "editor.hh"
+
+namespace vexil {
+
+// Puts a variable back to the value it had when the guard was made, however the scope is
+// left, so that nested command lines always find their state as they left it.
+template <class T>
+class scoped_restore {
+   public:
+    explicit scoped_restore(T& ref) : ref_(ref), saved_(ref) {}
+    scoped_restore(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
+    scoped_restore(const scoped_restore&) = delete;
+    scoped_restore& operator=(const scoped_restore&) = delete;
+    ~scoped_restore() { ref_ = saved_; }
+
+   private:
+    T& ref_;
+    T saved_;
+};
+
+// ---- state of the running command line
+extern const char* execstr;  // the rest of the command line being executed, or none
+extern int execlevel;        // skip depth of the conditional directives: 0 runs lines
+extern int cmdstatus;        // status of the last command run from a command line
+extern int macbug;           // the stepper is on ("$debug")
+
+// ---- tokens and arguments
+// Copies the next token of src into dst (at most capacity - 1 characters, always ended) and
+// returns the position after the token and the one delimiter that ended it. Quotes keep
+// their opening quote; a tilde escapes the next character (~n ~r ~l ~t ~b ~f ~e name
+// control characters).
+const char* token(const char* src, char* dst, int capacity);
+// The next argument of the running command line, evaluated, into dst (size bytes); FALSE
+// when the token has no value, TRUE otherwise (an empty or missing argument is empty).
+int cmdline_arg(char* dst, int size);
+// The next argument of the command line, evaluated, into a buffer of NSTRING bytes,
+// whatever clexec says; TRUE, or FALSE when the token has no value.
+int macarg(char* dst);
+
+// ---- running command lines
+// Executes one command line: an optional repeat count, a command or procedure name and the
+// arguments it takes. The command's status, or TRUE at once while lines are being skipped.
+int docmd(const char* cline);
+// Puts the command-line state to its start-up values and fills the hook through which
+// prompts take their answers from the running command line.
+void exec_init();
+
+// ---- commands
+int execcmd(int f, int n);   // "execute-command-line": asks ": " and runs the line
+int namedcmd(int f, int n);  // "execute-named-command": asks ": " with name completion
+
+}  // namespace vexil
