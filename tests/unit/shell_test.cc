@@ -14,6 +14,7 @@
 #include "file_support.hh"
 #include "files/file.hh"
 #include "files/filter.hh"
+#include "macro/exec.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
 
@@ -142,10 +143,7 @@ TEST_F(Shell, ShellCommandShowsEndAndEatsOneKey) {
     EXPECT_EQ(buffer_text(), "q");
     EXPECT_EQ(script.messages.back(), "[End]");
     // From a command line there is no wait: the next key is the command line's own.
-    clexec = TRUE;
-    type("true\r");
-    EXPECT_EQ(spawn(FALSE, 1), TRUE);
-    clexec = FALSE;
+    EXPECT_EQ(docmd("shell-command true"), TRUE);
     EXPECT_EQ(run_keys("r"), TRUE);
     EXPECT_EQ(buffer_text(), "qr");
 }
