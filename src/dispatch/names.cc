@@ -17,10 +17,12 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/filter.hh"
+#include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "files/file.hh"
@@ -16,6 +15,7 @@
 #include "input/input.hh"
 #include "text/arena.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -43,11 +43,18 @@ struct work_file {
     }
 };
 
+// Runs cmd with the terminal handed over; the whole screen is drawn again afterwards.
+int run_program(const char* cmd) {
+    int s = callout(cmd);
+    sgarbf = TRUE;
+    return s;
+}
+
 }  // namespace
 
 int spawncli(int, int) {
     if (restflag) return resterr();
-    return callout(shell_program());
+    return run_program(shell_program());
 }
 
 int spawn(int, int) {
@@ -55,7 +62,7 @@ int spawn(int, int) {
     char cmd[NCMD];
     int s = ask_command("!", cmd);
     if (s != TRUE) return s;
-    s = callout(cmd);
+    s = run_program(cmd);
     if (clexec) return s;
     mlwrite("[End]");
     term.flush();
@@ -92,7 +99,7 @@ int pipecmd(int, int) {
         mlwrite("[Cannot make a work file]");
         return FALSE;
     }
-    if (callout(cmd) != TRUE) return FALSE;
+    if (run_program(cmd) != TRUE) return FALSE;
     if (splitwind(FALSE, 1) != TRUE) return FALSE;
     buffer* bp = bfind("command", TRUE, 0);
     if (!bp || swbuffer(bp) != TRUE) return FALSE;
@@ -208,7 +215,7 @@ int filter(int, int) {
         return FALSE;
     }
     line_chain chain;
-    s = callout(cmd) == TRUE && read_filter_output(out.name, chain) ? TRUE : FALSE;
+    s = run_program(cmd) == TRUE && read_filter_output(out.name, chain) ? TRUE : FALSE;
     if (s == TRUE) s = replace_text(chain);
     update(TRUE);  // the program's traces go now, so that the message below stays
     if (s != TRUE) mlwrite("[Execution failed]");

@@ -15,13 +15,14 @@
 #include <cstring>
 #include <string>
 
-#include "display/display.hh"
-#include "host/unix.hh"
+#include "display/message.hh"
+#include "host/dir.hh"
 #include "text/undo.hh"
 
 namespace vexil {
 
 int (*lock_ask)(const char* question) = nullptr;
+int (*lock_redraw)(int force) = nullptr;
 
 namespace {
 
@@ -189,7 +190,7 @@ const char* undolock(const char* fname) {
 void lckerror(const char* text) {
     const char* why = lock_errno ? std::strerror(lock_errno) : nullptr;
     mlwrite("%s - %s", text, why ? why : "[can not get system error message]");
-    update(TRUE);
+    if (lock_redraw) lock_redraw(TRUE);
 }
 
 int xlock(const char* fname) {

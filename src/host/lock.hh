@@ -9,8 +9,11 @@ namespace vexil {
 
 constexpr int NLOCKS = 256;  // files one editor can hold locks on
 
-// Asks a yes/no question (filled at start-up with the message-line question); TRUE for yes.
+// ---- calls up into the floors above, filled at start-up
+// Asks a yes/no question (the message-line question); TRUE for yes.
 extern int (*lock_ask)(const char* question);
+// Brings the screen up to date, all of it with force (the display's update).
+extern int (*lock_redraw)(int force);
 
 // ---- the lock table
 // Makes sure the editor holds a lock on fname, asking the user when someone else does.
@@ -37,7 +40,8 @@ const char* dolock(const char* fname);
 // Removes the lock file (and the lock directory once it is empty): none on success, else
 // the error text.
 const char* undolock(const char* fname);
-// Shows text, " - " and the system's message for the error that came with it.
+// Shows text, " - " and the system's message for the error that came with it, and
+// redraws the screen.
 void lckerror(const char* text);
 
 }  // namespace vexil

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/display.hh"
+#include "display/message.hh"
 #include "host/lock.hh"
 #include "host/unix.hh"
 
@@ -31,7 +31,6 @@ int callout(const char* cmd) {
         ttclose();
     }
     int status = std::system(cmd);
-    sgarbf = TRUE;
     if (ours) {
         if (term.key_open) term.key_open();
         if (ttopen() != 0) {

@@ -11,9 +11,9 @@
 namespace vexil {
 
 // ---- running programs
-// Runs cmd through the host shell with the terminal given back to it for the time, and
-// marks the screen for a full redraw; TRUE when the shell reported status 0. Ends the
-// process with status 1 when the terminal cannot be taken back.
+// Runs cmd through the host shell with the terminal given back to it for the time; TRUE
+// when the shell reported status 0. Ends the process with status 1 when the terminal
+// cannot be taken back. The screen then needs a full redraw (the caller's sgarbf).
 int callout(const char* cmd);
 // The shell for "i-shell": SHELL, or "/bin/sh" when it is not set.
 const char* shell_program();
