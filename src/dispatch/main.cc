@@ -27,6 +27,9 @@
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
+#include "search/pattern.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
@@ -68,6 +71,7 @@ int edinit(const char* name) {
     random_init();
     word_init();
     kbd_init();
+    search_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
@@ -100,6 +104,7 @@ void edfree() {
     while (bheadp)
         bfree(bheadp);
     kill_free();
+    search_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -170,7 +175,7 @@ int dcline(int argc, char** argv, int firstflag) {
     lterm[0] = 0;
     file_options opt;
     int goto_line = 1, goto_col = 1;
-    bool go = false;
+    bool go = false, search = false;
     buffer* first = nullptr;
     bool names_only = false;  // after "--" every argument is a file name
     for (int i = 1; i < argc; ++i) {
@@ -204,6 +209,13 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'r':
                     restflag = TRUE;
                     break;
+                case 's':
+                    search = true;
+                    bytecopy(pat, arg + 2, NPAT - 1);
+                    setjtable();
+                    mcclear();
+                    rmcclear();
+                    break;
                 default:
                     break;  // other options arrive with the subsystems they drive
             }
@@ -226,9 +238,16 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }
-    if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
+    if (go && search) {
         update(FALSE);
-        mlwrite("[Bogus goto argument]");
+        mlwrite("[Can not search and goto at the same time!]");
+    } else if (go) {
+        if (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE) {
+            update(FALSE);
+            mlwrite("[Bogus goto argument]");
+        }
+    } else if (search && forwhunt(FALSE, 0) != TRUE) {
+        update(FALSE);
     }
     return TRUE;
 }

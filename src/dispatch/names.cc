@@ -17,6 +17,8 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/filter.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
@@ -96,6 +98,8 @@ constexpr name_bind names[] = {
     {"grow-window", enlargewind},
     {"handle-tab", tab},
     {"help", help},
+    {"hunt-backward", backhunt},
+    {"hunt-forward", forwhunt},
     {"i-shell", spawncli},
     {"indent-region", indent_region},
     {"insert-file", insfile},
@@ -131,17 +135,21 @@ constexpr name_bind names[] = {
     {"previous-window", prevwind},
     {"previous-word", backword},
     {"print", writemsg},
+    {"query-replace-string", qreplace},
     {"quick-exit", quickexit},
     {"quote-character", quote},
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"replace-string", sreplace},
     {"resize-window", resize},
     {"restore-window", restwnd},
     {"save-file", filesave},
     {"save-window", savewnd},
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
+    {"search-forward", forwsearch},
+    {"search-reverse", backsearch},
     {"select-buffer", usebuffer},
     {"set", setvar},
     {"set-encryption-key", setekey},

@@ -63,7 +63,9 @@ TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
     EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 3; }));
 
     s.send("\x13");  // ^S reaches the editor instead of stopping the output
-    EXPECT_TRUE(s.wait_for_row(23, "[Key not bound]")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(23, "Search <META>:")) << s.screen();
+    s.send("\x07");
+    EXPECT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
 
     s.send(exit3);
     EXPECT_EQ(s.wait_exit(), 3);
@@ -138,8 +140,8 @@ TEST(Terminal, EscapeThenPauseIsTheMetaPrefix) {
 TEST(Terminal, WithoutClearToEndOfLineMessagesAreBlankedWithSpaces) {
     pty_session s(with("vexil-noeol"));
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
-    s.send("\x13");
-    ASSERT_TRUE(s.wait_for_row(23, "[Key not bound]")) << s.screen();
+    s.send("\x13\x07");
+    ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("xy");
     ASSERT_TRUE(s.wait_for_row(0, "xy")) << s.screen();
     EXPECT_TRUE(s.wait_for_row(23, "")) << s.screen();
