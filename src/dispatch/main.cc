@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
 #include "edit/abbrev.hh"
@@ -21,6 +22,8 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/lock.hh"
+#include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
@@ -40,6 +43,15 @@ namespace vexil {
 
 // ---- start-up
 
+// Enciphers a CRYPT buffer's rescue file with the buffer's key, as saving it would.
+static void rescue_encipher(buffer* bp, char* text, long len) {
+    if (!text) {
+        crypt_prime(bp->crypt_key);
+        return;
+    }
+    ecrypt(text, len);
+}
+
 // Fills the hooks through which the lower floors call up into the higher ones.
 static void connect_floors() {
     run_binding = execkey;
@@ -48,6 +60,9 @@ static void connect_floors() {
     pop_key = tgetc;
     screen_reply = mlreply;
     key_from_text = stock;
+    lock_ask = mlyesno;
+    lock_redraw = update;
+    rescue_cipher = rescue_encipher;
 }
 
 int edinit(const char* name) {
@@ -57,6 +72,7 @@ int edinit(const char* name) {
     initkeys();
     random_init();
     word_init();
+    kbd_init();
     search_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
@@ -454,6 +470,14 @@ int quit(int f, int n) {
             return s;
         }
     }
+    if (lockrel() != TRUE) {
+        // The lock error stays readable on the terminal after the editor is gone.
+        term.put_char('\n');
+        term.put_char('\r');
+        term.flush();
+        if (term.key_close) term.key_close();
+        if (term.close) term.close();
+    }
     meexit(f ? n : 0);
     mlerase();
     return TRUE;
@@ -578,6 +602,7 @@ int vexil_main(int argc, char** argv) {
         status = editloop();
     }
     eexitflag = TRUE;
+    lock_release_quiet();  // every way out gives the locks back
     vttidy();
     return status;
 }

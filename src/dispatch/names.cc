@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
@@ -17,6 +18,7 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "files/filter.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
 #include "input/input.hh"
@@ -38,6 +40,7 @@ constexpr name_bind names[] = {
     {"append-file", fileapp},
     {"apropos", apro},
     {"backward-character", backchar},
+    {"begin-macro", ctlxlp},
     {"beginning-of-file", gotobob},
     {"beginning-of-line", gotobol},
     {"bind-to-key", bindtokey},
@@ -81,15 +84,19 @@ constexpr name_bind names[] = {
     {"describe-variables", desvars},
     {"detab-region", detab},
     {"display", dispvar},
+    {"end-macro", ctlxrp},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
     {"entab-region", entab},
     {"exchange-point-and-mark", swapmark},
     {"execute-command-line", execcmd},
+    {"execute-macro", ctlxe},
     {"execute-named-command", namedcmd},
+    {"execute-program", execprg},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
+    {"filter-buffer", filter},
     {"find-file", filefind},
     {"find-screen", find_screen},
     {"forward-character", forwchar},
@@ -102,6 +109,7 @@ constexpr name_bind names[] = {
     {"help", help},
     {"hunt-backward", backhunt},
     {"hunt-forward", forwhunt},
+    {"i-shell", spawncli},
     {"indent-region", indent_region},
     {"insert-abbrevs", ins_abbrevs},
     {"insert-file", insfile},
@@ -131,6 +139,7 @@ constexpr name_bind names[] = {
     {"nop", nullproc},
     {"open-line", openline},
     {"overwrite-string", ovstring},
+    {"pipe-command", pipecmd},
     {"pop-buffer", popbuffer},
     {"previous-line", backline},
     {"previous-page", backpage},
@@ -158,6 +167,7 @@ constexpr name_bind names[] = {
     {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
+    {"shell-command", spawn},
     {"show-files", showfiles},
     {"shrink-window", shrinkwind},
     {"split-current-window", splitwind},

@@ -692,7 +692,8 @@ static void done_with(window* wp) {
 
 int update(int force) {
     if (!curwp || !vscreen) return TRUE;
-    if (!force && typahead()) return TRUE;
+    // While a keyboard macro plays, only forced updates draw: the replay shows at its end.
+    if (!force && (kbdmode == 1 || typahead())) return TRUE;
     for (window* wp = wheadp; wp; wp = wp->next) {
         if (!wp->flags) continue;
         reframe(wp);

@@ -18,6 +18,7 @@
 #include "files/crypt.hh"
 #include "files/fileio.hh"
 #include "host/dir.hh"
+#include "host/lock.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/arena.hh"
@@ -198,8 +199,8 @@ int getfile(const char* fname, int lock) {
 int readin(const char* fname, int lock) {
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
-    (void)lock;  // the lock check arrives with file locking
     force_read = FALSE;
+    if (lock && lockchk(name) == ABORT) force_read = TRUE;  // read all the same, for viewing
     int s = bclear(curbp);
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
