@@ -11,8 +11,10 @@
 #include <initializer_list>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
@@ -21,45 +23,62 @@
 #include "files/file.hh"
 #include "files/fileio.hh"
 #include "host/keyboard.hh"
+#include "host/lock.hh"
+#include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
+#include "search/pattern.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
 
-// ---- text helpers
-
-char* bytecopy(char* dst, const char* src, int max) {
-    int i = 0;
-    for (; i < max && src[i]; ++i)
-        dst[i] = src[i];
-    dst[i] = 0;
-    return dst;
-}
-
-char* copystr(const char* s) {
-    size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(room(n));
-    if (p) std::memcpy(p, s, n);
-    return p;
-}
-
 // ---- start-up
 
+// Enciphers a CRYPT buffer's rescue file with the buffer's key, as saving it would.
+static void rescue_encipher(buffer* bp, char* text, long len) {
+    if (!text) {
+        crypt_prime(bp->crypt_key);
+        return;
+    }
+    ecrypt(text, len);
+}
+
+// Fills the hooks through which the lower floors call up into the higher ones.
+static void connect_floors() {
+    run_binding = execkey;
+    read_buffer_file = readin;
+    drop_bindings = unbind_buf;
+    pop_key = tgetc;
+    screen_reply = mlreply;
+    key_from_text = stock;
+    lock_ask = mlyesno;
+    lock_redraw = update;
+    rescue_cipher = rescue_encipher;
+}
+
 int edinit(const char* name) {
+    connect_floors();
     kill_init();
     basic_init();
     initkeys();
     random_init();
     word_init();
+    kbd_init();
+    search_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
+    ab_init();
 
     buffer* bp = bfind(name, TRUE, 0);
     blistp = bfind("[Buffers]", TRUE, BUF_INVISIBLE);
@@ -89,6 +108,8 @@ void edfree() {
     while (bheadp)
         bfree(bheadp);
     kill_free();
+    ab_clean();
+    search_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -159,7 +180,7 @@ int dcline(int argc, char** argv, int firstflag) {
     lterm[0] = 0;
     file_options opt;
     int goto_line = 1, goto_col = 1;
-    bool go = false;
+    bool go = false, search = false;
     buffer* first = nullptr;
     bool names_only = false;  // after "--" every argument is a file name
     for (int i = 1; i < argc; ++i) {
@@ -193,6 +214,13 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'r':
                     restflag = TRUE;
                     break;
+                case 's':
+                    search = true;
+                    bytecopy(pat, arg + 2, NPAT - 1);
+                    setjtable();
+                    mcclear();
+                    rmcclear();
+                    break;
                 default:
                     break;  // other options arrive with the subsystems they drive
             }
@@ -215,9 +243,16 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }
-    if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
+    if (go && search) {
         update(FALSE);
-        mlwrite("[Bogus goto argument]");
+        mlwrite("[Can not search and goto at the same time!]");
+    } else if (go) {
+        if (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE) {
+            update(FALSE);
+            mlwrite("[Bogus goto argument]");
+        }
+    } else if (search && forwhunt(FALSE, 0) != TRUE) {
+        update(FALSE);
     }
     return TRUE;
 }
@@ -363,6 +398,19 @@ static void remove_under() {
     ldelete(lnext(curwp->dot_line, curwp->dot_offset) - curwp->dot_offset, FALSE);
 }
 
+// A typed word character joins the abbreviations' typed word, whole when it is a UTF-8
+// sequence (its first byte decides); any other typed key first expands the word.
+static void abbrev_typed(int key) {
+    char seq[4] = {static_cast<char>(key & 0xFF)};
+    int len = is_char_key(key) ? key_bytes(key, seq) : 1;
+    if (!isinword(static_cast<unsigned char>(seq[0]))) {
+        ab_expand();
+        return;
+    }
+    for (int i = 0; i < len; ++i)
+        ab_save(static_cast<unsigned char>(seq[i]));
+}
+
 int execute(int key, int f, int n) {
     if (key == KEY_PASTE) {
         thisflag = 0;
@@ -371,6 +419,7 @@ int execute(int key, int f, int n) {
         return status;
     }
     if (const keybinding* kp = getbind(key)) {
+        ab_expand();
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
         thisflag = 0;
         int status = execkey(kp, f, n);
@@ -381,6 +430,7 @@ int execute(int key, int f, int n) {
     // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
     bool wide = is_char_key(key);
     int ch = key & 0xFF;
+    abbrev_typed(key);
     if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
         execkey(&wraphook, FALSE, 1);
@@ -407,6 +457,7 @@ int execute(int key, int f, int n) {
         }
     }
     if (n > 0 && status == TRUE) status = insert_typed(n, seq, len);
+    if ((curbp->modes & MDABBR) && ab_quick && ab_lookup(ab_word)) ab_expand();
     if (!wide && (curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     if ((curbp->modes & MDASAVE) && --gacount <= 0) {
         upscreen(FALSE, 0);
@@ -419,13 +470,6 @@ int execute(int key, int f, int n) {
 
 // ---- leaving
 
-int meexit(int status) {
-    eexitflag = TRUE;
-    gflags |= 0x4;
-    eexitval = status;
-    return TRUE;
-}
-
 int quit(int f, int n) {
     if (f == FALSE && anycb()) {
         int s = mlyesno("Modified buffers exist. Leave anyway");
@@ -433,6 +477,14 @@ int quit(int f, int n) {
             mlerase();
             return s;
         }
+    }
+    if (lockrel() != TRUE) {
+        // The lock error stays readable on the terminal after the editor is gone.
+        term.put_char('\n');
+        term.put_char('\r');
+        term.flush();
+        if (term.key_close) term.key_close();
+        if (term.close) term.close();
     }
     meexit(f ? n : 0);
     mlerase();
@@ -457,39 +509,7 @@ int quickexit(int f, int n) {
     return TRUE;
 }
 
-int ctrlg(int, int) {
-    term.beep();
-    mlwrite("[Aborted]");
-    return ABORT;
-}
-
-int rdonly() {
-    term.beep();
-    mlwrite("[Key illegal in VIEW mode]");
-    return FALSE;
-}
-
-int resterr() {
-    term.beep();
-    mlwrite("[That command is RESTRICTED]");
-    return FALSE;
-}
-
 int nullproc(int, int) { return TRUE; }
-
-int meta(int f, int n) {
-    prefix |= META;
-    prenum = n;
-    predef = f;
-    return TRUE;
-}
-
-int cex(int f, int n) {
-    prefix |= CTLX;
-    prenum = n;
-    predef = f;
-    return TRUE;
-}
 
 int unarg(int, int) { return TRUE; }
 
@@ -590,6 +610,7 @@ int vexil_main(int argc, char** argv) {
         status = editloop();
     }
     eexitflag = TRUE;
+    lock_release_quiet();  // every way out gives the locks back
     vttidy();
     return status;
 }

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "display/display.hh"
+#include "display/message.hh"
 #include "editor.hh"
 #include "host/unix.hh"
 #include "text/undo.hh"

@@ -42,6 +42,7 @@ int ttopen();
 // Ends paste marking and gives the user's screen back (when they were taken), sends the reset
 // string and restores the modes found; 0, or -1.
 int ttclose();
+int ttactive();  // TRUE while the driver holds the real terminal (not a test's)
 
 // ---- input, for the key-sequence cooker
 int grabwait();    // a byte, blocking; -1 when interrupted by a size change
@@ -49,9 +50,13 @@ int grabnowait();  // a byte within half a second; 255 on timeout or a size chan
 // Up to max bytes that are ready, waiting at most tenths of a second for the first; the
 // count, 0 on timeout or at the end of input.
 int grabbulk(char* buf, int max, int tenths);
-int qin(int code);             // appends code to the input queue; beeps and drops it when full
-int qrep(int code);            // empties the queue and appends code
-int typahead();                // non-zero when input is waiting (queued, or ready at the terminal)
+int qin(int code);   // appends code to the input queue; beeps and drops it when full
+int qrep(int code);  // empties the queue and appends code
+int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)
+// TRUE when the abort key has been typed, for work that runs long between keys: the bytes
+// waiting at the terminal join the input queue, and the abort key goes from it together
+// with the keys typed before it; other keys stay queued in order.
+int abort_waiting();
 void putpad(const char* str);  // a capability string with its padding; none sends nothing
 
 // ---- cursor motion: the driver follows the cursor over its own output and moves it with
@@ -81,20 +86,15 @@ void winch_changed(int sig);  // the window-size signal's handler: sets winch_fl
 // A size that cannot be read, or is below the smallest usable one, keeps the old size.
 void winch_new_size();
 
-}  // namespace vexil
-
-// ==== Directory enumeration and the clock (kept apart from the terminal driver above)
-
-namespace vexil {
-
-// Starts enumerating the directory part of name (up to its last '/', or "./" when it has
-// none) and returns the first entry, or none. Each entry is that directory part followed by
-// the entry's name, with '/' after a directory; the text is overwritten by the next call.
-const char* getffile(const char* name);
-// The next entry of the enumeration getffile started, or none at its end.
-const char* getnfile();
-// The current local time as the 24-character date text ("Thu Mar  5 14:03:09 2026"), in a
-// static buffer valid until the next call.
-const char* timeset();
+// ---- calls up into the floors above, filled at start-up
+// Rebuilds the display for rows x cols: screen images, one window, a cleared terminal;
+// FALSE keeps the old size (the display's, set by vtinit).
+extern int (*adopt_size)(int rows, int cols);
+// Adopts a size change noticed while waiting for a key and redraws at once, the message
+// shown before written again (the display's, set by vtinit).
+extern void (*show_new_size)();
+// The key code of a key's text form, for "KEYMAP" (the binding module's stock, set by
+// edinit); the text may be changed in place.
+extern int (*key_from_text)(char* text);
 
 }  // namespace vexil

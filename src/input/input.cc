@@ -11,19 +11,27 @@
 #include <vector>
 
 #include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "edit/char.hh"
+#include "host/dir.hh"
 #include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
 
+int (*kbd_replay)() = nullptr;
+void (*kbd_record)(int c) = nullptr;
+
 int tgetc() {
+    if (kbdmode == 1 && kbd_replay) {
+        int r = kbd_replay();
+        if (r >= 0) return r;
+    }
     int c;
     if (cpending) {
         cpending = FALSE;
@@ -32,6 +40,7 @@ int tgetc() {
         c = term.get_char();
     }
     lastkey = c;
+    if (kbdmode == 2 && kbd_record) kbd_record(c);
     return c;
 }
 
@@ -125,6 +134,20 @@ int getcmd() {
         return (c & ~0xFF) | low | flag;
     }
     return key;
+}
+
+int meta(int f, int n) {
+    prefix |= META;
+    prenum = n;
+    predef = f;
+    return TRUE;
+}
+
+int cex(int f, int n) {
+    prefix |= CTLX;
+    prenum = n;
+    predef = f;
+    return TRUE;
 }
 
 int ectoc(int c) {

@@ -7,12 +7,21 @@
 namespace vexil {
 
 // ---- key reading
-// One raw character: the pushed-back one, or the terminal's next.
+// One raw character: a replayed one while a keyboard macro plays, else the pushed-back one
+// or the terminal's next (recorded while a keyboard macro is being recorded).
 int tgetc();
+// Keyboard macros reach key reading through these, filled at start-up: the next replayed
+// character, or -1 once the replays are over; and the store for a character read.
+extern int (*kbd_replay)();
+extern void (*kbd_record)(int c);
 // One key code: extended keys and control characters folded in.
 int get_key();
 // One key; a meta-prefix or ctlx-prefix key joins with the key after it.
 int getcmd();
+// The prefix commands: they leave their bits in prefix for the key after them, with the
+// argument they were given in prenum and predef; TRUE.
+int meta(int f, int n);  // "meta-prefix"
+int cex(int f, int n);   // "ctlx-prefix"
 
 // ---- key codes and characters
 int ectoc(int c);  // key code to character
