@@ -373,6 +373,23 @@ int ttgetc() {
     return c;
 }
 
+int ttabort(int c) {
+    if (!driver_open) return 0;
+    int ready = 0;
+    // Only what has arrived is cooked, so no read waits for a key; a sequence cut short
+    // waits at most the sequence timeout.
+    while (inbuft < static_cast<int>(inbuf.size()) && ioctl(0, FIONREAD, &ready) == 0 && ready > 0)
+        cook();
+    for (int i = inbufh; i < inbuft; ++i) {
+        if (inbuf[static_cast<size_t>(i)] != c) continue;
+        for (int k = i; k + 1 < inbuft; ++k)
+            inbuf[static_cast<size_t>(k)] = inbuf[static_cast<size_t>(k) + 1];
+        if (--inbuft == inbufh) inbufh = inbuft = 0;
+        return 1;
+    }
+    return 0;
+}
+
 int typahead() {
     if (inbufh != inbuft) return 1;
     if (!driver_open) return 0;

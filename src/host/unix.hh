@@ -39,11 +39,14 @@ int ttopen();   // saves the modes found and enters raw mode; 0, or -1 on failur
 int ttclose();  // sends the reset string and restores the modes found; 0, or -1
 
 // ---- input, for the key-sequence cooker
-int grabwait();                // a byte, blocking; -1 when interrupted by a size change
-int grabnowait();              // a byte within half a second; 255 on timeout or a size change
-int qin(int code);             // appends code to the input queue; beeps and drops it when full
-int qrep(int code);            // empties the queue and appends code
-int typahead();                // non-zero when input is waiting (queued, or ready at the terminal)
+int grabwait();      // a byte, blocking; -1 when interrupted by a size change
+int grabnowait();    // a byte within half a second; 255 on timeout or a size change
+int qin(int code);   // appends code to the input queue; beeps and drops it when full
+int qrep(int code);  // empties the queue and appends code
+int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)
+// Without waiting: non-zero when the character c is among the keys typed so far, which is
+// then taken out of the queue; every other key typed stays queued in its order.
+int ttabort(int c);
 void putpad(const char* str);  // a capability string with its padding; none sends nothing
 
 // ---- cursor motion: the driver follows the cursor over its own output and moves it with
