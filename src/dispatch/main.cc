@@ -3,6 +3,7 @@
 
 #include <array>
 #include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
@@ -20,41 +22,57 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/lock.hh"
+#include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
+#include "search/pattern.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
-// ---- text helpers
-
-char* bytecopy(char* dst, const char* src, int max) {
-    int i = 0;
-    for (; i < max && src[i]; ++i)
-        dst[i] = src[i];
-    dst[i] = 0;
-    return dst;
-}
-
-char* copystr(const char* s) {
-    size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(room(n));
-    if (p) std::memcpy(p, s, n);
-    return p;
-}
-
 // ---- start-up
 
+// Enciphers a CRYPT buffer's rescue file with the buffer's key, as saving it would.
+static void rescue_encipher(buffer* bp, char* text, long len) {
+    if (!text) {
+        crypt_prime(bp->crypt_key);
+        return;
+    }
+    ecrypt(text, len);
+}
+
+// Fills the hooks through which the lower floors call up into the higher ones.
+static void connect_floors() {
+    run_binding = execkey;
+    read_buffer_file = readin;
+    drop_bindings = unbind_buf;
+    pop_key = tgetc;
+    key_from_text = stock;
+    lock_ask = mlyesno;
+    lock_redraw = update;
+    rescue_cipher = rescue_encipher;
+}
+
 int edinit(const char* name) {
+    connect_floors();
     kill_init();
     basic_init();
     initkeys();
     random_init();
     word_init();
+    kbd_init();
+    search_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
@@ -87,6 +105,7 @@ void edfree() {
     while (bheadp)
         bfree(bheadp);
     kill_free();
+    search_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -173,7 +192,7 @@ int dcline(int argc, char** argv, int firstflag) {
     lterm[0] = 0;
     file_options opt;
     int goto_line = 1, goto_col = 1;
-    bool go = false;
+    bool go = false, search = false;
     buffer* first = nullptr;
     bool errfile = false, started = false;
     bool names_only = false;  // after "--" every argument is a file name
@@ -214,6 +233,13 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'i':
                     if (set_option_var(arg + 2, i + 1 < argc ? argv[i + 1] : nullptr)) ++i;
                     break;
+                case 's':
+                    search = true;
+                    bytecopy(pat, arg + 2, NPAT - 1);
+                    setjtable();
+                    mcclear();
+                    rmcclear();
+                    break;
                 default:
                     break;  // other options arrive with the subsystems they drive
             }
@@ -240,9 +266,16 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }
-    if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
+    if (go && search) {
         update(FALSE);
-        mlwrite("[Bogus goto argument]");
+        mlwrite("[Can not search and goto at the same time!]");
+    } else if (go) {
+        if (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE) {
+            update(FALSE);
+            mlwrite("[Bogus goto argument]");
+        }
+    } else if (search && forwhunt(FALSE, 0) != TRUE) {
+        update(FALSE);
     }
     return TRUE;
 }
@@ -292,6 +325,7 @@ int editloop() {
         }
         int f = FALSE, n = 1;
 
+        if (prefix && is_char_key(key)) key = lead_byte(key);  // a prefixed letter: unbound
         if (prefix) {
             int c = key & 0xFF;
             if (is_lower(c)) key = (key & ~0xFF) | upperc(c);
@@ -361,13 +395,29 @@ int editloop() {
 
 int last_command_status() { return command_status; }
 
-// Inserts n typed characters; in C mode a closing brace lines up and '#' goes to column 0.
-static int insert_typed(int n, int ch) {
-    if (curbp->modes & MDCMOD) {
-        if (ch == '}') return insbrace(n, ch);
-        if (ch == '#') return inspound();
+// Inserts n typed characters (each the len bytes at seq); in C mode a closing brace lines
+// up and '#' goes to column 0.
+static int insert_typed(int n, const char* seq, int len) {
+    if (len == 1 && (curbp->modes & MDCMOD)) {
+        if (seq[0] == '}') return insbrace(n, '}');
+        if (seq[0] == '#') return inspound();
     }
-    return linsert(n, ch);
+    return linsert_chars(n, seq, len);
+}
+
+// Over the character at the point, in OVER or REP mode: TRUE when the typed one replaces
+// it (in OVER mode a tab stays until the typing reaches its last column).
+static bool replaces_under() {
+    int under = lgetc(curwp->dot_line, curwp->dot_offset);
+    if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' && tabsize != 0)
+        return getccol(FALSE) % tabsize == tabsize - 1;
+    return true;
+}
+
+// Takes the character at the point out, before the typed one replaces it.
+static void remove_under() {
+    undo_insert(CPOS, 0, nullptr);
+    ldelete(lnext(curwp->dot_line, curwp->dot_offset) - curwp->dot_offset, FALSE);
 }
 
 int execute(int key, int f, int n) {
@@ -379,11 +429,13 @@ int execute(int key, int f, int n) {
         return status;
     }
 
+    // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
+    bool wide = is_char_key(key);
     int ch = key & 0xFF;
-    if (key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
+    if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
         execkey(&wraphook, FALSE, 1);
-    if (key < 0x20 || key > 0xFF) {
+    if (!wide && (key < 0x20 || key > 0xFF)) {
         term.beep();
         mlwrite("[Key not bound]");
         lastflag = 0;
@@ -395,25 +447,18 @@ int execute(int key, int f, int n) {
     }
 
     thisflag = 0;
+    char seq[4];
+    int len = key_bytes(key, seq);
     int status = TRUE;
     if ((curbp->modes & (MDOVER | MDREPL)) && curwp->dot_offset < curwp->dot_line->used) {
         while (n > 0 && curwp->dot_offset < curwp->dot_line->used && status == TRUE) {
-            line* lp = curwp->dot_line;
-            int under = lgetc(lp, curwp->dot_offset);
-            bool replace = true;
-            if ((curbp->modes & MDOVER) && !(curbp->modes & MDREPL) && under == '\t' &&
-                tabsize != 0)
-                replace = getccol(FALSE) % tabsize == tabsize - 1;
-            if (replace) {
-                undo_insert(CPOS, 0, nullptr);
-                ldelete(1, FALSE);
-            }
-            status = insert_typed(1, ch);
+            if (replaces_under()) remove_under();
+            status = insert_typed(1, seq, len);
             --n;
         }
     }
-    if (n > 0 && status == TRUE) status = insert_typed(n, ch);
-    if ((curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
+    if (n > 0 && status == TRUE) status = insert_typed(n, seq, len);
+    if (!wide && (curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     if ((curbp->modes & MDASAVE) && --gacount <= 0) {
         upscreen(FALSE, 0);
         filesave(FALSE, 0);
@@ -425,13 +470,6 @@ int execute(int key, int f, int n) {
 
 // ---- leaving
 
-int meexit(int status) {
-    eexitflag = TRUE;
-    gflags |= 0x4;
-    eexitval = status;
-    return TRUE;
-}
-
 int quit(int f, int n) {
     if (f == FALSE && anycb()) {
         int s = mlyesno("Modified buffers exist. Leave anyway");
@@ -439,6 +477,14 @@ int quit(int f, int n) {
             mlerase();
             return s;
         }
+    }
+    if (lockrel() != TRUE) {
+        // The lock error stays readable on the terminal after the editor is gone.
+        term.put_char('\n');
+        term.put_char('\r');
+        term.flush();
+        if (term.key_close) term.key_close();
+        if (term.close) term.close();
     }
     meexit(f ? n : 0);
     mlerase();
@@ -463,39 +509,7 @@ int quickexit(int f, int n) {
     return TRUE;
 }
 
-int ctrlg(int, int) {
-    term.beep();
-    mlwrite("[Aborted]");
-    return ABORT;
-}
-
-int rdonly() {
-    term.beep();
-    mlwrite("[Key illegal in VIEW mode]");
-    return FALSE;
-}
-
-int resterr() {
-    term.beep();
-    mlwrite("[That command is RESTRICTED]");
-    return FALSE;
-}
-
 int nullproc(int, int) { return TRUE; }
-
-int meta(int f, int n) {
-    prefix |= META;
-    prenum = n;
-    predef = f;
-    return TRUE;
-}
-
-int cex(int f, int n) {
-    prefix |= CTLX;
-    prenum = n;
-    predef = f;
-    return TRUE;
-}
 
 int unarg(int, int) { return TRUE; }
 
@@ -569,6 +583,9 @@ int vexil_main(int argc, char** argv) {
     bheadp = nullptr;
     int status = 0;
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of killing us
+    // The locale says what a character is: a UTF-8 sequence, or a byte.
+    std::setlocale(LC_CTYPE, "");
+    charset_init();
     termcap_install();
     vtinit();
     if (!eexitflag) {
@@ -593,6 +610,7 @@ int vexil_main(int argc, char** argv) {
         status = editloop();
     }
     eexitflag = TRUE;
+    lock_release_quiet();  // every way out gives the locks back
     vttidy();
     return status;
 }

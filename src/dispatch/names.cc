@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
@@ -15,10 +16,15 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "files/filter.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
+#include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -31,6 +37,7 @@ constexpr name_bind names[] = {
     {"append-file", fileapp},
     {"apropos", apro},
     {"backward-character", backchar},
+    {"begin-macro", ctlxlp},
     {"beginning-of-file", gotobob},
     {"beginning-of-line", gotobol},
     {"bind-to-key", bindtokey},
@@ -69,6 +76,7 @@ constexpr name_bind names[] = {
     {"describe-variables", desvars},
     {"detab-region", detab},
     {"display", dispvar},
+    {"end-macro", ctlxrp},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
@@ -77,10 +85,13 @@ constexpr name_bind names[] = {
     {"execute-buffer", execbuf},
     {"execute-command-line", execcmd},
     {"execute-file", execfile},
+    {"execute-macro", ctlxe},
     {"execute-named-command", namedcmd},
     {"execute-procedure", execproc},
+    {"execute-program", execprg},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
+    {"filter-buffer", filter},
     {"find-file", filefind},
     {"forward-character", forwchar},
     {"global", global_var},
@@ -90,6 +101,9 @@ constexpr name_bind names[] = {
     {"grow-window", enlargewind},
     {"handle-tab", tab},
     {"help", help},
+    {"hunt-backward", backhunt},
+    {"hunt-forward", forwhunt},
+    {"i-shell", spawncli},
     {"indent-region", indent_region},
     {"insert-file", insfile},
     {"insert-space", insspace},
@@ -117,6 +131,7 @@ constexpr name_bind names[] = {
     {"nop", nullproc},
     {"open-line", openline},
     {"overwrite-string", ovstring},
+    {"pipe-command", pipecmd},
     {"pop-buffer", popbuffer},
     {"previous-line", backline},
     {"previous-page", backpage},
@@ -124,11 +139,13 @@ constexpr name_bind names[] = {
     {"previous-window", prevwind},
     {"previous-word", backword},
     {"print", writemsg},
+    {"query-replace-string", qreplace},
     {"quick-exit", quickexit},
     {"quote-character", quote},
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"replace-string", sreplace},
     {"resize-window", resize},
     {"restore-window", restwnd},
     {"run", execproc},
@@ -136,10 +153,13 @@ constexpr name_bind names[] = {
     {"save-window", savewnd},
     {"scroll-next-down", nextdown},
     {"scroll-next-up", nextup},
+    {"search-forward", forwsearch},
+    {"search-reverse", backsearch},
     {"select-buffer", usebuffer},
     {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
+    {"shell-command", spawn},
     {"show-files", showfiles},
     {"shrink-window", shrinkwind},
     {"source", execfile},

@@ -16,6 +16,7 @@
 #include "files/fileio.hh"
 #include "macro/exec.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 
 #ifndef VEXIL_RELATIVE_DATADIR
 #define VEXIL_RELATIVE_DATADIR "../share/vexil"

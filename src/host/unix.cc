@@ -16,12 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
-#include "display/display.hh"
-#include "display/window.hh"
 #include "editor.hh"
 #include "host/keyboard.hh"
+#include "host/shell.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -125,25 +123,6 @@ static void syserr(const char* what) {
     std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
 }
 
-// A signal that ends the process gives the terminal back first, then takes its course.
-static void restore_and_die(int sig) {
-    tcsetattr(0, TCSANOW, &oldterm);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-// Catches the signals that end the process, except those ignored from the start (nohup).
-static void catch_termination() {
-    for (int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        struct sigaction sa {};
-        sa.sa_handler = restore_and_die;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
-}
-
 int ttopen() {
     bytecopy(os, "UNIX", sizeof os - 1);
     if (tcgetattr(0, &oldterm) < 0) {
@@ -151,7 +130,7 @@ int ttopen() {
         return -1;
     }
     modes_saved = true;
-    catch_termination();
+    catch_rescue_signals();
     curterm = oldterm;
     curterm.c_iflag &= ~(INLCR | IGNCR | ICRNL);
     // Output flow control off too: ^S and ^Q are editing keys, not terminal pauses.
@@ -323,10 +302,12 @@ static void read_timing(int vmin, int vtime) {
 }
 
 // The terminal is gone (a blocking read saw the end of input): reading again would spin, so
-// the terminal is put back as it was found and the process ends; nothing is saved.
-[[noreturn]] static void hangup() {
-    ttclose();
-    std::_Exit(0);
+// the changed buffers are rescued and the process ends.
+[[noreturn]] static void hangup() { rescue_exit(0); }
+
+// A signal asked the editor to end while it waited for a key.
+static void rescue_if_asked() {
+    if (rescue_signal) rescue_exit(rescue_signal);
 }
 
 int grabwait() {
@@ -336,6 +317,7 @@ int grabwait() {
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
         if (r == 0) hangup();
+        rescue_if_asked();
         if (winch_flag) return -1;
         if (errno != EINTR && errno != EAGAIN) hangup();
     }
@@ -347,23 +329,19 @@ int grabnowait() {
         unsigned char c;
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
+        rescue_if_asked();
         if (r == 0 || winch_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;
     }
 }
 
 int ttgetc() {
+    rescue_if_asked();
     ttflush();
     while (inbufh == inbuft) {
         if (winch_flag) {
-            // The size changed while waiting for a key: show the new size at once. A prompt
-            // being answered (or any message) is written again after the full redraw.
-            char shown[NSTRING];
-            bool message = mpresf;
-            bytecopy(shown, lastmesg, NSTRING - 1);
-            winch_new_size();
-            update(TRUE);
-            if (message) mlforce(shown);
+            // The size changed while waiting for a key: the display shows it at once.
+            show_new_size();
             continue;
         }
         cook();
@@ -389,6 +367,8 @@ int ttabort(int c) {
     }
     return 0;
 }
+
+int ttactive() { return driver_open ? TRUE : FALSE; }
 
 int typahead() {
     if (inbufh != inbuft) return 1;
@@ -842,7 +822,7 @@ int spal(const char* cmd) {
     int len = static_cast<int>(space - word);
     bytecopy(first, word, len < NSTRING - 1 ? len : NSTRING - 1);
     if (keymap) {
-        addkey(rest, stock(first));
+        addkey(rest, key_from_text(first));
         return 0;
     }
     char* end = nullptr;
@@ -859,6 +839,10 @@ int spal(const char* cmd) {
 
 // ---- size changes
 
+int (*adopt_size)(int rows, int cols) = nullptr;
+void (*show_new_size)() = nullptr;
+int (*key_from_text)(char* text) = nullptr;
+
 void winch_changed(int) { winch_flag = 1; }
 
 void winch_new_size() {
@@ -867,86 +851,17 @@ void winch_new_size() {
     if (ioctl(0, TIOCGWINSZ, &ws) < 0) return;
     // Below the size the terminal is accepted at, the windows would have no rows at all.
     if (ws.ws_row < 4 || ws.ws_col < 3) return;
-    if (!winch_vtresize(ws.ws_row, ws.ws_col)) return;
+    // The cursor motions that the display sends while it adopts the size are planned for it.
+    int old_lines = screen_lines, old_cols = screen_cols;
+    bool old_edge = edge_known;
     screen_lines = ws.ws_row;
     screen_cols = ws.ws_col;
     edge_known = true;
-    if (first_screen) {
-        first_screen->nrows = term.nrows;
-        first_screen->ncols = term.ncols;
+    if (!adopt_size(ws.ws_row, ws.ws_col)) {
+        screen_lines = old_lines;
+        screen_cols = old_cols;
+        edge_known = old_edge;
     }
-    if (curwp) onlywind(FALSE, 1);
-    movecursor(0, 0);
-    term.erase_eop();
-    mpresf = FALSE;
-}
-
-}  // namespace vexil
-
-// ==== Directory enumeration and the clock (kept apart from the terminal driver above)
-
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cstring>
-#include <ctime>
-#include <memory>
-
-#include "editor.hh"
-
-namespace vexil {
-
-namespace {
-
-struct dir_closer {
-    void operator()(DIR* d) const { closedir(d); }
-};
-std::unique_ptr<DIR, dir_closer> dirptr;  // the open enumeration; one at a time
-char path[NFILEN];                        // the directory part of the name being completed
-char rbuf[NFILEN];                        // the last entry returned: path + entry name
-size_t nameptr;                           // where entry names go in rbuf
-
-}  // namespace
-
-const char* getffile(const char* name) {
-    std::strncpy(path, name, NFILEN - 1);
-    path[NFILEN - 1] = 0;
-    char* slash = std::strrchr(path, '/');
-    if (slash)
-        slash[1] = 0;
-    else
-        path[0] = 0;
-    dirptr.reset(opendir(path[0] ? path : "./"));
-    if (!dirptr) return nullptr;
-    std::strcpy(rbuf, path);
-    nameptr = std::strlen(rbuf);
-    return getnfile();
-}
-
-const char* getnfile() {
-    if (!dirptr) return nullptr;
-    while (dirent* dp = readdir(dirptr.get())) {
-        size_t len = std::strlen(dp->d_name);
-        // Room for the name, a '/' and the terminator; a longer path is not offered.
-        if (nameptr + len + 2 > sizeof rbuf) continue;
-        std::memcpy(rbuf + nameptr, dp->d_name, len + 1);
-        struct stat st;
-        if (stat(rbuf, &st) != 0) continue;
-        // FIFOs and character devices are no files to edit; sockets and block devices
-        // share a type bit with regular files and directories and are kept.
-        if ((st.st_mode & 0xC000) == 0) continue;
-        if (S_ISDIR(st.st_mode)) std::strcpy(rbuf + nameptr + len, "/");
-        return rbuf;
-    }
-    return nullptr;
-}
-
-const char* timeset() {
-    static char text[32];  // ctime_r asks for at least 26 bytes
-    std::time_t now = std::time(nullptr);
-    if (!ctime_r(&now, text)) text[0] = 0;
-    text[24] = 0;  // drop the newline
-    return text;
 }
 
 }  // namespace vexil

@@ -11,17 +11,26 @@
 #include <vector>
 
 #include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "edit/char.hh"
+#include "host/dir.hh"
 #include "host/unix.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
+int (*kbd_replay)() = nullptr;
+void (*kbd_record)(int c) = nullptr;
+
 int tgetc() {
+    if (kbdmode == 1 && kbd_replay) {
+        int r = kbd_replay();
+        if (r >= 0) return r;
+    }
     int c;
     if (cpending) {
         cpending = FALSE;
@@ -30,11 +39,75 @@ int tgetc() {
         c = term.get_char();
     }
     lastkey = c;
+    if (kbdmode == 2 && kbd_record) kbd_record(c);
     return c;
 }
 
+// Bytes read after the start of a UTF-8 sequence that turned out not to continue it: they
+// are handed out, one key each, before anything else is read.
+static int held[8];
+static int nheld = 0;
+
+static int next_key_byte() {
+    if (nheld == 0) return tgetc();
+    int c = held[0];
+    --nheld;
+    for (int i = 0; i < nheld; ++i)
+        held[i] = held[i + 1];
+    return c;
+}
+
+// TRUE when byte b may follow the lead byte of a sequence as its second byte.
+static bool second_byte_fits(int lead, int b) {
+    if ((b & 0xC0) != 0x80) return false;
+    if (lead == 0xE0) return b >= 0xA0;  // shorter forms are overlong
+    if (lead == 0xED) return b < 0xA0;   // surrogates
+    if (lead == 0xF0) return b >= 0x90;
+    if (lead == 0xF4) return b < 0x90;  // past U+10FFFF
+    return true;
+}
+
+// The key for a typed lead byte: the whole character when its sequence follows, else the
+// byte itself (the bytes read after it come as keys of their own).
+static int typed_char(int lead) {
+    int len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char seq[4] = {static_cast<char>(lead)};
+    for (int k = 1; k < len; ++k) {
+        int c = next_key_byte();
+        bool fits =
+            c >= 0 && c <= 0xFF && (k == 1 ? second_byte_fits(lead, c) : (c & 0xC0) == 0x80);
+        if (!fits) {
+            // Back to the front of the held bytes, in the order they came.
+            for (int i = nheld - 1; i >= 0; --i)
+                held[i + k] = held[i];
+            for (int j = 1; j < k; ++j)
+                held[j - 1] = static_cast<unsigned char>(seq[j]);
+            held[k - 1] = c;
+            nheld += k;
+            return lead;
+        }
+        seq[k] = static_cast<char>(c);
+    }
+    int32_t cp;
+    utf8_decode(seq, len, &cp);
+    return CHAR_KEY | cp;
+}
+
+int key_bytes(int key, char* out) {
+    if (is_char_key(key)) return utf8_encode(key & 0x1FFFFF, out);
+    out[0] = static_cast<char>(ectoc(key));
+    return 1;
+}
+
+int lead_byte(int key) {
+    char seq[4];
+    key_bytes(key, seq);
+    return static_cast<unsigned char>(seq[0]);
+}
+
 int get_key() {
-    int key = tgetc();
+    int key = next_key_byte();
+    if (utf8_mode && key >= 0xC2 && key <= 0xF4) return typed_char(key);
     if (key == 0) {
         int b = tgetc();
         if (b & (MOUS >> 8)) {
@@ -54,10 +127,25 @@ int getcmd() {
     if (kp && (kp->fn == meta || kp->fn == cex)) {
         int flag = kp->fn == meta ? META : CTLX;
         int c = get_key();
+        if (is_char_key(c)) c = lead_byte(c);
         int low = upperc(c & 0xFF);
         return (c & ~0xFF) | low | flag;
     }
     return key;
+}
+
+int meta(int f, int n) {
+    prefix |= META;
+    prenum = n;
+    predef = f;
+    return TRUE;
+}
+
+int cex(int f, int n) {
+    prefix |= CTLX;
+    prenum = n;
+    predef = f;
+    return TRUE;
 }
 
 int ectoc(int c) {
@@ -91,26 +179,40 @@ void ostring(const char* text) {
     if (discmd) mlputs(text);
 }
 
-// The columns a character of an answer takes on the message line.
-static int echo_width(int c) {
+// The columns the character s (len bytes, one cluster) of an answer takes on the message
+// line; after shows that it joins the cluster before it, which took the columns already.
+static int echo_width(const char* s, int len) {
+    int c = static_cast<unsigned char>(s[0]);
     if (c == '\r') return 4;
     if (c < 0x20) return 2;
-    return 1;
+    if (c < 0x80 || !utf8_mode) return 1;
+    return glyph_at(s, len, 0).width;
 }
 
-// Echoes one character of an answer; ttcol advances even while the echo is off.
-static void echo_answer_char(int c) {
-    char text[5];
-    if (c == '\r')
+// Echoes one character of an answer (len bytes at s); ttcol advances even while the echo is
+// off. A mark that joins the character before it takes no column of its own.
+static void echo_answer_char(const char* s, int len, bool joins) {
+    char text[16];
+    int c = static_cast<unsigned char>(s[0]);
+    if (c == '\r') {
         std::strcpy(text, "<NL>");
-    else if (c < 0x20)
+    } else if (c < 0x20) {
         text[0] = '^', text[1] = static_cast<char>(c ^ 0x40), text[2] = 0;
-    else
-        text[0] = static_cast<char>(c), text[1] = 0;
+    } else if (joins) {
+        std::memcpy(text, s, static_cast<size_t>(len));
+        text[len] = 0;
+        if (disinp)
+            for (int i = 0; i < len; ++i)
+                mlout(static_cast<unsigned char>(s[i]));
+        return;
+    } else {
+        std::memcpy(text, s, static_cast<size_t>(len));
+        text[len] = 0;
+    }
     if (disinp)
         outstring(text);
     else
-        ttcol += static_cast<int>(std::strlen(text));
+        ttcol += echo_width(s, len);
 }
 
 // Steps back over n columns, blanking them: backspace, space, backspace for each.
@@ -123,11 +225,11 @@ static void erase_columns(int n) {
     ttcol -= n;
 }
 
-// Takes the echo of one character of an answer off the message line.
-static void unecho_answer_char(int c) {
-    int width = echo_width(c);
+// Takes the echo of one character of an answer (len bytes at s) off the message line.
+static void unecho_answer_char(const char* s, int len) {
+    int width = echo_width(s, len);
     if (disinp) {
-        if (c == '\r') {
+        if (s[0] == '\r') {
             erase_columns(2);
             for (int ch : {'\b', '\b', ' ', ' ', '\b', '\b'})
                 mlout(ch);
@@ -138,6 +240,13 @@ static void unecho_answer_char(int c) {
     } else {
         ttcol -= width;
     }
+}
+
+// Takes the last character of the answer off it and off the message line.
+static void answer_remove(char* buf, int& cpos) {
+    int p = char_prev(buf, cpos);
+    unecho_answer_char(buf + p, cpos - p);
+    cpos = p;
 }
 
 int echochar(int c) {
@@ -159,17 +268,31 @@ int echochar(int c) {
     return width;
 }
 
+// Echoes one character of more than one byte (a cluster of len bytes at s); its columns.
+static int echo_cluster(const char* s, int len) {
+    char text[NSTRING];
+    if (len > NSTRING - 1) len = NSTRING - 1;
+    std::memcpy(text, s, static_cast<size_t>(len));
+    text[len] = 0;
+    int before = ttcol;
+    mlputs(text);
+    term.flush();
+    return ttcol - before;
+}
+
 int echostring(const char* text, int col, int limit) {
-    if (text)
-        for (const char* p = text; *p; ++p) {
-            movecursor(term.nrows, col);
-            col += echochar(static_cast<unsigned char>(*p));
-            if (col >= limit) {
-                mlputs("$");
-                ++col;
-                break;
-            }
+    int len = text ? static_cast<int>(std::strlen(text)) : 0;
+    for (int i = 0, next; i < len; i = next) {
+        next = char_next(text, len, i);
+        movecursor(term.nrows, col);
+        col += next - i == 1 ? echochar(static_cast<unsigned char>(text[i]))
+                             : echo_cluster(text + i, next - i);
+        if (col >= limit) {
+            mlputs("$");
+            ++col;
+            break;
         }
+    }
     movecursor(term.nrows, col);
     return col;
 }
@@ -177,7 +300,7 @@ int echostring(const char* text, int col, int limit) {
 int mlprompt(const char* prompt, const char* dflt, int eolchar) {
     if (!discmd) return 0;
     mlwrite("%s", prompt);
-    int col = static_cast<int>(std::strlen(prompt));
+    int col = text_width(prompt);
     if (dflt && *dflt) {
         mlputs("[");
         col = echostring(dflt, col + 1, 64);
@@ -221,11 +344,16 @@ int nextarg(const char* prompt, char* buf, int size, int eolchar) {
     return getstring(buf, size, eolchar);
 }
 
-// Appends ch to the answer and echoes it, unless the answer is full.
-static void answer_add(char* buf, int size, int& cpos, int ch) {
-    if (cpos >= size - 1) return;
-    buf[cpos++] = static_cast<char>(ch);
-    echo_answer_char(ch);
+// Appends the len bytes of one character to the answer and echoes it, unless the answer
+// has no room for all of them.
+static void answer_add(char* buf, int size, int& cpos, const char* s, int len) {
+    if (cpos + len > size - 1) return;
+    int before = cpos > 0 ? char_prev(buf, cpos) : -1;
+    std::memcpy(buf + cpos, s, static_cast<size_t>(len));
+    cpos += len;
+    // A mark typed after a letter becomes part of it: the letter's columns hold both.
+    bool joins = before >= 0 && char_prev(buf, cpos) == before;
+    echo_answer_char(buf + cpos - len, len, joins);
 }
 
 int getstring(char* buf, int size, int eolchar) {
@@ -233,6 +361,13 @@ int getstring(char* buf, int size, int eolchar) {
     bool quoted = false;
     for (;;) {
         int c = get_key();
+        if (is_char_key(c)) {
+            char seq[4];
+            answer_add(buf, size, cpos, seq, key_bytes(c, seq));
+            quoted = false;
+            term.flush();
+            continue;
+        }
         int ch = ectoc(c) & 0xFF;
         if (!quoted) {
             if (c == eolchar) {
@@ -247,7 +382,7 @@ int getstring(char* buf, int size, int eolchar) {
             }
             if (c & (SPEC | MOUS)) continue;
             if (ch == 0x08 || ch == 0x7F) {
-                if (cpos > 0) unecho_answer_char(static_cast<unsigned char>(buf[--cpos]));
+                if (cpos > 0) answer_remove(buf, cpos);
                 term.flush();
                 continue;
             }
@@ -259,7 +394,7 @@ int getstring(char* buf, int size, int eolchar) {
             }
             if (ch == 0x15) {
                 while (cpos > 0)
-                    unecho_answer_char(static_cast<unsigned char>(buf[--cpos]));
+                    answer_remove(buf, cpos);
                 term.flush();
                 continue;
             }
@@ -273,9 +408,10 @@ int getstring(char* buf, int size, int eolchar) {
             char name[16];
             cmdstr(c, name);
             for (const char* p = name; *p; ++p)
-                answer_add(buf, size, cpos, static_cast<unsigned char>(*p));
+                answer_add(buf, size, cpos, p, 1);
         } else {
-            answer_add(buf, size, cpos, ch);
+            char byte = static_cast<char>(ch);
+            answer_add(buf, size, cpos, &byte, 1);
         }
         term.flush();
     }

@@ -7,16 +7,36 @@
 namespace vexil {
 
 // ---- key reading
-// One raw character: the pushed-back one, or the terminal's next.
+// One raw character: a replayed one while a keyboard macro plays, else the pushed-back one
+// or the terminal's next (recorded while a keyboard macro is being recorded).
 int tgetc();
+// Keyboard macros reach key reading through these, filled at start-up: the next replayed
+// character, or -1 once the replays are over; and the store for a character read.
+extern int (*kbd_replay)();
+extern void (*kbd_record)(int c);
 // One key code: extended keys and control characters folded in.
 int get_key();
 // One key; a meta-prefix or ctlx-prefix key joins with the key after it.
 int getcmd();
+// The prefix commands: they leave their bits in prefix for the key after them, with the
+// argument they were given in prenum and predef; TRUE.
+int meta(int f, int n);  // "meta-prefix"
+int cex(int f, int n);   // "ctlx-prefix"
 
 // ---- key codes and characters
 int ectoc(int c);  // key code to character
 int ctoec(int c);  // character to key code
+
+// A character typed as a UTF-8 sequence of more than one byte comes as one key: this bit
+// with the code point in the low 21 bits. It is never bound; it inserts itself.
+constexpr int CHAR_KEY = 0x10000000;
+inline bool is_char_key(int key) { return (key & CHAR_KEY) != 0; }
+// The bytes that a self-inserting key puts in (its UTF-8 form, or its one byte) into out
+// (4 bytes of room); their count.
+int key_bytes(int key, char* out);
+// The first byte of a character key's UTF-8 form: what a prefix joins with, so that a
+// prefixed character is an (unbound) key like any other.
+int lead_byte(int key);
 
 // ---- prompts
 // While a command line runs (clexec) a prompt shows nothing and reads no key: this fills

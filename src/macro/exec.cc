@@ -20,6 +20,7 @@
 #include "macro/eval.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
-#include "display/display.hh"
-#include "edit/basic.hh"
-#include "edit/random.hh"
+#include "display/message.hh"
 #include "text/arena.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -315,7 +315,9 @@ int ldelete(long n, int kflag) {
         if (o == 0 && lp == curbp->header->next) return FALSE;
         int k = static_cast<int>(-n < o ? -n : o);
         if (k == 0) {
-            if (backchar(TRUE, 1) != TRUE) return FALSE;
+            curwp->dot_line = lp->prev;  // to the end of the line before
+            curwp->dot_offset = lp->prev->used;
+            curwp->flags |= WIN_MOVE;
             lchange(WIN_HARD);
             if (ldelnewline() == FALSE) return FALSE;
             if (kflag && kinsert(1, '\r') != TRUE) return FALSE;
@@ -409,6 +411,60 @@ int ldelnewline() {
     return TRUE;
 }
 
+int linsert_chars(int n, const char* s, int len) {
+    if (len == 1 || n <= 0) return linsert(n, static_cast<unsigned char>(s[0]));
+    long total = static_cast<long>(n) * len;
+    if (total > 0x7FFFFFFFL) {
+        mlwrite("%%Out of memory");
+        return FALSE;
+    }
+    int status = linsert(static_cast<int>(total), static_cast<unsigned char>(s[0]));
+    if (status != TRUE) return status;
+    char* at = ltext(curwp->dot_line) + curwp->dot_offset - total;
+    for (long i = 0; i < total; ++i)
+        at[i] = s[i % len];
+    return TRUE;
+}
+
+long chars_ahead(long n) {
+    if (!utf8_mode) return n;
+    const line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    long bytes = 0;
+    for (; n > 0 && lp != curbp->header; --n) {
+        if (o < lp->used) {
+            int next = lnext(lp, o);
+            bytes += next - o;
+            o = next;
+        } else {
+            ++bytes;
+            lp = lp->next;
+            o = 0;
+        }
+    }
+    return bytes + n;
+}
+
+long chars_back(long n) {
+    if (!utf8_mode) return n;
+    const line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    long bytes = 0;
+    for (; n > 0; --n) {
+        if (o > 0) {
+            int prev = lprev(lp, o);
+            bytes += o - prev;
+            o = prev;
+        } else {
+            if (lp->prev == curbp->header) break;
+            ++bytes;
+            lp = lp->prev;
+            o = lp->used;
+        }
+    }
+    return bytes + n;
+}
+
 int linstr(const char* s) {
     if (!s || !*s) return TRUE;
     // Insertions replace the point's line and add lines after the one before it, so the
@@ -445,29 +501,32 @@ int linsert_bytes(const char* s, int len) {
     return status;
 }
 
-int insspace(int f, int n) {
-    int status = linsert(n, ' ');
-    return status == TRUE ? backchar(f, n) : status;
-}
-
-int lowrite(int c) {
+// Overwrites the character at the point with the len bytes of one character at s.
+static int overwrite_char(const char* s, int len) {
     line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
     if (o < lp->used) {
         bool keep_tab = lgetc(lp, o) == '\t' && tabsize != 0 && o % tabsize != tabsize - 1;
         if (!keep_tab) {
-            int s = ldelete(1, FALSE);
-            if (s != TRUE) return s;
+            int status = ldelete(lnext(lp, o) - o, FALSE);
+            if (status != TRUE) return status;
         }
     }
-    return linsert(1, c);
+    return linsert_chars(1, s, len);
+}
+
+int lowrite(int c) {
+    char ch = static_cast<char>(c);
+    return overwrite_char(&ch, 1);
 }
 
 int lover(const char* s) {
     if (!s || !*s) return TRUE;
     if (curbp->modes & MDVIEW) return rdonly();  // a refusal, not a lack of memory
-    for (; *s; ++s) {
-        int status = *s == '\r' ? lnewline() : lowrite(static_cast<unsigned char>(*s));
+    int len = static_cast<int>(std::strlen(s));
+    for (int i = 0, next; i < len; i = next) {
+        next = char_next(s, len, i);
+        int status = s[i] == '\r' ? lnewline() : overwrite_char(s + i, next - i);
         if (status != TRUE) {
             mlwrite("%%Out of memory while overwriting");
             return status;

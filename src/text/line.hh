@@ -33,11 +33,19 @@ void lines_relinked();
 void lchange(int flag);
 // Insert n copies of c at the point; TRUE, FALSE (n < 0 or no memory), rdonly in VIEW.
 int linsert(int n, int c);
+// Insert n copies of the len bytes at s (one character, no line break) at the point,
+// recorded as typed characters; FALSE when n < 0 or memory runs out.
+int linsert_chars(int n, const char* s, int len);
 // Split the point's line at the point; the point ends at the start of the second half.
 int lnewline();
 // Delete n characters after (n > 0) or before (n < 0) the point, a line break counting as
 // one; with kflag the text also goes to the current kill buffer. FALSE at a buffer end.
 int ldelete(long n, int kflag);
+// The bytes that n characters after (before, for chars_back) the point take, a line break
+// counting one; characters missing at the buffer's end (start) count one byte each, so
+// that deleting that many still stops there. In byte mode n itself.
+long chars_ahead(long n);
+long chars_back(long n);
 // Join the point's line with the next; at the last line only an empty line is removed.
 int ldelnewline();
 // Insert a string, '\r' meaning a line break, as one undo step.
@@ -48,8 +56,6 @@ int linsert_bytes(const char* s, int len);
 int lowrite(int c);
 // Overwrite with a string, '\r' meaning a line break.
 int lover(const char* s);
-// "insert-space": insert n spaces after the point, which stays before them.
-int insspace(int f, int n);
 // Copy at most the first 127 characters of the point's line into buf and terminate it.
 void getctext(char* buf);
 // Append a line holding s at the end of bp, without undo, window update or change mark.

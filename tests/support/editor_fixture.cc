@@ -1,6 +1,7 @@
 // The editor set-up and teardown shared by the in-process tests and benchmarks.
 #include "editor_fixture.hh"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,11 +9,13 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/char.hh"
+#include "host/lock.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil::testing {
 
@@ -24,7 +27,16 @@ static int stop_run(int, int) {
     return last_command_status();
 }
 
+void use_locale(const char* name) {
+    if (!std::setlocale(LC_CTYPE, name)) {
+        std::fprintf(stderr, "locale %s is missing\n", name);
+        std::abort();
+    }
+    charset_init();
+}
+
 void start_editor(int rows, int cols) {
+    use_locale("C");
     room_inject(0);
     reset_globals();
     install_scripted_term(rows, cols);
@@ -36,6 +48,7 @@ void start_editor(int rows, int cols) {
 }
 
 void stop_editor() {
+    lock_release_quiet();
     edfree();
     varclean(uv_global);
     vttidy();

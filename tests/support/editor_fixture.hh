@@ -38,4 +38,17 @@ class EditorTest : public ::testing::Test {
     void TearDown() override { stop_editor(); }
 };
 
+// Sets the character-type locale (LC_CTYPE) and the editor's character mode with it;
+// start_editor puts back "C", where a byte is a character.
+void use_locale(const char* name);
+
+// A test in a UTF-8 locale: the unit of text is the UTF-8 character.
+class Utf8Test : public EditorTest {
+   protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        use_locale("C.UTF-8");
+    }
+};
+
 }  // namespace vexil::testing

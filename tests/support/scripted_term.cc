@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 #include "editor.hh"
 #include "host/unix.hh"
+#include "text/utf8.hh"
 
 namespace vexil::testing {
 
@@ -13,7 +15,7 @@ scripted_term script;
 
 static void clear_grid() {
     script.grid.assign(static_cast<size_t>(script.rows),
-                       std::string(static_cast<size_t>(script.cols), ' '));
+                       std::vector<std::string>(static_cast<size_t>(script.cols), " "));
     script.rev.assign(static_cast<size_t>(script.rows),
                       std::string(static_cast<size_t>(script.cols), ' '));
 }
@@ -48,20 +50,65 @@ static int s_get_char() {
     script.keys.pop_front();
     return c;
 }
+static bool on_screen(int col) {
+    return script.row >= 0 && script.row < script.rows && col >= 0 && col < script.cols;
+}
+
+// Shows text (one character) at the cursor over width columns.
+static void show(const std::string& text, int width) {
+    for (int k = 0; k < width; ++k) {
+        int col = script.col + k;
+        if (!on_screen(col)) continue;
+        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(col)] = k ? "" : text;
+        script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(col)] =
+            script.reverse_on ? 'R' : ' ';
+    }
+    script.col += width;
+}
+
+// Takes a byte of a UTF-8 sequence; a complete character is shown as the terminal shows
+// it (a mark joins the character left of it), a byte that cannot belong on its own.
+static void put_utf8(int c) {
+    script.pending += static_cast<char>(c);
+    int32_t cp;
+    int n = static_cast<int>(script.pending.size());
+    utf8_decode(script.pending.data(), n, &cp);
+    if (cp == BAD_BYTE) {
+        int lead = static_cast<unsigned char>(script.pending[0]);
+        int want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+        if (n < want && (n == 1 || (c & 0xC0) == 0x80)) return;  // more to come
+        std::string bytes = script.pending;
+        script.pending.clear();
+        for (char b : bytes)
+            show(std::string(1, b), 1);
+        return;
+    }
+    std::string ch = script.pending;
+    script.pending.clear();
+    if (zero_width(cp)) {
+        if (on_screen(script.col - 1)) {
+            auto& row = script.grid[static_cast<size_t>(script.row)];
+            int at = script.col - 1;
+            while (at > 0 && row[static_cast<size_t>(at)].empty())
+                --at;
+            row[static_cast<size_t>(at)] += ch;
+        }
+        return;
+    }
+    show(ch, wcwidth(static_cast<wchar_t>(cp)) == 2 ? 2 : 1);
+}
+
 static int s_put_char(int c) {
     ++script.bytes;
     if (c == '\b') {  // as a terminal does: the cursor steps left, nothing is drawn
         if (script.col > 0) --script.col;
         return 0;
     }
-    if (script.row >= 0 && script.row < script.rows && script.col >= 0 &&
-        script.col < script.cols) {
-        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] =
-            static_cast<char>(c);
-        script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(script.col)] =
-            script.reverse_on ? 'R' : ' ';
+    if (utf8_mode && (c >= 0x80 || !script.pending.empty())) {
+        put_utf8(c);
+        return 0;
     }
-    ++script.col;
+    show(std::string(1, static_cast<char>(c)), 1);
     return 0;
 }
 static int s_move(int r, int c) {
@@ -74,7 +121,7 @@ static int s_erase_eol() {
     script.bytes += 3;
     if (script.row < 0 || script.row >= script.rows) return 0;
     for (int c = script.col; c < script.cols; ++c) {
-        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(c)] = ' ';
+        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(c)] = " ";
         script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(c)] = ' ';
     }
     return 0;
@@ -135,7 +182,9 @@ void type(const std::string& s) {
 void type_code(int c) { script.keys.push_back(c); }
 
 std::string screen_row(int r) {
-    std::string s = script.grid.at(static_cast<size_t>(r));
+    std::string s;
+    for (const std::string& cell : script.grid.at(static_cast<size_t>(r)))
+        s += cell;
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;

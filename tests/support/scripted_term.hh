@@ -10,10 +10,13 @@ namespace vexil::testing {
 
 struct scripted_term {
     int rows = 24, cols = 80;
-    std::deque<int> keys;           // characters handed out by get_char
-    std::vector<std::string> grid;  // what the screen shows, rows x cols
-    std::vector<std::string> rev;   // 'R' where the cell was written in reverse video
-    int row = 0, col = 0;           // the cursor
+    std::deque<int> keys;  // characters handed out by get_char
+    // What the screen shows, rows x cols cells, each the text of its character: one byte,
+    // or in a UTF-8 locale a whole character with its marks ("" right of a wide one).
+    std::vector<std::vector<std::string>> grid;
+    std::string pending;           // the bytes of a UTF-8 sequence not yet complete
+    std::vector<std::string> rev;  // 'R' where the cell was written in reverse video
+    int row = 0, col = 0;          // the cursor
     bool reverse_on = false;
     int bells = 0;
     long bytes = 0;  // bytes put through put_char (moves count 6)
