@@ -351,23 +351,6 @@ int ttgetc() {
     return c;
 }
 
-int ttabort(int c) {
-    if (!driver_open) return 0;
-    int ready = 0;
-    // Only what has arrived is cooked, so no read waits for a key; a sequence cut short
-    // waits at most the sequence timeout.
-    while (inbuft < static_cast<int>(inbuf.size()) && ioctl(0, FIONREAD, &ready) == 0 && ready > 0)
-        cook();
-    for (int i = inbufh; i < inbuft; ++i) {
-        if (inbuf[static_cast<size_t>(i)] != c) continue;
-        for (int k = i; k + 1 < inbuft; ++k)
-            inbuf[static_cast<size_t>(k)] = inbuf[static_cast<size_t>(k) + 1];
-        if (--inbuft == inbufh) inbufh = inbuft = 0;
-        return 1;
-    }
-    return 0;
-}
-
 int ttactive() { return driver_open ? TRUE : FALSE; }
 
 int typahead() {
@@ -376,6 +359,27 @@ int typahead() {
     int n = 0;
     if (ioctl(0, FIONREAD, &n) < 0) return 0;
     return n;
+}
+
+int abort_waiting() {
+    if (driver_open) {
+        int n = 0;
+        if (ioctl(0, FIONREAD, &n) < 0) n = 0;
+        for (; n > 0 && inbuft < static_cast<int>(inbuf.size()); --n) {
+            unsigned char c;
+            if (read(0, &c, 1) != 1) break;
+            inbuf[static_cast<size_t>(inbuft++)] = c;
+        }
+    }
+    for (int i = inbufh; i < inbuft; ++i) {
+        int c = inbuf[static_cast<size_t>(i)];
+        int code = c < 0x20 || c == 0x7f ? CTRL | (c ^ 0x40) : c;
+        if (code != abortc) continue;
+        inbufh = i + 1;
+        if (inbufh == inbuft) inbufh = inbuft = 0;
+        return TRUE;
+    }
+    return FALSE;
 }
 
 // ---- cursor motion

@@ -45,9 +45,10 @@ int grabnowait();    // a byte within half a second; 255 on timeout or a size ch
 int qin(int code);   // appends code to the input queue; beeps and drops it when full
 int qrep(int code);  // empties the queue and appends code
 int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)
-// Without waiting: non-zero when the character c is among the keys typed so far, which is
-// then taken out of the queue; every other key typed stays queued in its order.
-int ttabort(int c);
+// TRUE when the abort key has been typed, for work that runs long between keys: the bytes
+// waiting at the terminal join the input queue, and the abort key goes from it together
+// with the keys typed before it; other keys stay queued in order.
+int abort_waiting();
 void putpad(const char* str);  // a capability string with its padding; none sends nothing
 
 // ---- cursor motion: the driver follows the cursor over its own output and moves it with

@@ -346,14 +346,13 @@ struct loop_scan {
     }
 };
 
-// TRUE when the abort key waits among the typed keys; it is taken, the others stay.
+// TRUE when the abort key waits among the typed keys; it is taken, later keys stay.
 bool abort_typed() {
-    int c = ectoc(abortc);
-    if (cpending && charpending == c) {
+    if (cpending && ctoec(charpending) == abortc) {
         cpending = FALSE;
         return true;
     }
-    return ttabort(c) != 0;
+    return abort_waiting() == TRUE;
 }
 
 // Stores a line of a procedure being defined at the end of bstore; FALSE without memory.
