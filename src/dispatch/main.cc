@@ -14,6 +14,7 @@
 #include "dispatch/kbdmacro.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
@@ -57,6 +58,7 @@ static void connect_floors() {
     read_buffer_file = readin;
     drop_bindings = unbind_buf;
     pop_key = tgetc;
+    screen_reply = mlreply;
     key_from_text = stock;
     lock_ask = mlyesno;
     lock_redraw = update;
@@ -75,6 +77,7 @@ int edinit(const char* name) {
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
+    ab_init();
 
     buffer* bp = bfind(name, TRUE, 0);
     blistp = bfind("[Buffers]", TRUE, BUF_INVISIBLE);
@@ -104,6 +107,7 @@ void edfree() {
     while (bheadp)
         bfree(bheadp);
     kill_free();
+    ab_clean();
     search_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
@@ -392,8 +396,22 @@ static void remove_under() {
     ldelete(lnext(curwp->dot_line, curwp->dot_offset) - curwp->dot_offset, FALSE);
 }
 
+// A typed word character joins the abbreviations' typed word, whole when it is a UTF-8
+// sequence (its first byte decides); any other typed key first expands the word.
+static void abbrev_typed(int key) {
+    char seq[4] = {static_cast<char>(key & 0xFF)};
+    int len = is_char_key(key) ? key_bytes(key, seq) : 1;
+    if (!isinword(static_cast<unsigned char>(seq[0]))) {
+        ab_expand();
+        return;
+    }
+    for (int i = 0; i < len; ++i)
+        ab_save(static_cast<unsigned char>(seq[i]));
+}
+
 int execute(int key, int f, int n) {
     if (const keybinding* kp = getbind(key)) {
+        ab_expand();
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
         thisflag = 0;
         int status = execkey(kp, f, n);
@@ -404,6 +422,7 @@ int execute(int key, int f, int n) {
     // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
     bool wide = is_char_key(key);
     int ch = key & 0xFF;
+    abbrev_typed(key);
     if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
         execkey(&wraphook, FALSE, 1);
@@ -430,6 +449,7 @@ int execute(int key, int f, int n) {
         }
     }
     if (n > 0 && status == TRUE) status = insert_typed(n, seq, len);
+    if ((curbp->modes & MDABBR) && ab_quick && ab_lookup(ab_word)) ab_expand();
     if (!wide && (curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     if ((curbp->modes & MDASAVE) && --gacount <= 0) {
         upscreen(FALSE, 0);

@@ -8,7 +8,9 @@
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/mode.hh"
 #include "edit/random.hh"
@@ -32,6 +34,7 @@ namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"add-abbrev", add_abbrev},
     {"add-global-mode", setgmode},
     {"add-mode", setmod},
     {"append-file", fileapp},
@@ -58,6 +61,9 @@ constexpr name_bind names[] = {
     {"count-words", wordcount},
     {"ctlx-prefix", cex},
     {"cycle-ring", cycle_ring},
+    {"cycle-screens", cycle_screens},
+    {"define-abbrevs", def_abbrevs},
+    {"delete-abbrev", del_abbrev},
     {"delete-blank-lines", deblank},
     {"delete-buffer", killbuffer},
     {"delete-global-mode", delgmode},
@@ -68,8 +74,10 @@ constexpr name_bind names[] = {
     {"delete-other-windows", onlywind},
     {"delete-previous-character", backdel},
     {"delete-previous-word", delbword},
+    {"delete-screen", delete_screen},
     {"delete-undos", undo_delete},
     {"delete-window", delwind},
+    {"describe-abbrevs", desc_abbrevs},
     {"describe-bindings", desbind},
     {"describe-functions", desfunc},
     {"describe-key", deskey},
@@ -90,6 +98,7 @@ constexpr name_bind names[] = {
     {"fill-paragraph", fillpara},
     {"filter-buffer", filter},
     {"find-file", filefind},
+    {"find-screen", find_screen},
     {"forward-character", forwchar},
     {"global", global_var},
     {"goto-line", gotoline},
@@ -102,13 +111,16 @@ constexpr name_bind names[] = {
     {"hunt-forward", forwhunt},
     {"i-shell", spawncli},
     {"indent-region", indent_region},
+    {"insert-abbrevs", ins_abbrevs},
     {"insert-file", insfile},
     {"insert-space", insspace},
     {"insert-string", istring},
+    {"kill-abbrevs", kill_abbrevs},
     {"kill-paragraph", killpara},
     {"kill-region", killregion},
     {"kill-to-end-of-line", killtext},
     {"list-buffers", listbuffers},
+    {"list-screens", list_screens},
     {"list-undos", undo_list},
     {"local", local_var},
     {"meta-prefix", meta},
@@ -141,6 +153,7 @@ constexpr name_bind names[] = {
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"rename-screen", rename_screen},
     {"replace-string", sreplace},
     {"resize-window", resize},
     {"restore-window", restwnd},
