@@ -14,13 +14,13 @@
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
 namespace vexil {
 
 keybinding keytab[NBINDS];
-const char errorm[] = "ERROR";
 
 name_table_view command_names() { return {names, numfunc}; }
 
@@ -484,13 +484,6 @@ int stock(char* text) {
             uppercase(reinterpret_cast<unsigned char*>(q));
     int c = static_cast<unsigned char>(*p);
     return flags | c;
-}
-
-// ---- text helpers
-
-int strinc(const char* text, const char* sub) {
-    if (!*text) return FALSE;
-    return std::strstr(text, sub) ? TRUE : FALSE;
 }
 
 }  // namespace vexil

@@ -9,7 +9,6 @@ namespace vexil {
 constexpr int NBINDS = 300;  // binding table entries; the last always stays the end entry
 
 extern keybinding keytab[NBINDS];
-extern const char errorm[];  // "ERROR", the failure value of the macro language
 
 // ---- key codes and their text form
 // Writes the text form of a key (at most 14 characters) into buf and returns buf.
@@ -64,9 +63,5 @@ struct name_table_view {
 name_table_view command_names();
 // The name of entry i of the table.
 const char* namval(int i);
-
-// ---- text helpers
-// TRUE when sub occurs in text; an empty sub is in any non-empty text, an empty text has none.
-int strinc(const char* text, const char* sub);
 
 }  // namespace vexil

@@ -25,32 +25,28 @@
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
 
-// ---- text helpers
-
-char* bytecopy(char* dst, const char* src, int max) {
-    int i = 0;
-    for (; i < max && src[i]; ++i)
-        dst[i] = src[i];
-    dst[i] = 0;
-    return dst;
-}
-
-char* copystr(const char* s) {
-    size_t n = std::strlen(s) + 1;
-    auto* p = static_cast<char*>(room(n));
-    if (p) std::memcpy(p, s, n);
-    return p;
-}
-
 // ---- start-up
 
+// Fills the hooks through which the lower floors call up into the higher ones.
+static void connect_floors() {
+    run_binding = execkey;
+    read_buffer_file = readin;
+    drop_bindings = unbind_buf;
+    pop_key = tgetc;
+    key_from_text = stock;
+}
+
 int edinit(const char* name) {
+    connect_floors();
     kill_init();
     basic_init();
     initkeys();
@@ -411,13 +407,6 @@ int execute(int key, int f, int n) {
 
 // ---- leaving
 
-int meexit(int status) {
-    eexitflag = TRUE;
-    gflags |= 0x4;
-    eexitval = status;
-    return TRUE;
-}
-
 int quit(int f, int n) {
     if (f == FALSE && anycb()) {
         int s = mlyesno("Modified buffers exist. Leave anyway");
@@ -449,39 +438,7 @@ int quickexit(int f, int n) {
     return TRUE;
 }
 
-int ctrlg(int, int) {
-    term.beep();
-    mlwrite("[Aborted]");
-    return ABORT;
-}
-
-int rdonly() {
-    term.beep();
-    mlwrite("[Key illegal in VIEW mode]");
-    return FALSE;
-}
-
-int resterr() {
-    term.beep();
-    mlwrite("[That command is RESTRICTED]");
-    return FALSE;
-}
-
 int nullproc(int, int) { return TRUE; }
-
-int meta(int f, int n) {
-    prefix |= META;
-    prenum = n;
-    predef = f;
-    return TRUE;
-}
-
-int cex(int f, int n) {
-    prefix |= CTLX;
-    prenum = n;
-    predef = f;
-    return TRUE;
-}
 
 int unarg(int, int) { return TRUE; }
 

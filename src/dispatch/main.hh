@@ -24,23 +24,11 @@ int vexil_main(int argc, char** argv);
 void edfree();
 
 // ---- leaving
-int meexit(int status);       // requests the exit with this status; TRUE
 int quit(int f, int n);       // "exit-vexil"
 int quickexit(int f, int n);  // "quick-exit": saves every changed buffer, then leaves
 
-// ---- small commands and refusals
-int ctrlg(int f, int n);     // "abort-command": beep, "[Aborted]", ABORT
-int rdonly();                // beep, "[Key illegal in VIEW mode]", FALSE
-int resterr();               // beep, "[That command is RESTRICTED]", FALSE
+// ---- small commands
 int nullproc(int f, int n);  // "nop"
-int meta(int f, int n);      // "meta-prefix"
-int cex(int f, int n);       // "ctlx-prefix"
 int unarg(int f, int n);     // "universal-argument" (the loop itself recognises reptc)
-
-// ---- text helpers
-// Copies at most max characters of src and terminates dst (room for max + 1); returns dst.
-char* bytecopy(char* dst, const char* src, int max);
-// A heap copy of s through the memory reserve, or none.
-char* copystr(const char* s);
 
 }  // namespace vexil

@@ -15,10 +15,12 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

@@ -15,6 +15,7 @@
 #include "files/file.hh"
 #include "files/fileio.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 
 #ifndef VEXIL_RELATIVE_DATADIR
 #define VEXIL_RELATIVE_DATADIR "../share/vexil"

@@ -5,37 +5,32 @@
 #include "display/display.hh"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "dispatch/main.hh"
-#include "edit/basic.hh"
-#include "edit/mode.hh"
-#include "edit/random.hh"
+#include "display/message.hh"
+#include "display/window.hh"
 #include "host/unix.hh"
-#include "input/input.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
 
+int (*pop_key)() = nullptr;
 video_row** vscreen = nullptr;
 video_row** pscreen = nullptr;
 static int image_rows = 0;  // rows in each image (max_rows + 1)
 
 int vtrow, vtcol, taboff;
-int ttrow = 1000, ttcol = 1000;
 int currow, curcol, lbound;
 int sgarbf = TRUE;
-int mpresf = FALSE;
 
-int sscroll, hscroll, hjump, disphigh, hilite, modeflag, popflag, popwait, timeflag, posflag;
+int sscroll, hscroll, hjump, hilite, modeflag, popflag, popwait, timeflag, posflag;
 char lasttime[6];
-char lastmesg[NSTRING];
-static int lastptr = 0;  // next free position in lastmesg
 
 constexpr int NO_HIGHLIGHT = 999;
 
@@ -105,16 +100,40 @@ static void reset_settings() {
     timeflag = FALSE;
     posflag = FALSE;
     lasttime[0] = 0;
-    lastmesg[0] = 0;
-    lastptr = 0;
+    message_reset();
     vtrow = vtcol = taboff = 0;
     currow = curcol = lbound = 0;
-    ttrow = ttcol = 1000;
     sgarbf = TRUE;
+}
+
+// The display's side of a size change: the images rebuilt, one window, a cleared screen.
+static int adopt_new_size(int lines, int cols) {
+    if (!winch_vtresize(lines, cols)) return FALSE;
+    if (first_screen) {
+        first_screen->nrows = term.nrows;
+        first_screen->ncols = term.ncols;
+    }
+    if (curwp) onlywind(FALSE, 1);
+    movecursor(0, 0);
+    term.erase_eop();
     mpresf = FALSE;
+    return TRUE;
+}
+
+// A size change while a key is awaited shows at once; a prompt being answered (or any
+// message) is written again after the full redraw.
+static void show_size_now() {
+    char shown[NSTRING];
+    bool message = mpresf;
+    bytecopy(shown, lastmesg, NSTRING - 1);
+    winch_new_size();
+    update(TRUE);
+    if (message) mlforce(shown);
 }
 
 int vtinit() {
+    adopt_size = adopt_new_size;
+    show_new_size = show_size_now;
     term.open();
     term.key_open();
     term.reverse(FALSE);
@@ -300,17 +319,6 @@ void vteeol() {
     vtcol = term.ncols;
 }
 
-// The screen column after byte c drawn at column col, as vtputc draws it.
-static int next_col(int col, int c) {
-    if (c == '\t' && tabsize > 0) return col + tabsize - col % tabsize;
-    if (c < 0x20 || c == 0x7F) return col + 2;
-    if (disphigh && c >= 0x80) {
-        int low = c - 0x80;
-        return col + 2 + ((low < 0x20 || low == 0x7F) ? 2 : 1);
-    }
-    return col + 1;
-}
-
 // The display column of offset off in lp.
 static int display_col(const line* lp, int off) {
     int col = 0;
@@ -320,7 +328,7 @@ static int display_col(const line* lp, int off) {
         return col;
     }
     for (int i = 0; i < off; ++i)
-        col = next_col(col, lgetc(lp, i));
+        col = next_display_col(col, lgetc(lp, i));
     return col;
 }
 
@@ -838,7 +846,7 @@ int upscreen(int, int) {
 // Waits for a key after a page of the pop-up: TRUE for a space (show the next page);
 // any other key is kept as the next key to be read.
 static bool next_page_wanted() {
-    int c = tgetc();
+    int c = pop_key();
     if (c == ' ') return true;
     cpending = TRUE;
     charpending = c;
@@ -977,7 +985,7 @@ void modeline(window* wp) {
     }
     if (posflag && wp == curwp) {
         mode_text("L:", n);
-        mode_number(getlinenum(wp->buffer, wp->dot_line), n);
+        mode_number(linenumber(wp->buffer, wp->dot_line), n);
         mode_text(" C:", n);
         mode_number(getccol(FALSE), n);  // wp is the current window
         mode_text(" ", n);
@@ -1007,212 +1015,5 @@ void modeline(window* wp) {
         ++n;
     }
 }
-
-// ---- the message line
-
-void movecursor(int row, int col) {
-    if (row == ttrow && col == ttcol) return;
-    ttrow = row;
-    ttcol = col;
-    term.move(row, col);
-}
-
-static void erase_message_line() {
-    movecursor(term.nrows, 0);
-    if (!discmd) return;
-    term.set_foreground(gfcolor);
-    term.set_background(gbcolor);
-    if (eolexist) {
-        term.erase_eol();
-    } else {
-        for (int i = 0; i < term.ncols - 1; ++i) {
-            term.put_char(' ');
-            ++ttcol;
-        }
-        movecursor(term.nrows, 0);
-    }
-    term.flush();
-    mpresf = FALSE;
-}
-
-void mlerase() { erase_message_line(); }
-
-void mlferase() {
-    int saved = discmd;
-    discmd = TRUE;
-    erase_message_line();
-    discmd = saved;
-}
-
-// Records byte c of the message in lastmesg; a backspace takes the last one back.
-static void record_mesg(int c) {
-    if (c == 8) {
-        if (lastptr > 0) --lastptr;
-    } else if (lastptr < NSTRING - 1) {
-        lastmesg[lastptr++] = static_cast<char>(c);
-    }
-    lastmesg[lastptr] = 0;
-}
-
-void mlout(int c) {
-    if (ttcol + 1 < term.ncols) term.put_char(c);
-    record_mesg(c);
-}
-
-// One character of a message: put, recorded, and the cursor column advanced.
-static void mlchar(int c) {
-    mlout(c);
-    ++ttcol;
-}
-
-// A cluster of more than one byte or above 0x7F (UTF-8 mode): shown whole when it fits
-// before the last column, a bad byte or an unprintable character in its escaped form;
-// its bytes are recorded as they are.
-static void mlglyph(const char* s, const glyph& g) {
-    char form[12];
-    if (escaped_char(g.cp)) {
-        int n = escape_form(g.cp, static_cast<unsigned char>(s[0]), form);
-        for (int i = 0; i < n; ++i, ++ttcol)
-            if (ttcol + 1 < term.ncols) term.put_char(static_cast<unsigned char>(form[i]));
-    } else {
-        if (ttcol + g.width < term.ncols) {
-            if (zero_width(g.cp)) term.put_char(' ');  // a mark alone stands on a blank
-            for (int i = 0; i < g.len; ++i)
-                term.put_char(static_cast<unsigned char>(s[i]));
-        }
-        ttcol += g.width;
-    }
-    for (int i = 0; i < g.len; ++i)
-        record_mesg(static_cast<unsigned char>(s[i]));
-}
-
-void mlputs(const char* s) {
-    if (!utf8_mode) {
-        for (; *s; ++s)
-            mlchar(static_cast<unsigned char>(*s));
-        return;
-    }
-    int len = static_cast<int>(std::strlen(s));
-    for (int i = 0; i < len;) {
-        int c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7F || (c < 0x80 && static_cast<unsigned char>(s[i + 1]) < 0x80)) {
-            mlchar(c);
-            ++i;
-            continue;
-        }
-        glyph g = glyph_at(s, len, i);
-        if (g.len == 1 && c < 0x80)
-            mlchar(c);
-        else
-            mlglyph(s + i, g);
-        i += g.len;
-    }
-}
-
-void mlputli(long l, int radix) {
-    if (l < 0) {
-        mlchar('-');
-        l = -l;
-    }
-    long q = l / radix;
-    if (q != 0) mlputli(q, radix);
-    mlchar('0' + static_cast<int>(l % radix));
-}
-
-void mlputi(int i, int radix) {
-    static const char hexdigits[] = "0123456789ABCDEF";
-    long v = i;  // wide enough for the most negative int
-    if (v < 0) {
-        mlchar('-');
-        v = -v;
-    }
-    char digits[40];
-    int k = 0;
-    do {
-        digits[k++] = hexdigits[v % radix];
-        v /= radix;
-    } while (v > 0);
-    while (k > 0)
-        mlchar(digits[--k]);
-}
-
-void mlputf(int s) {
-    mlputi(s / 100, 10);
-    int f = s % 100;
-    if (f < 0) f = -f;
-    mlchar('.');
-    mlchar('0' + f / 10);
-    mlchar('0' + f % 10);
-}
-
-static void mlshow(const char* fmt, va_list ap) {
-    term.set_foreground(gfcolor);
-    term.set_background(gbcolor);
-    if (!eolexist) {
-        erase_message_line();
-        term.flush();
-    }
-    movecursor(term.nrows, 0);
-    lastptr = 0;
-    lastmesg[0] = 0;
-    for (const char* p = fmt; *p; ++p) {
-        if (*p != '%') {
-            mlchar(static_cast<unsigned char>(*p));
-            continue;
-        }
-        if (!p[1]) break;  // a lone '%' at the end shows nothing
-        switch (*++p) {
-            case 'd':
-                mlputi(va_arg(ap, int), 10);
-                break;
-            case 'o':
-                mlputi(va_arg(ap, int), 8);
-                break;
-            case 'x':
-                mlputi(va_arg(ap, int), 16);
-                break;
-            case 'D':
-                mlputli(va_arg(ap, long), 10);
-                break;
-            case 's': {
-                const char* s = va_arg(ap, const char*);
-                mlputs(s ? s : "");
-                break;
-            }
-            case 'f':
-                mlputf(va_arg(ap, int));
-                break;
-            default:
-                mlchar(static_cast<unsigned char>(*p));
-                break;
-        }
-    }
-    if (eolexist) term.erase_eol();
-    term.flush();
-    mpresf = TRUE;
-}
-
-void mlwrite(const char* fmt, ...) {
-    if (!discmd) return;
-    va_list ap;
-    va_start(ap, fmt);
-    mlshow(fmt, ap);
-    va_end(ap);
-}
-
-// Shows fmt with its arguments while messages are switched on for the call.
-static void forced(const char* fmt, ...) {
-    int saved = discmd;
-    discmd = TRUE;
-    va_list ap;
-    va_start(ap, fmt);
-    mlshow(fmt, ap);
-    va_end(ap);
-    discmd = saved;
-}
-
-void mlforce(const char* s) { forced("%s", s); }
-
-void mlabort(const char* fmt) { forced(fmt); }
 
 }  // namespace vexil

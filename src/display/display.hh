@@ -1,9 +1,10 @@
-// The virtual screen and its minimal update of the terminal, the mode lines and the message
-// line. Commands never write to the terminal: they set window flags and call mlwrite.
+// The virtual screen and its minimal update of the terminal, and the mode lines. Commands
+// never write to the terminal: they set window flags and report through the message line.
 #pragma once
 
 #include <cstdint>
 
+#include "display/message.hh"
 #include "editor.hh"
 
 namespace vexil {
@@ -40,25 +41,21 @@ extern video_row** pscreen;  // what the terminal is believed to show
 // ---- drawing state
 extern int vtrow, vtcol;    // where vtputc stores next; vtcol may be negative
 extern int taboff;          // line columns hidden left of the row being drawn
-extern int ttrow, ttcol;    // where the terminal's cursor is believed to be; 1000 unknown
 extern int currow, curcol;  // the point's screen row and column (relative to first_col)
 extern int lbound;          // line column shown at column 0 of an extended line; 0 none
 extern int sgarbf;          // the whole screen must be cleared and redrawn
-extern int mpresf;          // a message is showing on the message line
 
 // ---- settings (the environment variables set them)
-extern int sscroll;             // smooth scrolling (FALSE)
-extern int hscroll;             // whole-window horizontal scrolling (TRUE), else extended lines
-extern int hjump;               // columns per horizontal scroll step, at least 1 (1)
-extern int disphigh;            // bytes 0x80..0xFF shown as ^! and their low form (FALSE)
-extern int hilite;              // the mark that starts the highlighted region (10); 0..14 shown
-extern int modeflag;            // windows have mode lines (TRUE)
-extern int popflag;             // lists use the full-screen pop-up (TRUE)
-extern int popwait;             // the pop-up waits for a key after each page (TRUE)
-extern int timeflag;            // the bottom window's mode line shows the time (FALSE)
-extern int posflag;             // the current window's mode line shows line and column (FALSE)
-extern char lasttime[6];        // the time last shown on a mode line
-extern char lastmesg[NSTRING];  // the text of the last message
+extern int sscroll;       // smooth scrolling (FALSE)
+extern int hscroll;       // whole-window horizontal scrolling (TRUE), else extended lines
+extern int hjump;         // columns per horizontal scroll step, at least 1 (1)
+extern int hilite;        // the mark that starts the highlighted region (10); 0..14 shown
+extern int modeflag;      // windows have mode lines (TRUE)
+extern int popflag;       // lists use the full-screen pop-up (TRUE)
+extern int popwait;       // the pop-up waits for a key after each page (TRUE)
+extern int timeflag;      // the bottom window's mode line shows the time (FALSE)
+extern int posflag;       // the current window's mode line shows line and column (FALSE)
+extern char lasttime[6];  // the time last shown on a mode line
 
 // ---- the display's life
 // Opens the terminal (open, key_open, reverse off), puts the settings to their start-up
@@ -97,28 +94,14 @@ void updext();               // shifts the point line left so that the point sho
 void update_line(int row, video_row* v, video_row* p);  // minimal rewrite of one row
 // Shows bp over the screen page by page, "--- more ---" between pages; TRUE.
 int pop(buffer* bp);
+// Reads the key after a page of the pop-up: the key reader of the input floor (tgetc),
+// which edinit puts here, so that pushed-back and replayed keys answer it too.
+extern int (*pop_key)();
 
 // ---- mode lines
 void modeline(window* wp);  // draws wp's mode line into the virtual screen
 void upmode();              // marks every window's mode line for redraw
 void upwind();              // marks every window for a full redraw with its mode line
 char* getdtime(char* buf);  // "hh:mm" of the current time into buf (6 bytes); buf
-
-// ---- the message line
-void movecursor(int row, int col);  // moves the terminal cursor unless it is there
-// Formats a message onto the message line (%d %o %x int, %D long, %s string, %f an int
-// times 100 with two decimals, any other letter as itself), unless discmd is off.
-void mlwrite(const char* fmt, ...);
-// Shows the text s as a message (not as a format), even while discmd is off.
-void mlforce(const char* s);
-// A failure cutting a command short: the format (no arguments) shown even with discmd off.
-void mlabort(const char* fmt);
-void mlerase();                   // erases the message line (only moves there while discmd is off)
-void mlferase();                  // erases it even while discmd is off
-void mlout(int c);                // one character at the cursor, recorded in lastmesg
-void mlputs(const char* s);       // a string through mlout, advancing ttcol
-void mlputi(int i, int radix);    // an int in radix 8, 10 or 16 (capital digits)
-void mlputli(long l, int radix);  // a long in radix 10
-void mlputf(int s);               // s / 100 with two decimals
 
 }  // namespace vexil

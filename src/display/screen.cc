@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/window.hh"
 #include "host/unix.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 
 namespace vexil {

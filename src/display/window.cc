@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "display/display.hh"
-#include "edit/basic.hh"
 #include "host/unix.hh"
 #include "text/undo.hh"
 
@@ -167,18 +166,6 @@ int mvupwind(int, int n) {
 }
 
 int mvdnwind(int f, int n) { return mvupwind(f, negate(n)); }
-
-// Runs a page command in the next window and comes back.
-static int in_next_window(int (*page)(int, int), int f, int n) {
-    nextwind(FALSE, 1);
-    page(f, n);
-    prevwind(FALSE, 1);
-    return TRUE;
-}
-
-int nextup(int f, int n) { return in_next_window(backpage, f, n); }
-
-int nextdown(int f, int n) { return in_next_window(forwpage, f, n); }
 
 // ---- deleting
 

@@ -34,8 +34,6 @@ int nextwind(int f, int n);     // "next-window"
 int prevwind(int f, int n);     // "previous-window"
 int mvupwind(int f, int n);     // "move-window-up"
 int mvdnwind(int f, int n);     // "move-window-down"
-int nextup(int f, int n);       // "scroll-next-up": a page back in the next window
-int nextdown(int f, int n);     // "scroll-next-down": a page on in the next window
 int onlywind(int f, int n);     // "delete-other-windows"
 int delwind(int f, int n);      // "delete-window"
 int splitwind(int f, int n);    // "split-current-window"

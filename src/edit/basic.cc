@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
-#include "edit/random.hh"
+#include "display/window.hh"
 #include "edit/word.hh"
 #include "input/input.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
@@ -29,18 +30,10 @@ void basic_init() {
 
 // ---- helpers
 
-// The column after a character c that starts at column col, by the goal search's own rule:
-// unlike the display's, it counts a high byte as one column.
-static int next_column(int col, int c) {
-    if (c == '\t' && tabsize > 0) return col - col % tabsize + tabsize;
-    if (c < 0x20 || c == 0x7F) return col + 2;
-    return col + 1;
-}
-
 int getgoal(line* lp) {
     int col = 0;
     for (int i = 0; i < lp->used; ++i) {
-        col = next_column(col, lgetc(lp, i));
+        col = next_goal_col(col, lgetc(lp, i));
         if (col > curgoal) return i;
     }
     return lp->used;
@@ -198,6 +191,18 @@ int backpage(int f, int n) {
     show_page(lp);
     return TRUE;
 }
+
+// Runs a page command in the next window and comes back.
+static int in_next_window(int (*page)(int, int), int f, int n) {
+    nextwind(FALSE, 1);
+    page(f, n);
+    prevwind(FALSE, 1);
+    return TRUE;
+}
+
+int nextup(int f, int n) { return in_next_window(backpage, f, n); }
+
+int nextdown(int f, int n) { return in_next_window(forwpage, f, n); }
 
 // ---- paragraphs
 

@@ -34,6 +34,8 @@ int backline(int f, int n);  // "previous-line"; FALSE when already on the first
 int gotoline(int f, int n);  // "goto-line"; asks without an argument; FALSE below line 1
 int forwpage(int f, int n);  // "next-page"; n lines, by default a window less overlap
 int backpage(int f, int n);  // "previous-page"
+int nextup(int f, int n);    // "scroll-next-up": a page back in the next window
+int nextdown(int f, int n);  // "scroll-next-down": a page on in the next window
 int gotoeop(int f, int n);   // "next-paragraph"; to the end of the paragraph's last line
 int gotobop(int f, int n);   // "previous-paragraph"; to its first word character
 

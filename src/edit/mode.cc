@@ -5,9 +5,9 @@
 
 #include "display/display.hh"
 #include "edit/char.hh"
-#include "edit/random.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "text/column.hh"
 #include "text/line.hh"
 
 namespace vexil {

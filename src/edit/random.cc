@@ -1,22 +1,23 @@
-// Everyday editing commands and the display-column helpers. The region these commands work
+// Everyday editing commands. The region these commands work
 // over comes from the region module; moving the point is left to the motion commands.
 #include "edit/random.hh"
 
 #include <cstring>
 
 #include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
 #include "input/input.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
 namespace vexil {
 
-int tabsize = 8;
 int stabsize = 0;
 
 void random_init() {
@@ -24,47 +25,11 @@ void random_init() {
     stabsize = 0;
 }
 
-// ---- display columns
+// ---- commands
 
-// Width of a byte below 0x80 and of the escaped form of one above it.
-static int plain_width(int col, int c) {
-    if (c < 0x20 || c == 0x7F) return col + 2;
-    return col + 1;
-}
-
-int nextcol(int col, int c) {
-    if (c == '\t' && tabsize > 0) return col + tabsize - col % tabsize;
-    if (disphigh && c >= 0x80) return plain_width(col + 2, c - 0x80) + (c == 0x89 ? 1 : 0);
-    return plain_width(col, c);
-}
-
-int getccol(int bflg) {
-    const line* lp = curwp->dot_line;
-    int col = 0;
-    for (int i = 0; i < curwp->dot_offset; ++i) {
-        int c = lgetc(lp, i);
-        if (bflg && c != ' ' && c != '\t') break;
-        col = nextcol(col, c);
-    }
-    return col;
-}
-
-int findcol(const line* lp, int offset) {
-    int col = 0;
-    int end = offset < lp->used ? offset : lp->used;
-    for (int i = 0; i < end; ++i)
-        col = nextcol(col, lgetc(lp, i));
-    return col;
-}
-
-int setccol(int pos) {
-    const line* lp = curwp->dot_line;
-    int col = 0, i = 0;
-    for (; i < lp->used && col < pos; ++i)
-        col = nextcol(col, lgetc(lp, i));
-    curwp->dot_offset = i;
-    curwp->flags |= WIN_MOVE;
-    return col >= pos ? TRUE : FALSE;
+int insspace(int f, int n) {
+    int status = linsert(n, ' ');
+    return status == TRUE ? backchar(f, n) : status;
 }
 
 // ---- shared by the commands that kill or change text in place
@@ -106,7 +71,7 @@ int newline(int, int n) {
     if (n < 0) return FALSE;
     if (n == 1 && (curbp->modes & MDCMOD) && curwp->dot_line != curbp->header) return cinsert();
     if ((curbp->modes & MDWRAP) && fillcol > 0 && getccol(FALSE) > fillcol)
-        execkey(&wraphook, FALSE, 1);
+        run_binding(&wraphook, FALSE, 1);
     return split_lines(n);
 }
 

@@ -1,28 +1,15 @@
 // Everyday editing commands: tabs and indentation, newlines, deletion, transposition,
-// quoting, string insertion, the C-mode fence helpers, and the display-column helpers that
-// the display, the variables and line motion share.
+// quoting, string insertion and the C-mode fence helpers.
 #pragma once
 
 #include "editor.hh"
 
 namespace vexil {
 
-extern int tabsize;   // hard tab stop width, "$hardtab"; 0 shows a tab as a control character
 extern int stabsize;  // soft tab width: 0 inserts a tab character, above 0 spaces
 
 // Puts the tab widths back to their start-up values.
 void random_init();
-
-// ---- display columns
-// The column a byte c reaches when it starts at column col.
-int nextcol(int col, int c);
-// The display column of the point; with bflg TRUE the column of the first non-blank
-// character before it (or the point's, when only blanks precede it).
-int getccol(int bflg);
-// The display column of offset in lp (0 for an offset below 1).
-int findcol(const line* lp, int offset);
-// Moves the point to the first offset at or past column pos; FALSE when the line is shorter.
-int setccol(int pos);
 
 // ---- shared by the commands that kill or change text in place
 // Starts a new kill buffer unless the previous command killed, and marks this one a kill.
@@ -37,6 +24,7 @@ int inspound();              // inserts one '#' in column 0 after leading blanks
 int fmatch(int c);           // shows the opener of the fence c just typed for a moment; TRUE
 
 // ---- commands
+int insspace(int f, int n);  // "insert-space": n spaces after the point, which stays before them
 int tab(int f, int n);       // "handle-tab"
 int detab(int f, int n);     // "detab-region"
 int entab(int f, int n);     // "entab-region"

@@ -4,12 +4,11 @@
 
 #include <cstring>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

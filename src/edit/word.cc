@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "editor.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "input/input.hh"
+#include "text/helpers.hh"
 
 namespace vexil {
 

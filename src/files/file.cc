@@ -12,16 +12,17 @@
 #include <cstring>
 #include <random>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "files/crypt.hh"
 #include "files/fileio.hh"
+#include "host/dir.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/arena.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -197,7 +198,7 @@ int readin(const char* fname, int lock) {
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
     bytecopy(curbp->file_name, name, NFILEN - 1);
     curbp->crlf = FALSE;
-    execkey(&readhook, FALSE, 1);
+    run_binding(&readhook, FALSE, 1);
     s = resetkey();
     if (s != TRUE) return s;
 
@@ -333,7 +334,7 @@ bool open_temporary(const char* target, const struct stat& old, char* temp) {
 }  // namespace
 
 int writeout(const char* name, const char* mode) {
-    execkey(&writehook, FALSE, 1);
+    run_binding(&writehook, FALSE, 1);
     bool safe = ssave && mode[0] == 'w' && fexist(name);
     int s = resetkey();
     if (s != TRUE) return s;

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "files/crypt.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 
 namespace vexil {

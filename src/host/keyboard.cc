@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "display/display.hh"
+#include "display/message.hh"
 #include "editor.hh"
 #include "host/unix.hh"
 

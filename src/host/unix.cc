@@ -16,12 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
-#include "display/display.hh"
-#include "display/window.hh"
 #include "editor.hh"
 #include "host/keyboard.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -356,14 +353,8 @@ int ttgetc() {
     ttflush();
     while (inbufh == inbuft) {
         if (winch_flag) {
-            // The size changed while waiting for a key: show the new size at once. A prompt
-            // being answered (or any message) is written again after the full redraw.
-            char shown[NSTRING];
-            bool message = mpresf;
-            bytecopy(shown, lastmesg, NSTRING - 1);
-            winch_new_size();
-            update(TRUE);
-            if (message) mlforce(shown);
+            // The size changed while waiting for a key: the display shows it at once.
+            show_new_size();
             continue;
         }
         cook();
@@ -825,7 +816,7 @@ int spal(const char* cmd) {
     int len = static_cast<int>(space - word);
     bytecopy(first, word, len < NSTRING - 1 ? len : NSTRING - 1);
     if (keymap) {
-        addkey(rest, stock(first));
+        addkey(rest, key_from_text(first));
         return 0;
     }
     char* end = nullptr;
@@ -842,6 +833,10 @@ int spal(const char* cmd) {
 
 // ---- size changes
 
+int (*adopt_size)(int rows, int cols) = nullptr;
+void (*show_new_size)() = nullptr;
+int (*key_from_text)(char* text) = nullptr;
+
 void winch_changed(int) { winch_flag = 1; }
 
 void winch_new_size() {
@@ -850,86 +845,17 @@ void winch_new_size() {
     if (ioctl(0, TIOCGWINSZ, &ws) < 0) return;
     // Below the size the terminal is accepted at, the windows would have no rows at all.
     if (ws.ws_row < 4 || ws.ws_col < 3) return;
-    if (!winch_vtresize(ws.ws_row, ws.ws_col)) return;
+    // The cursor motions that the display sends while it adopts the size are planned for it.
+    int old_lines = screen_lines, old_cols = screen_cols;
+    bool old_edge = edge_known;
     screen_lines = ws.ws_row;
     screen_cols = ws.ws_col;
     edge_known = true;
-    if (first_screen) {
-        first_screen->nrows = term.nrows;
-        first_screen->ncols = term.ncols;
+    if (!adopt_size(ws.ws_row, ws.ws_col)) {
+        screen_lines = old_lines;
+        screen_cols = old_cols;
+        edge_known = old_edge;
     }
-    if (curwp) onlywind(FALSE, 1);
-    movecursor(0, 0);
-    term.erase_eop();
-    mpresf = FALSE;
-}
-
-}  // namespace vexil
-
-// ==== Directory enumeration and the clock (kept apart from the terminal driver above)
-
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cstring>
-#include <ctime>
-#include <memory>
-
-#include "editor.hh"
-
-namespace vexil {
-
-namespace {
-
-struct dir_closer {
-    void operator()(DIR* d) const { closedir(d); }
-};
-std::unique_ptr<DIR, dir_closer> dirptr;  // the open enumeration; one at a time
-char path[NFILEN];                        // the directory part of the name being completed
-char rbuf[NFILEN];                        // the last entry returned: path + entry name
-size_t nameptr;                           // where entry names go in rbuf
-
-}  // namespace
-
-const char* getffile(const char* name) {
-    std::strncpy(path, name, NFILEN - 1);
-    path[NFILEN - 1] = 0;
-    char* slash = std::strrchr(path, '/');
-    if (slash)
-        slash[1] = 0;
-    else
-        path[0] = 0;
-    dirptr.reset(opendir(path[0] ? path : "./"));
-    if (!dirptr) return nullptr;
-    std::strcpy(rbuf, path);
-    nameptr = std::strlen(rbuf);
-    return getnfile();
-}
-
-const char* getnfile() {
-    if (!dirptr) return nullptr;
-    while (dirent* dp = readdir(dirptr.get())) {
-        size_t len = std::strlen(dp->d_name);
-        // Room for the name, a '/' and the terminator; a longer path is not offered.
-        if (nameptr + len + 2 > sizeof rbuf) continue;
-        std::memcpy(rbuf + nameptr, dp->d_name, len + 1);
-        struct stat st;
-        if (stat(rbuf, &st) != 0) continue;
-        // FIFOs and character devices are no files to edit; sockets and block devices
-        // share a type bit with regular files and directories and are kept.
-        if ((st.st_mode & 0xC000) == 0) continue;
-        if (S_ISDIR(st.st_mode)) std::strcpy(rbuf + nameptr + len, "/");
-        return rbuf;
-    }
-    return nullptr;
-}
-
-const char* timeset() {
-    static char text[32];  // ctime_r asks for at least 26 bytes
-    std::time_t now = std::time(nullptr);
-    if (!ctime_r(&now, text)) text[0] = 0;
-    text[24] = 0;  // drop the newline
-    return text;
 }
 
 }  // namespace vexil

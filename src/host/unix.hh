@@ -73,20 +73,15 @@ void winch_changed(int sig);  // the window-size signal's handler: sets winch_fl
 // A size that cannot be read, or is below the smallest usable one, keeps the old size.
 void winch_new_size();
 
-}  // namespace vexil
-
-// ==== Directory enumeration and the clock (kept apart from the terminal driver above)
-
-namespace vexil {
-
-// Starts enumerating the directory part of name (up to its last '/', or "./" when it has
-// none) and returns the first entry, or none. Each entry is that directory part followed by
-// the entry's name, with '/' after a directory; the text is overwritten by the next call.
-const char* getffile(const char* name);
-// The next entry of the enumeration getffile started, or none at its end.
-const char* getnfile();
-// The current local time as the 24-character date text ("Thu Mar  5 14:03:09 2026"), in a
-// static buffer valid until the next call.
-const char* timeset();
+// ---- calls up into the floors above, filled at start-up
+// Rebuilds the display for rows x cols: screen images, one window, a cleared terminal;
+// FALSE keeps the old size (the display's, set by vtinit).
+extern int (*adopt_size)(int rows, int cols);
+// Adopts a size change noticed while waiting for a key and redraws at once, the message
+// shown before written again (the display's, set by vtinit).
+extern void (*show_new_size)();
+// The key code of a key's text form, for "KEYMAP" (the binding module's stock, set by
+// edinit); the text may be changed in place.
+extern int (*key_from_text)(char* text);
 
 }  // namespace vexil

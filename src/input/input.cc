@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "edit/char.hh"
+#include "host/dir.hh"
 #include "host/unix.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/utf8.hh"
 
@@ -123,6 +124,20 @@ int getcmd() {
         return (c & ~0xFF) | low | flag;
     }
     return key;
+}
+
+int meta(int f, int n) {
+    prefix |= META;
+    prenum = n;
+    predef = f;
+    return TRUE;
+}
+
+int cex(int f, int n) {
+    prefix |= CTLX;
+    prenum = n;
+    predef = f;
+    return TRUE;
 }
 
 int ectoc(int c) {

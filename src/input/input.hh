@@ -13,6 +13,10 @@ int tgetc();
 int get_key();
 // One key; a meta-prefix or ctlx-prefix key joins with the key after it.
 int getcmd();
+// The prefix commands: they leave their bits in prefix for the key after them, with the
+// argument they were given in prenum and predef; TRUE.
+int meta(int f, int n);  // "meta-prefix"
+int cex(int f, int n);   // "ctlx-prefix"
 
 // ---- key codes and characters
 int ectoc(int c);  // key code to character

@@ -24,6 +24,8 @@
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 
 namespace vexil {

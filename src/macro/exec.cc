@@ -11,6 +11,7 @@
 #include "macro/eval.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 
 namespace vexil {
 

@@ -15,6 +15,7 @@
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

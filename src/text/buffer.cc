@@ -7,12 +7,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
-#include "files/file.hh"
 #include "input/input.hh"
+#include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -134,7 +133,7 @@ int zotbuf(buffer* bp) {
     }
     bp->arg_names = nullptr;
     bp->nargs = -1;
-    unbind_buf(bp);
+    drop_bindings(bp);
     unhook_buf(bp);
     undo_zot(bp);
     int s = bclear(bp);
@@ -153,12 +152,12 @@ static window* other_viewer(const buffer* bp, const window* self) {
 }
 
 int swbuffer(buffer* bp) {
-    execkey(&exbhook, FALSE, 1);
+    run_binding(&exbhook, FALSE, 1);
     wdetach(curwp);
     curbp = bp;
     bp->last_access = ++access_time;
     if (!bp->active) {  // a file named but not yet read is read when first shown
-        readin(bp->file_name, (bp->modes & MDVIEW) ? FALSE : TRUE);
+        read_buffer_file(bp->file_name, (bp->modes & MDVIEW) ? FALSE : TRUE);
         bp->dot_line = bp->header->next;
         bp->dot_offset = 0;
         bp->active = 1;
@@ -180,7 +179,7 @@ int swbuffer(buffer* bp) {
         std::memcpy(curwp->mark_offset, wp->mark_offset, sizeof curwp->mark_offset);
         curwp->first_col = wp->first_col;
     }
-    execkey(&bufhook, FALSE, 1);
+    run_binding(&bufhook, FALSE, 1);
     return TRUE;
 }
 

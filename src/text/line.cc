@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
-#include "display/display.hh"
-#include "edit/basic.hh"
-#include "edit/random.hh"
+#include "display/message.hh"
 #include "text/arena.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -316,7 +315,9 @@ int ldelete(long n, int kflag) {
         if (o == 0 && lp == curbp->header->next) return FALSE;
         int k = static_cast<int>(-n < o ? -n : o);
         if (k == 0) {
-            if (backchar(TRUE, 1) != TRUE) return FALSE;
+            curwp->dot_line = lp->prev;  // to the end of the line before
+            curwp->dot_offset = lp->prev->used;
+            curwp->flags |= WIN_MOVE;
             lchange(WIN_HARD);
             if (ldelnewline() == FALSE) return FALSE;
             if (kflag && kinsert(1, '\r') != TRUE) return FALSE;
@@ -498,11 +499,6 @@ int linsert_bytes(const char* s, int len) {
         status = linsert(1, static_cast<unsigned char>(s[i]));
     undoing = saved;
     return status;
-}
-
-int insspace(int f, int n) {
-    int status = linsert(n, ' ');
-    return status == TRUE ? backchar(f, n) : status;
 }
 
 // Overwrites the character at the point with the len bytes of one character at s.

@@ -56,8 +56,6 @@ int linsert_bytes(const char* s, int len);
 int lowrite(int c);
 // Overwrite with a string, '\r' meaning a line break.
 int lover(const char* s);
-// "insert-space": insert n spaces after the point, which stays before them.
-int insspace(int f, int n);
 // Copy at most the first 127 characters of the point's line into buf and terminate it.
 void getctext(char* buf);
 // Append a line holding s at the end of bp, without undo, window update or change mark.

@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/window.hh"
-#include "edit/basic.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 
 namespace vexil {
@@ -146,13 +145,15 @@ void undo_insert_at(int kind, int count, const char* data, const line* lp, int o
 
 // ---- undoing
 
-// The point goes where rp was made; a position beyond the text is held at its end. Line
-// motion here must not disturb the goal column of the user's own line motion.
+// The point goes where rp was made; a position beyond the text is held at its end. The
+// walk is its own, so that the goal column of the user's line motion stays as it was.
 static void goto_record(const undo_rec* rp) {
-    int goal = curgoal, flags = thisflag;
-    gotoline(TRUE, rp->line);
-    curgoal = goal;
-    thisflag = flags;
+    if (rp->line >= 1) {
+        line* lp = curbp->header->next;
+        for (long n = rp->line; n > 1 && lp != curbp->header; --n)
+            lp = lp->next;
+        curwp->dot_line = lp;
+    }
     int used = curwp->dot_line->used;
     curwp->dot_offset = rp->offset < used ? rp->offset : used;
     curwp->flags |= WIN_MOVE;

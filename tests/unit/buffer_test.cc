@@ -12,6 +12,7 @@
 #include "display/display.hh"
 #include "display/window.hh"
 #include "editor_fixture.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

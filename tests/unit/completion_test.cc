@@ -14,9 +14,11 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "host/dir.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 
 namespace vexil::testing {
 namespace {

@@ -14,6 +14,8 @@
 #include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "text/buffer.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {

@@ -9,6 +9,7 @@
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "text/column.hh"
 #include "text/line.hh"
 #include "text_helpers.hh"
 

@@ -15,6 +15,7 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {

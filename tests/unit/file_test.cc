@@ -19,6 +19,7 @@
 #include "files/fileio.hh"
 #include "text/arena.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/main.hh"
 #include "editor_fixture.hh"
 #include "file_support.hh"
+#include "text/helpers.hh"
 
 namespace vexil::testing {
 namespace {

@@ -7,6 +7,7 @@
 #include "edit/char.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "text/helpers.hh"
 
 namespace vexil::testing {
 namespace {

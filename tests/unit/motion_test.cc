@@ -7,6 +7,8 @@
 #include "edit/basic.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "text/column.hh"
+#include "text/helpers.hh"
 #include "text_helpers.hh"
 
 namespace vexil::testing {

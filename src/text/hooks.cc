@@ -1,0 +1,10 @@
+// The pointers of the upward calls; edinit fills them.
+#include "text/hooks.hh"
+
+namespace vexil {
+
+int (*run_binding)(const keybinding* kp, int f, int n) = nullptr;
+int (*read_buffer_file)(const char* fname, int lock) = nullptr;
+void (*drop_bindings)(buffer* bp) = nullptr;
+
+}  // namespace vexil
