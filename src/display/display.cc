@@ -688,7 +688,7 @@ void updupd(int force) {
 static void send_cell(vcell c) {
     int32_t cp = static_cast<int32_t>(c & CELL_CHAR);
     if (cp == static_cast<int32_t>(CELL_RIGHT)) return;
-    if (!utf8_mode || cp < 0x80) {
+    if (!utf8_mode || c < 0x80) {
         term.put_char(cp);
         return;
     }
