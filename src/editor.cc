@@ -45,6 +45,7 @@ int gacount;
 int discmd;
 int disinp;
 int clexec;
+int kbdmode;
 
 keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
 
@@ -103,6 +104,7 @@ void reset_globals() {
     gasave = gacount = 256;
     discmd = disinp = TRUE;
     clexec = FALSE;
+    kbdmode = 0;
 
     cmdhook = readhook = writehook = bufhook = exbhook = wraphook = exithook = keybinding{};
     blistp = slistp = ulistp = nullptr;
