@@ -43,7 +43,7 @@ class SafeSave : public EditorTest {
     // Reads path into the current buffer and replaces its text by text, changed.
     void edit(const std::string& path, const std::string& text) {
         curbp->flags &= ~BUF_CHANGED;
-        ASSERT_EQ(readin(path.c_str(), TRUE), TRUE);
+        ASSERT_EQ(readin(path.c_str(), FALSE), TRUE);  // no lock beside the file
         set_buffer_text(text);
         curbp->flags |= BUF_CHANGED;
     }
