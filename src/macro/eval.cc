@@ -15,6 +15,7 @@
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/window.hh"
+#include "edit/abbrev.hh"
 #include "edit/char.hh"
 #include "edit/mode.hh"
 #include "edit/random.hh"
@@ -253,6 +254,15 @@ const char* fn_cat(fargs& x) {
     return result;
 }
 
+// Runs the procedure a, taking its parameters from the rest of the command line; the value
+// it returned, whatever its status.
+const char* fn_call(fargs& x) {
+    buffer* bp = procbuf(x.a[0]);
+    if (!bp) return errorm;
+    dobuf(bp);
+    return give(rval);
+}
+
 const char* fn_chr(fargs& x) {
     char c[2] = {static_cast<char>(arg_int(x, 0) & 0xFF), 0};
     return give(c);
@@ -321,6 +331,7 @@ struct func {
 
 // Sorted in strcmp order: looked up by binary search on the first three characters.
 constexpr func funcs[] = {
+    {"abbrev", 1, [](fargs& x) { return give(fixnull(ab_lookup(x.a[0]))); }},
     {"abs", 1, [](fargs& x) { return num(absv(arg_int(x, 0))); }},
     {"add", 2, [](fargs& x) { return num(int64_t{arg_int(x, 0)} + arg_int(x, 1)); }},
     {"and", 2, [](fargs& x) { return truth(arg_truth(x, 0) && arg_truth(x, 1)); }},
@@ -330,6 +341,7 @@ constexpr func funcs[] = {
     {"bnot", 1, [](fargs& x) { return num(~arg_int(x, 0)); }},
     {"bor", 2, [](fargs& x) { return num(arg_int(x, 0) | arg_int(x, 1)); }},
     {"bxor", 2, [](fargs& x) { return num(arg_int(x, 0) ^ arg_int(x, 1)); }},
+    {"call", 1, fn_call},
     {"cat", 2, fn_cat},
     {"chr", 1, fn_chr},
     {"divide", 2, [](fargs& x) { return fn_divide(x, false); }},
