@@ -368,7 +368,7 @@ TEST_F(Macro, DescribeFunctionsListsTheTable) {
     EXPECT_EQ(desfunc(FALSE, 1), TRUE);
     std::vector<std::string> lines = list_lines("Function list");
     ASSERT_EQ(static_cast<int>(lines.size()), nfuncs() + 1);
-    EXPECT_EQ(lines.front(), "&abs");
+    EXPECT_EQ(lines.front(), "&abbrev");
     EXPECT_EQ(lines[lines.size() - 2], "&xlate");
     EXPECT_EQ(lines.back(), "");
 }
