@@ -28,7 +28,7 @@
 
 namespace vexil {
 
-int ssave = TRUE;
+int ssave;
 int force_read = FALSE;
 
 // ---- helpers
@@ -109,13 +109,21 @@ void report_read(const read_result& r, const char* verb) {
     mlwrite("%s", msg);
 }
 
-void key_close() {
-    if (term.key_close) term.key_close();
-}
+namespace {
 
-void key_open() {
-    if (term.key_open) term.key_open();
-}
+// The keypad is off while a file is read or written and on again however the work ends.
+struct keypad_off {
+    keypad_off() {
+        if (term.key_close) term.key_close();
+    }
+    ~keypad_off() {
+        if (term.key_open) term.key_open();
+    }
+    keypad_off(const keypad_off&) = delete;
+    keypad_off& operator=(const keypad_off&) = delete;
+};
+
+}  // namespace
 
 void link_before(line* at, line* lp) {
     lines_relinked();
@@ -202,26 +210,27 @@ int readin(const char* fname, int lock) {
     s = resetkey();
     if (s != TRUE) return s;
 
-    key_close();
     int result = TRUE;
-    if (ffropen(name) != FIO_SUCCESS) {
-        if (unreadable(name))
-            curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
-        else
-            mlwrite("[New file]");
-        result = FALSE;
-    } else {
-        mlwrite("[Reading file]");
-        line* hp = curbp->header;
-        read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
-        curbp->crlf = ffcrlf();
-        ffclose();
-        if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
-        if (r.status == FIO_ERROR) result = FALSE;
-        report_read(r, "Read");
-        update(TRUE);
+    {
+        keypad_off reading;
+        if (ffropen(name) != FIO_SUCCESS) {
+            if (unreadable(name))
+                curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
+            else
+                mlwrite("[New file]");
+            result = FALSE;
+        } else {
+            mlwrite("[Reading file]");
+            line* hp = curbp->header;
+            read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+            curbp->crlf = ffcrlf();
+            ffclose();
+            if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
+            if (r.status == FIO_ERROR) result = FALSE;
+            report_read(r, "Read");
+            update(TRUE);
+        }
     }
-    key_open();
 
     wtop(curbp);
     if (force_read) {
@@ -338,7 +347,7 @@ int writeout(const char* name, const char* mode) {
     bool safe = ssave && mode[0] == 'w' && fexist(name);
     int s = resetkey();
     if (s != TRUE) return s;
-    key_close();
+    keypad_off writing;
 
     char target[NFILEN], temp[NFILEN];
     struct stat old {};
@@ -351,10 +360,7 @@ int writeout(const char* name, const char* mode) {
     if (refused) mlwrite("Cannot open file for writing");
     bool opened =
         !refused && (safe ? open_temporary(target, old, temp) : ffwopen(name, mode) == FIO_SUCCESS);
-    if (!opened) {
-        key_open();
-        return FALSE;
-    }
+    if (!opened) return FALSE;
 
     mlwrite("[Writing...]");
     fcrlf = curbp->crlf;  // ffclose puts it back
@@ -363,7 +369,6 @@ int writeout(const char* name, const char* mode) {
     if (ffclose() != FIO_SUCCESS) ok = false;
     if (!ok) {
         if (safe) ::unlink(temp);  // the old file was never touched
-        key_open();
         return FALSE;
     }
 
@@ -377,7 +382,6 @@ int writeout(const char* name, const char* mode) {
     }
     std::snprintf(msg + len, sizeof msg - static_cast<size_t>(len), "]");
     mlwrite("%s", msg);
-    key_open();
     return result;
 }
 

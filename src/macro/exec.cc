@@ -149,7 +149,6 @@ void exec_init() {
     execstr = nullptr;
     execlevel = 0;
     cmdstatus = TRUE;
-    macbug = FALSE;
     cmdline_answer = cmdline_arg;
 }
 

@@ -10,6 +10,7 @@
 #include "display/display.hh"
 #include "edit/char.hh"
 #include "macro/exec.hh"
+#include "macro/settings.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
