@@ -46,6 +46,7 @@ int gacount;
 int discmd;
 int disinp;
 int clexec;
+int kbdmode;
 
 keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
 
@@ -97,6 +98,7 @@ void reset_state() {
     charpending = 0;
     xpos = ypos = 0;
     clexec = FALSE;
+    kbdmode = 0;
 
     cmdhook = readhook = writehook = bufhook = exbhook = wraphook = exithook = keybinding{};
     blistp = slistp = ulistp = nullptr;

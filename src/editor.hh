@@ -241,6 +241,7 @@ extern int gacount;      // characters left before the next auto-save
 extern int discmd;       // echo commands on the message line
 extern int disinp;       // echo input on the message line
 extern int clexec;       // a command line is executing: prompts take its arguments
+extern int kbdmode;      // keyboard macro: 0 stopped, 1 playing, 2 recording
 
 // ---- hooks, binding entries whose code is not used
 extern keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;

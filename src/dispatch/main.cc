@@ -11,8 +11,10 @@
 #include <initializer_list>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
@@ -20,11 +22,16 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/lock.hh"
+#include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "macro/settings.hh"
 #include "macro/vars.hh"
+#include "search/pattern.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
@@ -37,13 +44,26 @@ namespace vexil {
 
 // ---- start-up
 
+// Enciphers a CRYPT buffer's rescue file with the buffer's key, as saving it would.
+static void rescue_encipher(buffer* bp, char* text, long len) {
+    if (!text) {
+        crypt_prime(bp->crypt_key);
+        return;
+    }
+    ecrypt(text, len);
+}
+
 // Fills the hooks through which the lower floors call up into the higher ones.
 static void connect_floors() {
     run_binding = execkey;
     read_buffer_file = readin;
     drop_bindings = unbind_buf;
     pop_key = tgetc;
+    screen_reply = mlreply;
     key_from_text = stock;
+    lock_ask = mlyesno;
+    lock_redraw = update;
+    rescue_cipher = rescue_encipher;
 }
 
 int edinit(const char* name) {
@@ -52,9 +72,12 @@ int edinit(const char* name) {
     basic_init();
     initkeys();
     word_init();
+    kbd_init();
+    search_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
+    ab_init();
 
     buffer* bp = bfind(name, TRUE, 0);
     blistp = bfind("[Buffers]", TRUE, BUF_INVISIBLE);
@@ -84,6 +107,8 @@ void edfree() {
     while (bheadp)
         bfree(bheadp);
     kill_free();
+    ab_clean();
+    search_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
@@ -154,7 +179,7 @@ int dcline(int argc, char** argv, int firstflag) {
     lterm[0] = 0;
     file_options opt;
     int goto_line = 1, goto_col = 1;
-    bool go = false;
+    bool go = false, search = false;
     buffer* first = nullptr;
     bool names_only = false;  // after "--" every argument is a file name
     for (int i = 1; i < argc; ++i) {
@@ -188,6 +213,13 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'r':
                     restflag = TRUE;
                     break;
+                case 's':
+                    search = true;
+                    bytecopy(pat, arg + 2, NPAT - 1);
+                    setjtable();
+                    mcclear();
+                    rmcclear();
+                    break;
                 default:
                     break;  // other options arrive with the subsystems they drive
             }
@@ -210,9 +242,16 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }
-    if (go && (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE)) {
+    if (go && search) {
         update(FALSE);
-        mlwrite("[Bogus goto argument]");
+        mlwrite("[Can not search and goto at the same time!]");
+    } else if (go) {
+        if (gotoline(TRUE, goto_line) != TRUE || forwchar(FALSE, goto_col - 1) != TRUE) {
+            update(FALSE);
+            mlwrite("[Bogus goto argument]");
+        }
+    } else if (search && forwhunt(FALSE, 0) != TRUE) {
+        update(FALSE);
     }
     return TRUE;
 }
@@ -363,8 +402,22 @@ static void remove_under() {
     ldelete(lnext(curwp->dot_line, curwp->dot_offset) - curwp->dot_offset, FALSE);
 }
 
+// A typed word character joins the abbreviations' typed word, whole when it is a UTF-8
+// sequence (its first byte decides); any other typed key first expands the word.
+static void abbrev_typed(int key) {
+    char seq[4] = {static_cast<char>(key & 0xFF)};
+    int len = is_char_key(key) ? key_bytes(key, seq) : 1;
+    if (!isinword(static_cast<unsigned char>(seq[0]))) {
+        ab_expand();
+        return;
+    }
+    for (int i = 0; i < len; ++i)
+        ab_save(static_cast<unsigned char>(seq[i]));
+}
+
 int execute(int key, int f, int n) {
     if (const keybinding* kp = getbind(key)) {
+        ab_expand();
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
         thisflag = 0;
         int status = execkey(kp, f, n);
@@ -375,6 +428,7 @@ int execute(int key, int f, int n) {
     // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
     bool wide = is_char_key(key);
     int ch = key & 0xFF;
+    abbrev_typed(key);
     if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
         execkey(&wraphook, FALSE, 1);
@@ -401,6 +455,7 @@ int execute(int key, int f, int n) {
         }
     }
     if (n > 0 && status == TRUE) status = insert_typed(n, seq, len);
+    if ((curbp->modes & MDABBR) && ab_quick && ab_lookup(ab_word)) ab_expand();
     if (!wide && (curbp->modes & MDCMOD) && (ch == '}' || ch == ')' || ch == ']')) fmatch(ch);
     if ((curbp->modes & MDASAVE) && --gacount <= 0) {
         upscreen(FALSE, 0);
@@ -420,6 +475,14 @@ int quit(int f, int n) {
             mlerase();
             return s;
         }
+    }
+    if (lockrel() != TRUE) {
+        // The lock error stays readable on the terminal after the editor is gone.
+        term.put_char('\n');
+        term.put_char('\r');
+        term.flush();
+        if (term.key_close) term.key_close();
+        if (term.close) term.close();
     }
     meexit(f ? n : 0);
     mlerase();
@@ -546,6 +609,7 @@ int vexil_main(int argc, char** argv) {
         status = editloop();
     }
     eexitflag = TRUE;
+    lock_release_quiet();  // every way out gives the locks back
     vttidy();
     return status;
 }

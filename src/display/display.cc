@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "display/message.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
 #include "host/unix.hh"
 #include "text/column.hh"
@@ -95,10 +96,7 @@ static void reset_drawing() {
 // The display's side of a size change: the images rebuilt, one window, a cleared screen.
 static int adopt_new_size(int lines, int cols) {
     if (!winch_vtresize(lines, cols)) return FALSE;
-    if (first_screen) {
-        first_screen->nrows = term.nrows;
-        first_screen->ncols = term.ncols;
-    }
+    resize_screens();
     if (curwp) onlywind(FALSE, 1);
     movecursor(0, 0);
     term.erase_eop();
@@ -685,7 +683,8 @@ static void done_with(window* wp) {
 
 int update(int force) {
     if (!curwp || !vscreen) return TRUE;
-    if (!force && typahead()) return TRUE;
+    // While a keyboard macro plays, only forced updates draw: the replay shows at its end.
+    if (!force && (kbdmode == 1 || typahead())) return TRUE;
     for (window* wp = wheadp; wp; wp = wp->next) {
         if (!wp->flags) continue;
         reframe(wp);

@@ -13,10 +13,12 @@
 #include <random>
 
 #include "display/display.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
 #include "files/crypt.hh"
 #include "files/fileio.hh"
 #include "host/dir.hh"
+#include "host/lock.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/arena.hh"
@@ -29,6 +31,7 @@
 namespace vexil {
 
 int ssave;
+int newscreenflag;
 int force_read = FALSE;
 
 // ---- helpers
@@ -192,6 +195,11 @@ int getfile(const char* fname, int lock) {
         mlwrite("Cannot create buffer");
         return FALSE;
     }
+    if (newscreenflag) {
+        screen* sp = lookup_screen(bname);
+        if (!sp) sp = init_screen(bname, bp);
+        select_screen(sp, FALSE);  // without memory for it, the file goes to this screen
+    }
     swbuffer(bp);
     return readin(name, lock);
 }
@@ -199,8 +207,8 @@ int getfile(const char* fname, int lock) {
 int readin(const char* fname, int lock) {
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
-    (void)lock;  // the lock check arrives with file locking
     force_read = FALSE;
+    if (lock && lockchk(name) == ABORT) force_read = TRUE;  // read all the same, for viewing
     int s = bclear(curbp);
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);

@@ -7,8 +7,9 @@
 
 namespace vexil {
 
-extern int ssave;       // "$ssave": write through a temporary file
-extern int force_read;  // the file is read although its lock could not be had
+extern int ssave;          // "$ssave": write through a temporary file
+extern int newscreenflag;  // "$newscreen": a file found into a new buffer gets its own screen
+extern int force_read;     // the file is read although its lock could not be had
 
 // ---- helpers
 // Writes into bname (NBUFN bytes) a buffer name for fname: its part after the last '/',

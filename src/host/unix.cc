@@ -18,6 +18,7 @@
 
 #include "editor.hh"
 #include "host/keyboard.hh"
+#include "host/shell.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
 
@@ -122,25 +123,6 @@ static void syserr(const char* what) {
     std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
 }
 
-// A signal that ends the process gives the terminal back first, then takes its course.
-static void restore_and_die(int sig) {
-    tcsetattr(0, TCSANOW, &oldterm);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-// Catches the signals that end the process, except those ignored from the start (nohup).
-static void catch_termination() {
-    for (int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        struct sigaction sa {};
-        sa.sa_handler = restore_and_die;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
-}
-
 int ttopen() {
     bytecopy(os, "UNIX", sizeof os - 1);
     if (tcgetattr(0, &oldterm) < 0) {
@@ -148,7 +130,7 @@ int ttopen() {
         return -1;
     }
     modes_saved = true;
-    catch_termination();
+    catch_rescue_signals();
     curterm = oldterm;
     curterm.c_iflag &= ~(INLCR | IGNCR | ICRNL);
     // Output flow control off too: ^S and ^Q are editing keys, not terminal pauses.
@@ -320,10 +302,12 @@ static void read_timing(int vmin, int vtime) {
 }
 
 // The terminal is gone (a blocking read saw the end of input): reading again would spin, so
-// the terminal is put back as it was found and the process ends; nothing is saved.
-[[noreturn]] static void hangup() {
-    ttclose();
-    std::_Exit(0);
+// the changed buffers are rescued and the process ends.
+[[noreturn]] static void hangup() { rescue_exit(0); }
+
+// A signal asked the editor to end while it waited for a key.
+static void rescue_if_asked() {
+    if (rescue_signal) rescue_exit(rescue_signal);
 }
 
 int grabwait() {
@@ -333,6 +317,7 @@ int grabwait() {
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
         if (r == 0) hangup();
+        rescue_if_asked();
         if (winch_flag) return -1;
         if (errno != EINTR && errno != EAGAIN) hangup();
     }
@@ -344,12 +329,14 @@ int grabnowait() {
         unsigned char c;
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
+        rescue_if_asked();
         if (r == 0 || winch_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;
     }
 }
 
 int ttgetc() {
+    rescue_if_asked();
     ttflush();
     while (inbufh == inbuft) {
         if (winch_flag) {
@@ -363,6 +350,8 @@ int ttgetc() {
     if (inbufh == inbuft) inbufh = inbuft = 0;
     return c;
 }
+
+int ttactive() { return driver_open ? TRUE : FALSE; }
 
 int typahead() {
     if (inbufh != inbuft) return 1;

@@ -35,8 +35,9 @@ int scfcol(int colour);           // selects a foreground colour 0..15 when the 
 int scbcol(int colour);           // selects a background colour; 0
 
 // ---- raw mode, for the driver and for handing the terminal to a shell
-int ttopen();   // saves the modes found and enters raw mode; 0, or -1 on failure
-int ttclose();  // sends the reset string and restores the modes found; 0, or -1
+int ttopen();    // saves the modes found and enters raw mode; 0, or -1 on failure
+int ttclose();   // sends the reset string and restores the modes found; 0, or -1
+int ttactive();  // TRUE while the driver holds the real terminal (not a test's)
 
 // ---- input, for the key-sequence cooker
 int grabwait();                // a byte, blocking; -1 when interrupted by a size change

@@ -23,7 +23,14 @@
 
 namespace vexil {
 
+int (*kbd_replay)() = nullptr;
+void (*kbd_record)(int c) = nullptr;
+
 int tgetc() {
+    if (kbdmode == 1 && kbd_replay) {
+        int r = kbd_replay();
+        if (r >= 0) return r;
+    }
     int c;
     if (cpending) {
         cpending = FALSE;
@@ -32,6 +39,7 @@ int tgetc() {
         c = term.get_char();
     }
     lastkey = c;
+    if (kbdmode == 2 && kbd_record) kbd_record(c);
     return c;
 }
 

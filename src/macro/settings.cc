@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "display/display.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/random.hh"
 #include "edit/word.hh"
@@ -16,6 +17,7 @@
 #include "host/unix.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
+#include "search/search.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -38,11 +40,14 @@ constexpr setting text(const char* name, char* field, int size, const char* star
 }
 
 constexpr auto table = std::to_array<setting>({
-    number("acount", &gacount, 256),  // keys left before the next auto-save
-    number("asave", &gasave, 256),    // keys between auto-saves
-    flag("debug", &macbug, FALSE),    // the procedure stepper
-    flag("discmd", &discmd, TRUE),    // prompts and messages shown
-    flag("disinp", &disinp, TRUE),    // answers echoed
+    flag("abbell", &ab_bell, FALSE),    // ring the bell after each expansion
+    flag("abcap", &ab_cap, FALSE),      // kept for the macro language
+    flag("abquick", &ab_quick, FALSE),  // expand as soon as the typed word is defined
+    number("acount", &gacount, 256),    // keys left before the next auto-save
+    number("asave", &gasave, 256),      // keys between auto-saves
+    flag("debug", &macbug, FALSE),      // the procedure stepper
+    flag("discmd", &discmd, TRUE),      // prompts and messages shown
+    flag("disinp", &disinp, TRUE),      // answers echoed
     flag("disphigh", &disphigh, FALSE),
     flag("dispundo", &dispundo, FALSE),
     number("fillcol", &fillcol, 72),
@@ -56,11 +61,13 @@ constexpr auto table = std::to_array<setting>({
     key("isterm", &isterm, CTRL | '['),
     text("lterm", lterm, NLTERM, ""),
     flag("modeflag", &modeflag, TRUE),
+    flag("newscreen", &newscreenflag, FALSE),  // a file found anew gets its own screen
     number("overlap", &overlap, 2),
     text("paralead", paralead, NSTRING, " \t"),
     flag("popflag", &popflag, TRUE),
     flag("popwait", &popwait, TRUE),
     flag("posflag", &posflag, FALSE),
+    number("searchpnt", &searchtype, 0),  // where a search leaves the point
     number("seed", &seed, 1),
     number("softtab", &stabsize, 0),
     flag("ssave", &ssave, TRUE),

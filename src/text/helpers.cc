@@ -45,6 +45,7 @@ int resterr() {
 
 int ctrlg(int, int) {
     term.beep();
+    kbdmode = 0;  // a keyboard macro stops, recording or playing
     mlwrite("[Aborted]");
     return ABORT;
 }

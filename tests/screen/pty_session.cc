@@ -66,6 +66,9 @@ pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.co
         else
             unsetenv("TERM");
         setenv("TERMINFO", tinfo.c_str(), 1);
+        // A rescue on a hang-up must never reach the real home directory; tests that want
+        // one name it in env.
+        setenv("HOME", "/nonexistent/vexil-test-home", 1);
         for (const std::string& e : opt.env)
             putenv(const_cast<char*>(e.c_str()));
         const char* program = opt.program.empty() ? VEXIL_BINARY : opt.program.c_str();

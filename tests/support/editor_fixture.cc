@@ -9,6 +9,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/char.hh"
+#include "host/lock.hh"
 #include "macro/exec.hh"
 #include "macro/settings.hh"
 #include "macro/vars.hh"
@@ -48,6 +49,7 @@ void start_editor(int rows, int cols) {
 }
 
 void stop_editor() {
+    lock_release_quiet();
     edfree();
     varclean(uv_global);
     vttidy();

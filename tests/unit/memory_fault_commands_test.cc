@@ -96,11 +96,12 @@ std::string without_dir(std::string s, const scratch_dir& dir) {
 
 void PrintTo(const scenario& sc, std::ostream* os) { *os << sc.name; }
 
-// The scratch directory's entries and their bytes.
+// The scratch directory's entries and their bytes; the lock directory of the files read is
+// left out (its lock files carry the time).
 std::string directory(const scratch_dir& dir) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path("")))
-        names.push_back(e.path().filename().string());
+        if (e.path().filename() != "_xlk") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string s;
     for (const std::string& n : names)

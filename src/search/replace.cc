@@ -1,0 +1,277 @@
+// Replace and query-replace over the scanner of the search module: the compiled
+// replacement, deleting a match and inserting its replacement, the query with its answers.
+#include "search/replace.hh"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "display/message.hh"
+#include "edit/basic.hh"
+#include "input/input.hh"
+#include "text/helpers.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil {
+
+pattern_element rmcpat[NPAT];
+int rmagical;
+int replen;
+static char* oldpatmatch;  // the text the last query replacement removed
+
+void rmcclear() {
+    for (pattern_element* pe = rmcpat; pe->kind != MC_END; ++pe)
+        if (pe->kind == MC_LITSTR) std::free(pe->str);
+    rmcpat[0].kind = MC_END;
+    std::free(oldpatmatch);
+    oldpatmatch = nullptr;
+    rmagical = FALSE;
+}
+
+int rmcstr() {
+    rmcclear();
+    char run[NPAT];
+    int nrun = 0;
+    pattern_element* pe = rmcpat;
+    int status = TRUE;
+    auto emit_run = [&]() {
+        if (!nrun || status != TRUE) return;
+        run[nrun] = 0;
+        pe->kind = MC_LITSTR;
+        pe->str = copystr(run);
+        if (!pe->str)
+            status = FALSE;
+        else
+            ++pe;
+        nrun = 0;
+    };
+    for (const char* p = rpat; *p && status == TRUE; ++p) {
+        if (*p == '&') {
+            rmagical = TRUE;
+            emit_run();
+            pe++->kind = MC_DITTO;
+        } else if (*p == '\\' && p[1] >= '1' && p[1] <= '9') {
+            rmagical = TRUE;
+            emit_run();
+            pe->kind = MC_GROUP;
+            pe++->group = *++p - '0';
+        } else if (*p == '\\') {
+            rmagical = TRUE;
+            if (p[1]) ++p;
+            run[nrun++] = *p;
+            emit_run();
+        } else {
+            run[nrun++] = *p;
+        }
+        pe->kind = MC_END;
+    }
+    if (rmagical) emit_run();
+    pe->kind = MC_END;
+    if (!rmagical) {
+        rmcclear();
+    } else if (status != TRUE) {
+        rmcclear();
+        mlabort("%%Out of memory");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The text a replacement element stands for.
+static const char* element_text(const pattern_element* pe) {
+    const char* t = nullptr;
+    if (pe->kind == MC_LITSTR) t = pe->str;
+    if (pe->kind == MC_DITTO) t = patmatch;
+    if (pe->kind == MC_GROUP) t = grpmatch[pe->group];
+    return t ? t : "";
+}
+
+int delins(long length, const char* text, int use_compiled) {
+    replen = 0;
+    int s = ldelete(length, FALSE);
+    if (s != TRUE) {
+        mlwrite("%%ERROR while deleting");
+        return s;
+    }
+    if (use_compiled && (curbp->modes & MDMAGIC)) {
+        for (pattern_element* pe = rmcpat; pe->kind != MC_END && s == TRUE; ++pe) {
+            const char* t = element_text(pe);
+            s = linstr(t);
+            replen += static_cast<int>(std::strlen(t));
+        }
+        return s;
+    }
+    s = linstr(text);
+    replen = static_cast<int>(std::strlen(text));
+    return s;
+}
+
+// The query line: the match and what replaces it.
+static void mlrquery() {
+    mlwrite("Replace '");
+    int col = echostring(patmatch, 9, 64);
+    mlputs("' with '");
+    col += 8;
+    if ((curbp->modes & MDMAGIC) && rmagical) {
+        for (pattern_element* pe = rmcpat; pe->kind != MC_END && col <= 119; ++pe)
+            col = echostring(element_text(pe), col, 120);
+    } else {
+        echostring(rpat, col, 120);
+    }
+    mlputs("'? ");
+    term.flush();
+}
+
+static const char query_help[] =
+    "(Y)es, (N)o, (!)Do rest, (U)ndo last, (^G)Abort, (.)Abort back, (?)Help: ";
+
+namespace {
+
+enum answer { REPLACE, REPLACE_LAST, SKIP, UNDO, STOP, STOP_BACK };
+
+// Asks about the occurrence at the point until an answer is given.
+answer ask(bool& query, bool can_undo) {
+    mlrquery();
+    for (;;) {
+        if (posflag) upmode();
+        update(TRUE);
+        int c = tgetc() & 0xFF;
+        mlerase();
+        switch (c) {
+            case 'y':
+            case 'Y':
+            case ' ':
+                return REPLACE;
+            case 'l':
+            case 'L':
+                return REPLACE_LAST;
+            case '!':
+                query = false;
+                return REPLACE;
+            case 'n':
+            case 'N':
+                return SKIP;
+            case 'u':
+            case 'U':
+                if (can_undo) return UNDO;
+                term.beep();
+                mlrquery();
+                continue;
+            case 7:
+                return STOP;
+            case '.':
+                return STOP_BACK;
+            case '?':
+                break;
+            default:
+                term.beep();
+                break;
+        }
+        mlwrite(query_help);
+    }
+}
+
+// The line where the text just inserted before the point begins.
+line* inserted_start() {
+    line* lp = curwp->dot_line;
+    long o = curwp->dot_offset - static_cast<long>(replen);
+    while (o < 0 && lp->prev != curbp->header) {
+        lp = lp->prev;
+        o += lp->used + 1;
+    }
+    return lp;
+}
+
+int replaces(bool query, int f, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (f && n < 0) return FALSE;
+    int s = readpattern(query ? "Query replace " : "Replace ", pat, TRUE);
+    if (s != TRUE) return s;
+    s = readpattern("with ", rpat, FALSE);
+    if (s == ABORT) return s;
+    size_t plen = std::strlen(pat);
+    bool ends_in_newline = plen > 0 && pat[plen - 1] == '\r';
+    line* start_line = curwp->dot_line;
+    int start_off = curwp->dot_offset;
+    long numsub = 0, nummatch = 0;
+    bool on_last_line = false;
+    line* last_line = nullptr;  // where the last query replacement ended, for undoing it
+    int last_off = 0, last_len = 0;
+    while ((!f || nummatch < n) && !(ends_in_newline && on_last_line)) {
+        if (query) undo_insert(CMND, 0, nullptr);
+        bool magic = curbp->modes & MDMAGIC;
+        s = mcscanner(magical && magic ? mcpat : mcdeltapat, FORWARD, 0, 1);
+        if (s == ABORT) return ABORT;
+        if (s != TRUE) break;
+        ++nummatch;
+        on_last_line = curwp->dot_line->next == curbp->header;
+        bool on_start_line = curwp->dot_line == start_line;
+        answer a = REPLACE;
+        if (query) a = ask(query, last_line != nullptr);
+        if (a == STOP || a == STOP_BACK) {
+            if (a == STOP_BACK) {
+                curwp->dot_line = start_line;
+                curwp->dot_offset = start_off;
+                curwp->flags |= WIN_MOVE;
+            }
+            mlwrite("Aborted!");
+            return FALSE;
+        }
+        if (a == SKIP) {
+            forwchar(FALSE, 1);
+            continue;
+        }
+        if (a == UNDO) {
+            curwp->dot_line = last_line;
+            curwp->dot_offset = last_off;
+            backchar(FALSE, replen);
+            s = delins(replen, oldpatmatch, FALSE);
+            if (s != TRUE) return s;
+            backchar(FALSE, replen);
+            --numsub;
+            matchline = curwp->dot_line;
+            matchoff = curwp->dot_offset;
+            matchlen = last_len;
+            last_line = nullptr;
+            continue;
+        }
+        s = delins(matchlen, rpat, rmagical);
+        if (s != TRUE) return s;
+        ++numsub;
+        if (!query) {
+            if (matchlen == 0) {
+                mlwrite("Empty string replaced, stopping.");
+                return FALSE;
+            }
+            if (search_interrupted()) return ABORT;
+        } else if (a == REPLACE_LAST) {
+            break;
+        } else {
+            last_line = curwp->dot_line;
+            last_off = curwp->dot_offset;
+            last_len = matchlen;
+            auto* copy = static_cast<char*>(reroom(oldpatmatch, static_cast<size_t>(matchlen) + 1));
+            if (!copy) {
+                mlabort("%%Out of memory");
+                return ABORT;
+            }
+            oldpatmatch = copy;
+            std::memcpy(oldpatmatch, patmatch, static_cast<size_t>(matchlen) + 1);
+        }
+        if (on_start_line) {
+            start_line = inserted_start();
+            start_off = 0;
+        }
+    }
+    mlwrite("%D substitutions", numsub);
+    return TRUE;
+}
+
+}  // namespace
+
+int sreplace(int f, int n) { return replaces(false, f, n); }
+int qreplace(int f, int n) { return replaces(true, f, n); }
+
+}  // namespace vexil

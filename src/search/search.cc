@@ -1,0 +1,488 @@
+// The search state, the jump tables, the scanner and the four search commands. Literal
+// patterns are found with a case-blind Horspool skip table walked over the lines directly, so
+// that a scan jumps by up to the pattern's length per probe in either direction.
+#include "search/search.hh"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dispatch/main.hh"
+#include "display/display.hh"
+#include "display/message.hh"
+#include "edit/char.hh"
+#include "edit/region.hh"
+#include "host/unix.hh"
+#include "input/input.hh"
+#include "search/pattern.hh"
+#include "search/replace.hh"
+#include "text/helpers.hh"
+#include "text/undo.hh"
+
+namespace vexil {
+
+char pat[NPAT];
+char tap[NPAT];
+char rpat[NPAT];
+jump_table deltapat, tapatled;
+pattern_element mcdeltapat[2], tapatledcm[2];
+pattern_element mcpat[NPAT], tapcm[NPAT];
+int magical;
+line* matchline;
+int matchoff;
+int matchlen;
+char* patmatch;
+int group_count;
+group_rec groups[NGROUPS];
+char* grpmatch[NGROUPS];
+int searchtype;
+
+void search_init() {
+    pat[0] = tap[0] = rpat[0] = 0;
+    make_delta("", &deltapat);
+    make_delta("", &tapatled);
+    mcdeltapat[0].kind = MC_JMPTAB;
+    mcdeltapat[0].table = &deltapat;
+    mcdeltapat[1].kind = MC_END;
+    tapatledcm[0].kind = MC_JMPTAB;
+    tapatledcm[0].table = &tapatled;
+    tapatledcm[1].kind = MC_END;
+    mcpat[0].kind = tapcm[0].kind = MC_END;
+    magical = FALSE;
+    matchline = nullptr;
+    matchoff = matchlen = 0;
+}
+
+void search_free() {
+    mcclear();
+    rmcclear();
+    std::free(patmatch);
+    patmatch = grpmatch[0] = nullptr;
+}
+
+// ---- jump tables
+
+void make_delta(const char* s, jump_table* table) {
+    int n = static_cast<int>(std::strlen(s));
+    bytecopy(table->pattern, s, NPAT - 1);
+    for (int& skip : table->skip)
+        skip = n;
+    auto set = [&](int c, int v) {
+        table->skip[c] = v;
+        if (is_letter(c)) table->skip[chcase(c) & 0xFF] = v;
+    };
+    for (int i = 0; i < n - 1; ++i)
+        set(static_cast<unsigned char>(s[i]), n - 1 - i);
+    table->len_minus_1 = n - 1;
+    if (n > 0) {
+        int last = static_cast<unsigned char>(s[n - 1]);
+        table->failure_shift = n - 1 + table->skip[last];
+        set(last, 0);
+    } else {
+        table->failure_shift = 0;
+    }
+}
+
+void setjtable() {
+    make_delta(pat, &deltapat);
+    bytecopy(tap, pat, NPAT - 1);
+    strrev(tap);
+    make_delta(tap, &tapatled);
+}
+
+// ---- positions and characters
+
+int eq(int a, int b) {
+    if (a == b) return TRUE;
+    if (curbp->modes & MDEXACT) return FALSE;
+    return upperc(a & 0xFF) == upperc(b & 0xFF) && a >= 0 && b >= 0;
+}
+
+int boundry(const line* lp, int off, int direction) {
+    const line* hp = curbp->header;
+    if (direction == FORWARD) return lp == hp || (off == lp->used && lp->next == hp);
+    return off == 0 && lp->prev == hp;
+}
+
+// Stepping over one character is done here and in the scanner's skips only.
+int nextch(line** lp, int* off, int direction) {
+    line* hp = curbp->header;
+    line* l = *lp;
+    int o = *off;
+    if (direction == FORWARD) {
+        if (l == hp) return -1;
+        if (o == l->used) {
+            *lp = l->next;
+            *off = 0;
+            return '\r';
+        }
+        *off = o + 1;
+        return lgetc(l, o);
+    }
+    if (o == 0) {
+        if (l->prev == hp) return -1;
+        *lp = l->prev;
+        *off = l->prev->used;
+        return '\r';
+    }
+    *off = o - 1;
+    return lgetc(l, o - 1);
+}
+
+int liteq(line** lp, int* off, int direction, const char* s) {
+    line* l = *lp;
+    int o = *off;
+    int n = 0;
+    bool exact = curbp->modes & MDEXACT;
+    // Within one line going forward the text is compared in place.
+    if (direction == FORWARD && l != curbp->header) {
+        const unsigned char* t = reinterpret_cast<const unsigned char*>(ltext(l));
+        int used = l->used;
+        while (s[n] && o < used) {
+            int a = t[o], b = static_cast<unsigned char>(s[n]);
+            if (a != b && (exact || upperc(a) != upperc(b))) return 0;
+            ++o, ++n;
+        }
+    }
+    for (; s[n]; ++n) {
+        int c = nextch(&l, &o, direction);
+        if (c < 0 || !eq(c, static_cast<unsigned char>(s[n]))) return 0;
+    }
+    *lp = l;
+    *off = o;
+    return n;
+}
+
+// Moves a position by n characters, a line break counting 1; TRUE (and no move) when the
+// walk reaches the header line.
+static int movelocalpoint(int n, int* off, line** lp) {
+    line* hp = curbp->header;
+    line* l = *lp;
+    long o = *off;
+    if (n >= 0) {
+        if (l == hp) return TRUE;
+        o += n;
+        while (o > l->used) {
+            o -= l->used + 1;
+            l = l->next;
+            if (l == hp) return TRUE;
+        }
+    } else {
+        o += n;
+        while (o < 0) {
+            l = l->prev;
+            if (l == hp) return TRUE;
+            o += l->used + 1;
+        }
+    }
+    *lp = l;
+    *off = static_cast<int>(o);
+    return FALSE;
+}
+
+int search_interrupted() {
+    static int calls;
+    if (++calls & 0x3FF) return FALSE;
+    if (cpending || !typahead()) return FALSE;
+    int c = tgetc();
+    int low = c & 0xFF;
+    int key = (low < 32 || low == 127) && c < 0x100 ? (c ^ 0x40) | CTRL : c;
+    if (key != abortc) {
+        cpending = TRUE;
+        charpending = c;
+        return FALSE;
+    }
+    ctrlg(FALSE, 0);
+    return TRUE;
+}
+
+// The fast move: from (lp, off) the position moves by jump, then by the skip of the
+// character it lands on, until a character whose skip is 0. TRUE at the end of the buffer
+// (position unchanged), ABORT when the abort key stopped it, FALSE with the position stored.
+static int fbound(const jump_table* t, int jump, line** lp, int* off, int direction) {
+    line* hp = curbp->header;
+    line* l = *lp;
+    long o = *off;
+    const int* skip = t->skip;
+    if (direction == FORWARD) {
+        if (l == hp) return TRUE;
+        o += jump;
+        for (;;) {
+            while (o > l->used) {
+                o -= l->used + 1;
+                l = l->next;
+                if (l == hp) return TRUE;
+                if (search_interrupted()) return ABORT;
+            }
+            const unsigned char* text = reinterpret_cast<const unsigned char*>(ltext(l));
+            long used = l->used;
+            int s;
+            while (o < used && (s = skip[text[o]]) != 0)
+                o += s;
+            if (o < used) break;
+            if (o == used) {
+                s = skip['\r'];
+                if (s == 0) break;
+                o += s;
+            }
+        }
+    } else {
+        o -= jump + 1;  // a first jump of -1 is no move
+        for (;;) {
+            while (o < 0) {
+                l = l->prev;
+                if (l == hp) return TRUE;
+                o += l->used + 1;
+                if (search_interrupted()) return ABORT;
+            }
+            int s;
+            if (o == l->used) {
+                s = skip['\r'];
+                if (s == 0) break;
+                o -= s;
+                continue;
+            }
+            const unsigned char* text = reinterpret_cast<const unsigned char*>(ltext(l));
+            while (o >= 0 && (s = skip[text[o]]) != 0)
+                o -= s;
+            if (o >= 0) break;
+        }
+    }
+    *lp = l;
+    *off = static_cast<int>(o);
+    return FALSE;
+}
+
+// TRUE when line x holds the literal of table t (case-blind unless exact).
+static bool line_holds(const jump_table* t, const line* x, bool exact) {
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(ltext(x));
+    const unsigned char* lit = reinterpret_cast<const unsigned char*>(t->pattern);
+    long last = t->len_minus_1, used = x->used;
+    int shift = t->failure_shift - t->len_minus_1;
+    for (long i = last; i < used;) {
+        int s = t->skip[text[i]];
+        if (s) {
+            i += s;
+            continue;
+        }
+        const unsigned char* at = text + i - last;
+        long j = 0;
+        if (exact)
+            while (j <= last && at[j] == lit[j])
+                ++j;
+        else
+            while (j <= last && (at[j] == lit[j] || upperc(at[j]) == upperc(lit[j])))
+                ++j;
+        if (j > last) return true;
+        i += shift;
+    }
+    return false;
+}
+
+// Skips whole lines that do not hold the literal every match must hold. The position moves
+// to the start (forward) or end (reverse) of the first line from here on that holds it;
+// TRUE when no such line remains, ABORT when stopped.
+static int skip_lines_without(const jump_table* t, int direction, line** lp, int* off) {
+    line* hp = curbp->header;
+    line* l = *lp;
+    bool exact = curbp->modes & MDEXACT;
+    if (l == hp) {
+        if (direction == FORWARD) return TRUE;
+        l = l->prev;
+        if (l == hp) return TRUE;
+        *lp = l;
+        *off = l->used;
+    }
+    if (line_holds(t, l, exact)) return FALSE;
+    for (;;) {
+        l = direction == FORWARD ? l->next : l->prev;
+        if (l == hp) return TRUE;
+        if (search_interrupted()) return ABORT;
+        if (line_holds(t, l, exact)) break;
+    }
+    *lp = l;
+    *off = direction == FORWARD ? 0 : l->used;
+    return FALSE;
+}
+
+// ---- the scanner
+
+int mcscanner(pattern_element* list, int direction, int end_choice, int count) {
+    const jump_table* table = nullptr;
+    if (list[0].kind == MC_JMPTAB) {
+        table = list[0].table;
+        ++list;
+    }
+    // A list whose every match lies in one line and holds a literal passes over the lines
+    // without it at the speed of a literal search.
+    const char* required = table ? nullptr : mc_required(list, direction);
+    static jump_table required_table;
+    if (required) make_delta(required, &required_table);
+    const line* holds_required = nullptr;
+    amatch_reset();
+    line* lp = curwp->dot_line;
+    int off = curwp->dot_offset;
+    for (;;) {
+        if (boundry(lp, off, direction)) return FALSE;
+        if (required && lp != holds_required) {
+            int s = skip_lines_without(&required_table, direction, &lp, &off);
+            if (s != FALSE) return s == TRUE ? FALSE : ABORT;
+            if (boundry(lp, off, direction)) return FALSE;
+            holds_required = lp;
+        }
+        matchlen = 0;
+        line* start_line = lp;
+        int start_off = off;
+        int s = TRUE;
+        if (table) {
+            int jump = table->len_minus_1;
+            for (;;) {
+                int f = fbound(table, jump, &lp, &off, direction);
+                if (f != FALSE) return f == TRUE ? FALSE : ABORT;
+                int back = direction == FORWARD ? -table->len_minus_1 : table->len_minus_1 + 1;
+                movelocalpoint(back, &off, &lp);
+                start_line = lp;
+                start_off = off;
+                int n = liteq(&lp, &off, direction, table->pattern);
+                if (n) {
+                    matchlen = n;
+                    break;
+                }
+                jump = table->failure_shift;
+            }
+        }
+        s = list[0].kind == MC_END ? TRUE : amatch(list, direction, &lp, &off);
+        if (s == ABORT) return ABORT;
+        if (s != TRUE) {
+            lp = start_line;
+            off = start_off;
+            if (nextch(&lp, &off, direction) < 0) return FALSE;
+            if (search_interrupted()) return ABORT;
+            continue;
+        }
+        curwp->mark_line[10] = start_line;
+        curwp->mark_offset[10] = start_off;
+        curwp->mark_line[11] = lp;
+        curwp->mark_offset[11] = off;
+        curwp->flags |= WIN_MOVE;
+        if ((direction ^ end_choice) == 1) {
+            curwp->dot_line = lp;
+            curwp->dot_offset = off;
+        } else {
+            curwp->dot_line = start_line;
+            curwp->dot_offset = start_off;
+        }
+        if (direction == REVERSE) {
+            matchline = lp;
+            matchoff = off;
+        } else {
+            matchline = start_line;
+            matchoff = start_off;
+        }
+        if (savematch() == ABORT) return ABORT;
+        if (--count <= 0) return TRUE;
+        if (nextch(&lp, &off, direction) < 0) return FALSE;
+    }
+}
+
+// ---- the match texts
+
+// Resizes *text to hold the len characters from (lp, off); FALSE when memory runs out.
+static int keep_text(char** text, line* lp, int off, long len) {
+    auto* p = static_cast<char*>(reroom(*text, static_cast<size_t>(len) + 1));
+    if (!p) return FALSE;
+    *text = p;
+    region r{lp, off, len};
+    regtostr(p, &r);
+    return TRUE;
+}
+
+int savematch() {
+    if (keep_text(&patmatch, matchline, matchoff, matchlen) != TRUE) {
+        grpmatch[0] = patmatch;
+        mlabort("%%Out of memory");
+        return ABORT;
+    }
+    grpmatch[0] = patmatch;
+    for (int g = 1; g <= group_count; ++g) {
+        long len = groups[g].start_count + groups[g].end_count;
+        if (len < 0 || !groups[g].lp) len = 0;
+        if (keep_text(&grpmatch[g], groups[g].lp, groups[g].offset, len) != TRUE) {
+            mlabort("%%Out of memory");
+            return ABORT;
+        }
+    }
+    return TRUE;
+}
+
+// ---- reading a pattern
+
+int readpattern(const char* prompt, char* buf, int is_search) {
+    char answer[NPAT];
+    mlprompt(prompt, buf, sterm);
+    int s = nextarg(nullptr, answer, NPAT, sterm);
+    if (s == TRUE) {
+        lastflag &= ~CMD_HUNT;
+        bytecopy(buf, answer, NPAT - 1);
+        if (is_search) setjtable();
+    } else if (s == FALSE && buf[0]) {
+        s = TRUE;
+    }
+    if (s != TRUE) return s;
+    if (curbp->modes & MDMAGIC) return is_search ? mcstr() : rmcstr();
+    mcclear();
+    rmcclear();
+    return TRUE;
+}
+
+// ---- commands
+
+int forwsearch(int f, int n) {
+    if (n < 0) return backsearch(f, -n);
+    int s = readpattern("Search ", pat, TRUE);
+    return s == TRUE ? forwhunt(f, n) : s;
+}
+
+int backsearch(int f, int n) {
+    if (n < 0) return forwsearch(f, -n);
+    int s = readpattern("Reverse search ", pat, TRUE);
+    return s == TRUE ? backhunt(f, n) : s;
+}
+
+// The hunt both directions share: the end choice and count rule of "$searchpnt", the list
+// to scan with, and the messages.
+static int hunt(int n, int direction) {
+    const char* p = direction == FORWARD ? pat : tap;
+    if (!p[0]) {
+        mlwrite("No pattern set");
+        return FALSE;
+    }
+    bool magic = curbp->modes & MDMAGIC;
+    if (magic && mcpat[0].kind == MC_END && mcstr() != TRUE) return FALSE;
+    int end_choice = direction == FORWARD ? 1 : 0;
+    int point_at_start = direction == FORWARD ? 1 : 2;
+    if (searchtype == point_at_start) {
+        end_choice = 1 - end_choice;
+        if (lastflag & CMD_HUNT) n = n <= 2 ? 2 : n + 1;
+    }
+    pattern_element* list;
+    if (direction == FORWARD)
+        list = magical && magic ? mcpat : mcdeltapat;
+    else
+        list = magical && magic ? tapcm : tapatledcm;
+    int s = mcscanner(list, direction, end_choice, n);
+    if (s == FALSE) mlwrite("Not found ");
+    thisflag |= CMD_HUNT;
+    return s;
+}
+
+int forwhunt(int f, int n) {
+    if (n < 0) return backhunt(f, -n);
+    return hunt(n, FORWARD);
+}
+
+int backhunt(int f, int n) {
+    if (n < 0) return forwhunt(f, -n);
+    return hunt(n, REVERSE);
+}
+
+}  // namespace vexil
