@@ -97,6 +97,15 @@ inline void lputc(line* lp, int n, int c) { ltext(lp)[n] = static_cast<char>(c);
 
 struct undo_rec;  // the undo log's record, private to the undo module
 
+// What a buffer's file looked like when it was last read or written, so that a change made
+// on disk by someone else is noticed before it is overwritten.
+struct file_stamp {
+    bool known;  // the fields below describe the file
+    uint64_t dev, ino;
+    int64_t size;
+    int64_t mtime_ns;
+};
+
 // A declared parameter name of a stored procedure.
 struct param_name {
     param_name* next;
@@ -127,6 +136,8 @@ struct buffer {
     undo_rec* undo_head;  // newest record of the undo log
     int undo_count;
     int last_access;
+    file_stamp disk;  // the file as last read or written
+    long line_count;  // lines of the visible text; -1 while unknown (counted when asked)
 };
 
 struct window {

@@ -1,6 +1,7 @@
 // The file commands: reading a file into a buffer, finding and viewing files in buffers of
 // their own, inserting, writing, appending and saving, and naming a buffer's file. Safe
-// saving writes a new file beside the old one and puts it in place with one rename.
+// saving keeps the file's identity: a rename where that keeps everything, else a rewrite in
+// place guarded by a copy of the old contents.
 #pragma once
 
 #include "editor.hh"
@@ -31,7 +32,11 @@ int readin(const char* name, int lock);
 int ifile(const char* name);
 // Writes the current buffer (its visible part) to name with mode "w" or "a"; TRUE or FALSE
 // with the message saying what happened and where the text is.
+// A changed buffer file that no longer looks as it did when last read or written is
+// written only when the user agrees.
 int writeout(const char* name, const char* mode);
+// Notes in bp what the file name looks like on disk now (nothing when it does not exist).
+void stamp_file(buffer* bp, const char* name);
 
 // ---- commands
 int fileread(int f, int n);   // "read-file"

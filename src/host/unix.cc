@@ -361,6 +361,27 @@ int typahead() {
     return n;
 }
 
+int abort_waiting() {
+    if (driver_open) {
+        int n = 0;
+        if (ioctl(0, FIONREAD, &n) < 0) n = 0;
+        for (; n > 0 && inbuft < static_cast<int>(inbuf.size()); --n) {
+            unsigned char c;
+            if (read(0, &c, 1) != 1) break;
+            inbuf[static_cast<size_t>(inbuft++)] = c;
+        }
+    }
+    for (int i = inbufh; i < inbuft; ++i) {
+        int c = inbuf[static_cast<size_t>(i)];
+        int code = c < 0x20 || c == 0x7f ? CTRL | (c ^ 0x40) : c;
+        if (code != abortc) continue;
+        inbufh = i + 1;
+        if (inbufh == inbuft) inbufh = inbuft = 0;
+        return TRUE;
+    }
+    return FALSE;
+}
+
 // ---- cursor motion
 
 // The strings a cursor can be moved with; a missing one is not used.

@@ -40,11 +40,15 @@ int ttclose();   // sends the reset string and restores the modes found; 0, or -
 int ttactive();  // TRUE while the driver holds the real terminal (not a test's)
 
 // ---- input, for the key-sequence cooker
-int grabwait();                // a byte, blocking; -1 when interrupted by a size change
-int grabnowait();              // a byte within half a second; 255 on timeout or a size change
-int qin(int code);             // appends code to the input queue; beeps and drops it when full
-int qrep(int code);            // empties the queue and appends code
-int typahead();                // non-zero when input is waiting (queued, or ready at the terminal)
+int grabwait();      // a byte, blocking; -1 when interrupted by a size change
+int grabnowait();    // a byte within half a second; 255 on timeout or a size change
+int qin(int code);   // appends code to the input queue; beeps and drops it when full
+int qrep(int code);  // empties the queue and appends code
+int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)
+// TRUE when the abort key has been typed, for work that runs long between keys: the bytes
+// waiting at the terminal join the input queue, and the abort key goes from it together
+// with the keys typed before it; other keys stay queued in order.
+int abort_waiting();
 void putpad(const char* str);  // a capability string with its padding; none sends nothing
 
 // ---- cursor motion: the driver follows the cursor over its own output and moves it with
