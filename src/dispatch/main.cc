@@ -12,6 +12,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/kbdmacro.hh"
+#include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/screen.hh"
 #include "edit/abbrev.hh"
@@ -173,6 +174,22 @@ void store_option_key(const char* plain, char* key) {
 
 }  // namespace
 
+// "-iNAME VALUE": sets the variable NAME as "set" does. TRUE when VALUE was used; an unknown
+// name is reported and VALUE is left to be read as an argument of its own.
+static bool set_option_var(const char* name, const char* value) {
+    char vname[NVSIZE + 2];
+    bytecopy(vname, name, NVSIZE + 1);
+    var_ref ref;
+    findvar(vname, &ref, sizeof vname, 2);
+    if (ref.kind < 0) {
+        mlwrite("%%No such variable as '%s'", vname);
+        return false;
+    }
+    if (!value) return false;
+    svar(&ref, value);
+    return true;
+}
+
 int dcline(int argc, char** argv, int firstflag) {
     exec_error = FALSE;
     disphigh = FALSE;
@@ -181,6 +198,7 @@ int dcline(int argc, char** argv, int firstflag) {
     int goto_line = 1, goto_col = 1;
     bool go = false, search = false;
     buffer* first = nullptr;
+    bool errfile = false, started = false;
     bool names_only = false;  // after "--" every argument is a file name
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -213,6 +231,12 @@ int dcline(int argc, char** argv, int firstflag) {
                 case 'r':
                     restflag = TRUE;
                     break;
+                case 'e':
+                    errfile = true;
+                    break;
+                case 'i':
+                    if (set_option_var(arg + 2, i + 1 < argc ? argv[i + 1] : nullptr)) ++i;
+                    break;
                 case 's':
                     search = true;
                     bytecopy(pat, arg + 2, NPAT - 1);
@@ -226,10 +250,14 @@ int dcline(int argc, char** argv, int firstflag) {
         } else if (arg[0] == '+') {
             go = true;
             goto_line = argnum(arg + 1);
-        } else if (arg[0] != '@') {  // start-up files run once the macro language exists
+        } else if (arg[0] == '@') {
+            if (startup(arg + 1) == TRUE) started = true;
+        } else {
             name_file(arg, opt, first);
         }
     }
+    if (errfile && startup("error.cmd") == TRUE) started = true;
+    if (firstflag && !started) startup("");
     if (firstflag) {
         buffer* mainbp = bfind("main", FALSE, 0);
         if (first && (gflags & GFL_READFIRST)) {

@@ -253,6 +253,15 @@ const char* fn_cat(fargs& x) {
     return result;
 }
 
+// Runs the procedure a, taking its parameters from the rest of the command line; the value
+// it returned, whatever its status.
+const char* fn_call(fargs& x) {
+    buffer* bp = procbuf(x.a[0]);
+    if (!bp) return errorm;
+    dobuf(bp);
+    return give(rval);
+}
+
 const char* fn_chr(fargs& x) {
     char c[2] = {static_cast<char>(arg_int(x, 0) & 0xFF), 0};
     return give(c);
@@ -330,6 +339,7 @@ constexpr func funcs[] = {
     {"bnot", 1, [](fargs& x) { return num(~arg_int(x, 0)); }},
     {"bor", 2, [](fargs& x) { return num(arg_int(x, 0) | arg_int(x, 1)); }},
     {"bxor", 2, [](fargs& x) { return num(arg_int(x, 0) ^ arg_int(x, 1)); }},
+    {"call", 1, fn_call},
     {"cat", 2, fn_cat},
     {"chr", 1, fn_chr},
     {"divide", 2, [](fargs& x) { return fn_divide(x, false); }},

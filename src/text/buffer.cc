@@ -51,6 +51,16 @@ buffer* bfind(const char* name, int create, int flags) {
     return bp;
 }
 
+void free_params(buffer* bp) {
+    for (param_name* pn = bp->arg_names; pn;) {
+        param_name* nx = pn->next;
+        std::free(pn->name);
+        std::free(pn);
+        pn = nx;
+    }
+    bp->arg_names = nullptr;
+}
+
 void bfree(buffer* bp) {
     lines_relinked();
     line* hp = bp->header;
@@ -68,12 +78,7 @@ void bfree(buffer* bp) {
             lp = nx;
         }
     undo_zot(bp);
-    for (param_name* pn = bp->arg_names; pn;) {
-        param_name* nx = pn->next;
-        std::free(pn->name);
-        std::free(pn);
-        pn = nx;
-    }
+    free_params(bp);
     for (buffer** link = &bheadp; *link; link = &(*link)->next)
         if (*link == bp) {
             *link = bp->next;
@@ -125,13 +130,7 @@ int zotbuf(buffer* bp) {
         mlwrite("%%Can not delete a system buffer");
         return FALSE;
     }
-    for (param_name* pn = bp->arg_names; pn;) {
-        param_name* nx = pn->next;
-        std::free(pn->name);
-        std::free(pn);
-        pn = nx;
-    }
-    bp->arg_names = nullptr;
+    free_params(bp);
     bp->nargs = -1;
     drop_bindings(bp);
     unhook_buf(bp);
