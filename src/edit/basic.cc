@@ -27,8 +27,8 @@ void basic_init() { curgoal = 0; }
 
 int getgoal(line* lp) {
     int col = 0;
-    for (int i = 0; i < lp->used; ++i) {
-        col = next_goal_col(col, lgetc(lp, i));
+    for (int i = 0, next; i < lp->used; i = next) {
+        col = step_goal_col(lp, i, col, &next);
         if (col > curgoal) return i;
     }
     return lp->used;

@@ -15,6 +15,7 @@
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/window.hh"
+#include "edit/abbrev.hh"
 #include "edit/char.hh"
 #include "edit/mode.hh"
 #include "edit/random.hh"
@@ -330,6 +331,7 @@ struct func {
 
 // Sorted in strcmp order: looked up by binary search on the first three characters.
 constexpr func funcs[] = {
+    {"abbrev", 1, [](fargs& x) { return give(fixnull(ab_lookup(x.a[0]))); }},
     {"abs", 1, [](fargs& x) { return num(absv(arg_int(x, 0))); }},
     {"add", 2, [](fargs& x) { return num(int64_t{arg_int(x, 0)} + arg_int(x, 1)); }},
     {"and", 2, [](fargs& x) { return truth(arg_truth(x, 0) && arg_truth(x, 1)); }},

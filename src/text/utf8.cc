@@ -158,6 +158,21 @@ long count_chars(const char* s, int len) {
     return n;
 }
 
+int char_col(const char* s, int len, int i, int col, int tabs, int* next) {
+    int c = static_cast<unsigned char>(s[i]);
+    if (c == '\t' && tabs > 0) {
+        *next = i + 1;
+        return col + tabs - col % tabs;
+    }
+    if (c < 0x80 && (i + 1 >= len || static_cast<unsigned char>(s[i + 1]) < 0x80)) {
+        *next = i + 1;
+        return col + ((c < 0x20 || c == 0x7F) ? 2 : 1);
+    }
+    glyph g = glyph_at(s, len, i);
+    *next = i + g.len;
+    return col + g.width;
+}
+
 int text_width(const char* s) {
     int len = static_cast<int>(std::strlen(s));
     if (!utf8_mode) return len;
