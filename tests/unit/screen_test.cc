@@ -264,7 +264,6 @@ TEST_F(Screens, FindingAFileWithNewScreenGivesItAScreenOfItsOwn) {
     std::string path = dir.make("notes.txt", "alpha\nbeta\n");
     newscreenflag = TRUE;
     int s = getfile(path.c_str(), FALSE);
-    newscreenflag = FALSE;
     ASSERT_EQ(s, TRUE);
     EXPECT_EQ(screen_names(), (std::vector<std::string>{"notes.txt", "MAIN"}));
     EXPECT_STREQ(curbp->buf_name, "notes.txt");
