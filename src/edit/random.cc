@@ -19,12 +19,7 @@
 
 namespace vexil {
 
-int stabsize = 0;
-
-void random_init() {
-    tabsize = 8;
-    stabsize = 0;
-}
+int stabsize;
 
 // ---- commands
 

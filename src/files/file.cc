@@ -32,8 +32,8 @@
 
 namespace vexil {
 
-int ssave = TRUE;
-int newscreenflag = FALSE;
+int ssave;
+int newscreenflag;
 int force_read = FALSE;
 
 // ---- helpers
@@ -114,13 +114,21 @@ void report_read(const read_result& r, const char* verb) {
     mlwrite("%s", msg);
 }
 
-void key_close() {
-    if (term.key_close) term.key_close();
-}
+namespace {
 
-void key_open() {
-    if (term.key_open) term.key_open();
-}
+// The keypad is off while a file is read or written and on again however the work ends.
+struct keypad_off {
+    keypad_off() {
+        if (term.key_close) term.key_close();
+    }
+    ~keypad_off() {
+        if (term.key_open) term.key_open();
+    }
+    keypad_off(const keypad_off&) = delete;
+    keypad_off& operator=(const keypad_off&) = delete;
+};
+
+}  // namespace
 
 void link_before(line* at, line* lp) {
     lines_relinked();
@@ -220,29 +228,30 @@ int readin(const char* fname, int lock) {
     s = resetkey();
     if (s != TRUE) return s;
 
-    key_close();
     int result = TRUE;
-    curbp->disk = file_stamp{};
-    if (ffropen(name) != FIO_SUCCESS) {
-        if (unreadable(name))
-            curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
-        else
-            mlwrite("[New file]");
-        result = FALSE;
-    } else {
-        mlwrite("[Reading file]");
-        struct stat st;
-        if (ffstat(&st)) stamp_from(curbp->disk, st);
-        line* hp = curbp->header;
-        read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
-        curbp->crlf = ffcrlf();
-        ffclose();
-        if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
-        if (r.status == FIO_ERROR) result = FALSE;
-        report_read(r, "Read");
-        update(TRUE);
+    {
+        keypad_off reading;
+        curbp->disk = file_stamp{};
+        if (ffropen(name) != FIO_SUCCESS) {
+            if (unreadable(name))
+                curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
+            else
+                mlwrite("[New file]");
+            result = FALSE;
+        } else {
+            mlwrite("[Reading file]");
+            struct stat st;
+            if (ffstat(&st)) stamp_from(curbp->disk, st);
+            line* hp = curbp->header;
+            read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+            curbp->crlf = ffcrlf();
+            ffclose();
+            if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
+            if (r.status == FIO_ERROR) result = FALSE;
+            report_read(r, "Read");
+            update(TRUE);
+        }
     }
-    key_open();
 
     wtop(curbp);
     if (force_read) {
@@ -495,25 +504,25 @@ int writeout(const char* name, const char* mode) {
     }
     int s = resetkey();
     if (s != TRUE) return s;
-    key_close();
-
     long count = -1;
-    std::string target;
-    struct stat old {};
-    bool safe = ssave && mode[0] == 'w';
-    if (safe) {
-        target = link_target(name);
-        safe = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    {
+        keypad_off writing;
+        std::string target;
+        struct stat old {};
+        bool safe = ssave && mode[0] == 'w';
+        if (safe) {
+            target = link_target(name);
+            safe = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        }
+        if (!safe) {
+            count = save_plainly(name, mode);
+        } else if (::access(target.c_str(), W_OK) != 0) {
+            mlwrite("Cannot open file for writing");  // not even by a rename in our directory
+        } else {
+            if (rename_can_keep(target, old)) count = save_by_rename(target, old);
+            if (count < 0) count = save_in_place(target);
+        }
     }
-    if (!safe) {
-        count = save_plainly(name, mode);
-    } else if (::access(target.c_str(), W_OK) != 0) {
-        mlwrite("Cannot open file for writing");  // not even by a rename in our directory
-    } else {
-        if (rename_can_keep(target, old)) count = save_by_rename(target, old);
-        if (count < 0) count = save_in_place(target);
-    }
-    key_open();
     if (count < 0) return FALSE;
     if (mode[0] == 'w' || std::strcmp(name, curbp->file_name) == 0) stamp_file(curbp, name);
     mlwrite("[Wrote %D line%s]", count, count > 1 ? "s" : "");

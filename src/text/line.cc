@@ -615,30 +615,28 @@ int linstr(const char* s) {
     // At the end of the buffer the first character makes a new last line, whose line end
     // undoing must take away as well.
     int at_end = curwp->dot_line == curbp->header ? 1 : 0;
-    int saved = undoing;
-    undoing = TRUE;
     int status = TRUE;
     int inserted = 0;
-    for (; s[inserted]; ++inserted) {
-        int c = static_cast<unsigned char>(s[inserted]);
-        status = c == '\r' ? lnewline() : linsert(1, c);
-        if (status != TRUE) {
-            mlwrite("%%Can not insert string");
-            break;
+    {
+        scoped_restore<int> one_step(undoing, TRUE);
+        for (; s[inserted]; ++inserted) {
+            int c = static_cast<unsigned char>(s[inserted]);
+            status = c == '\r' ? lnewline() : linsert(1, c);
+            if (status != TRUE) {
+                mlwrite("%%Can not insert string");
+                break;
+            }
         }
     }
-    undoing = saved;
     if (inserted > 0) undo_insert_at(ISTR, inserted + at_end, nullptr, before->next, o);
     return status;
 }
 
 int linsert_bytes(const char* s, int len) {
-    int saved = undoing;
-    undoing = TRUE;
+    scoped_restore<int> unrecorded(undoing, TRUE);
     int status = TRUE;
     for (int i = 0; i < len && status == TRUE; ++i)
         status = linsert(1, static_cast<unsigned char>(s[i]));
-    undoing = saved;
     return status;
 }
 
@@ -732,7 +730,6 @@ void kill_init() {
     }
     kill_index = 0;
     last_size = 0;
-    yankflag = FALSE;
     yank_left_start = false;
 }
 

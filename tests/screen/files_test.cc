@@ -18,9 +18,7 @@ namespace {
 class ScreenFiles : public scratch_test {
    protected:
     std::string make(const std::string& name, const std::string& bytes) {
-        std::string p = dir + "/" + name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
+        return write_bytes(dir + "/" + name, bytes);
     }
     pty_options with_file(const std::string& p) {
         pty_options o;

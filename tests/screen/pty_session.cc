@@ -46,11 +46,6 @@ void scratch_test::SetUp() {
 
 void scratch_test::TearDown() { std::filesystem::remove_all(dir); }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 static bool utf8_locale(const std::string& name) {
     return name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos;
 }
@@ -264,6 +259,16 @@ int pty_session::cursor_col() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos.col;
+}
+
+std::string write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace vexil::testing
