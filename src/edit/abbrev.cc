@@ -38,7 +38,6 @@ void ab_init() {
     ab_pos = ab_word;
     *ab_pos = 0;
     ab_end = ab_word + NSTRING - 1;
-    ab_bell = ab_quick = ab_cap = FALSE;
 }
 
 const char* ab_lookup(const char* name) {

@@ -19,12 +19,11 @@
 
 namespace vexil {
 
-int fillcol = 72;
+int fillcol;
 int wlflag = 0;
 unsigned char wordlist[256];
 
 void word_init() {
-    fillcol = 72;
     wlflag = 0;
     for (unsigned char& c : wordlist)
         c = 0;

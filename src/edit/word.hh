@@ -10,7 +10,7 @@ extern int fillcol;                  // the fill column, "$fillcol"; 0 means non
 extern int wlflag;                   // the word list below decides the word characters
 extern unsigned char wordlist[256];  // with wlflag, non-zero exactly for word characters
 
-// Puts the fill column and the word characters back to their start-up values.
+// Puts the word characters back to their start-up values.
 void word_init();
 
 // ---- word tests

@@ -234,14 +234,20 @@ bool starts(const char* s, const char* word) {
 
 // The text of an executing buffer, copied when its execution starts: what the lines do may
 // change or free the buffer's own lines, which the execution then no longer reads.
+struct exec_line {
+    char* text;  // a terminated copy of the line
+    int start;   // the offset of its first character that is not a blank
+    int dir;     // its directive when it starts with '!', -1 for none or an unknown one
+};
+
 struct exec_text {
     const buffer* bp;
     int nlines = 0;
-    char** lines = nullptr;  // each a terminated copy of one line, none past the last
+    exec_line* lines = nullptr;
 
     ~exec_text() {
         for (int i = 0; i < nlines; ++i)
-            std::free(lines[i]);
+            std::free(lines[i].text);
         std::free(lines);
     }
     // FALSE when memory runs out.
@@ -250,17 +256,21 @@ struct exec_text {
         int count = 0;
         for (line* lp = b->header->next; lp != b->header; lp = lp->next)
             ++count;
-        lines = static_cast<char**>(room(sizeof(char*) * static_cast<size_t>(count + 1)));
+        lines = static_cast<exec_line*>(room(sizeof(exec_line) * static_cast<size_t>(count + 1)));
         if (!lines) return false;
         for (line* lp = b->header->next; lp != b->header; lp = lp->next) {
             auto* t = static_cast<char*>(room(static_cast<size_t>(lp->used) + 1));
             if (!t) return false;
             std::memcpy(t, ltext(lp), static_cast<size_t>(lp->used));
             t[lp->used] = 0;
-            lines[nlines++] = t;
+            int start = static_cast<int>(skip_blanks(t) - t);
+            lines[nlines++] =
+                exec_line{t, start, t[start] == '!' ? directive_of(t + start + 1) : -1};
         }
         return true;
     }
+    // Line i from its first character that is not a blank.
+    const char* at(int i) const { return lines[i].text + lines[i].start; }
     // The buffer's line i now, or its header line when it has fewer lines.
     line* line_at(int i) const {
         line* lp = bp->header->next;
@@ -313,7 +323,7 @@ struct loop_scan {
         bool in_proc = false;
         int open = 0;
         for (int i = 0; i < text.nlines; ++i) {
-            const char* t = skip_blanks(text.lines[i]);
+            const char* t = text.at(i);
             if (starts(t, "store-procedure")) in_proc = true;
             if (starts(t, "!endm")) in_proc = false;
             if (in_proc) continue;
@@ -400,7 +410,7 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
                 return ABORT;
             }
         }
-        const char* t = skip_blanks(text.lines[i]);
+        const char* t = text.at(i);
         if (*t == 0 || *t == ';') {
             ++i;
             continue;
@@ -412,7 +422,7 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
         }
         int dir = -1;
         if (*t == '!') {
-            dir = directive_of(t + 1);
+            dir = text.lines[i].dir;
             if (dir < 0) {
                 errormesg("%%Unknown Directive", bp, text.line_at(i));
                 return FALSE;
@@ -467,8 +477,8 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
                     size_t len = std::strlen(golabel);
                     int found = -1;
                     for (int k = 0; k < text.nlines && found < 0; ++k)
-                        if (text.lines[k][0] == '*' &&
-                            std::strncmp(text.lines[k] + 1, golabel, len) == 0)
+                        if (text.lines[k].text[0] == '*' &&
+                            std::strncmp(text.lines[k].text + 1, golabel, len) == 0)
                             found = k;
                     if (found < 0) {
                         errormesg("%%No such label", bp, text.line_at(i));
@@ -803,7 +813,6 @@ void exec_init() {
     execstr = nullptr;
     execlevel = 0;
     cmdstatus = TRUE;
-    macbug = FALSE;
     mstore = FALSE;
     bstore = nullptr;
     golabel[0] = track[0] = 0;

@@ -87,4 +87,10 @@ class pty_session {
 // The directory the fixture terminal types are compiled into (compiled on first use).
 const std::string& fixture_terminfo();
 
+// ---- files the tests hand the editor and read back
+// Writes bytes to path, replacing it; returns path.
+std::string write_bytes(const std::string& path, const std::string& bytes);
+// The bytes of path; empty when it cannot be read.
+std::string slurp(const std::string& path);
+
 }  // namespace vexil::testing

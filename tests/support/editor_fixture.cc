@@ -11,6 +11,7 @@
 #include "edit/char.hh"
 #include "host/lock.hh"
 #include "macro/exec.hh"
+#include "macro/settings.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"

@@ -230,6 +230,8 @@ TEST_F(Abbrevs, CommandLinesDefineAndDeleteAbbreviations) {
     EXPECT_STREQ(ab_lookup("five"), "5");
     run_keys("ty.");
     EXPECT_EQ(buffer_text(), "thank you.");
+    ASSERT_EQ(docmd("insert-string &cat &abbrev ty &abbrev none"), TRUE);  // none gives ""
+    EXPECT_EQ(buffer_text(), "thank you.thank you");
 }
 
 using Utf8Abbrevs = Utf8Test;
