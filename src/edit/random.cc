@@ -14,6 +14,7 @@
 #include "text/helpers.hh"
 #include "text/hooks.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -226,10 +227,8 @@ static int trim_line() {
     // length, and undoing them over the shorter line would eat into the lines after it.
     if (len < lp->used) undo_insert_at(DSTR, lp->used - len, ltext(lp) + len, lp, len);
     lp->used = len;
-    each_window([&](window* wp) {
-        if (wp->dot_line == lp && wp->dot_offset > len) wp->dot_offset = len;
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp && wp->mark_offset[i] > len) wp->mark_offset[i] = len;
+    each_position(curbp, [&](position p) {
+        if (p.lp == lp && p.offset > len) p.offset = len;
     });
     return TRUE;
 }

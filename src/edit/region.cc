@@ -10,6 +10,7 @@
 #include "edit/random.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -256,13 +257,11 @@ int narrow(int, int) {
     }
 
     each_window([&](window* wp) {
-        if (wp->buffer != curbp) return;
-        wp->dot_line = wp->top_line = first;
-        wp->dot_offset = 0;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = first;
-            wp->mark_offset[i] = 0;
-        }
+        if (wp->buffer == curbp) wp->top_line = first;
+    });
+    each_position(curbp, [&](position p) {
+        p.lp = first;  // the marks too, so that none is left in the lines cut off
+        p.offset = 0;
     });
     redraw_buffer_windows();
     // The undo log counts lines from the first visible one: after renumbering them, its
@@ -296,15 +295,11 @@ int widen(int, int) {
         curbp->narrow_top = nullptr;
     }
     if (line* bottom = curbp->narrow_bottom) {
-        if (curwp->dot_line == hp) {
-            curwp->dot_line = bottom;
-            curwp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (curwp->mark_line[i] == hp) {
-                curwp->mark_line[i] = bottom;
-                curwp->mark_offset[i] = 0;
-            }
+        positions_of(curwp, [&](position p) {
+            if (p.lp != hp) return;
+            p.lp = bottom;
+            p.offset = 0;
+        });
         line* last = chain_end(bottom);
         line* stay = hp->prev;
         last->next = hp;

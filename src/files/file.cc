@@ -28,6 +28,7 @@
 #include "text/helpers.hh"
 #include "text/hooks.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -284,31 +285,24 @@ int ifile(const char* name) {
 
     line* at = curwp->dot_line;  // L: the lines go before it
     line* before = at->prev;     // P
-    bool moved[NMARKS] = {};
-    for (int i = 0; i < NMARKS; ++i)
-        if (curwp->mark_line[i] == at) {
-            curwp->mark_line[i] = before;
-            curwp->mark_offset[i] = 0;
-            moved[i] = true;
-        }
     read_result r = read_lines([&](line* lp) { link_before(at, lp); });
     ffclose();
     // The lines go in without undo records, so the older records would count lines that
     // have moved: undoing them would change other text. They go, as when a file is read.
     undo_zot(curbp);
     first_inserted = before->next;
-    for (int i = 0; i < NMARKS; ++i)
-        if (moved[i]) curwp->mark_line[i] = first_inserted;
+    // The marks at L go to the start of the first line inserted.
+    positions_of(curwp, [&](position p) {
+        if (p.point || p.lp != at) return;
+        p.lp = first_inserted;
+        p.offset = 0;
+    });
     report_read(r, "Inserted");
 
     curwp->dot_line = at;
     curwp->dot_offset = 0;
     curwp->flags |= WIN_HARD | WIN_MODE;
-    curbp->dot_line = curwp->dot_line;
-    curbp->dot_offset = curwp->dot_offset;
-    std::memcpy(curbp->mark_line, curwp->mark_line, sizeof curbp->mark_line);
-    std::memcpy(curbp->mark_offset, curwp->mark_offset, sizeof curbp->mark_offset);
-    curbp->first_col = curwp->first_col;
+    save_positions(curbp, curwp);
     return r.status == FIO_ERROR ? FALSE : TRUE;
 }
 

@@ -10,6 +10,7 @@
 #include "text/arena.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -91,28 +92,12 @@ void lfree(line* lp) {
     line* nx = lp->next;
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nx;
-        if (wp->dot_line == lp) {
-            wp->dot_line = nx;
-            wp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                wp->mark_line[i] = nx;
-                wp->mark_offset[i] = 0;
-            }
     });
-    for (buffer* bp = bheadp; bp; bp = bp->next) {
-        if (bp->nwindows != 0) continue;
-        if (bp->dot_line == lp) {
-            bp->dot_line = nx;
-            bp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (bp->mark_line[i] == lp) {
-                bp->mark_line[i] = nx;
-                bp->mark_offset[i] = 0;
-            }
-    }
+    each_position([&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nx;
+        p.offset = 0;
+    });
     if (known.lp == lp)
         known.lp = nx;  // the next line takes its number
     else
@@ -195,15 +180,13 @@ int linsert(int n, int c) {
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
-        if (wp->dot_line == lp) {
-            wp->dot_line = nl;
-            if (wp == curwp || wp->dot_offset > o) wp->dot_offset += n;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                wp->mark_line[i] = nl;
-                if (wp->mark_offset[i] > o) wp->mark_offset[i] += n;
-            }
+    });
+    // The current window's point stays after the insertion; every other position at the
+    // insertion stays before it.
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nl;
+        if ((p.point && p.wp == curwp) || p.offset > o) p.offset += n;
     });
     if (nl != lp) lrelease(lp);
     record_insertion(n, c, nl, o);
@@ -233,19 +216,13 @@ int lnewline() {
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
-        if (wp->dot_line == lp) {
-            if (wp->dot_offset < o)
-                wp->dot_line = nl;
-            else
-                wp->dot_offset -= o;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                if (wp->mark_offset[i] < o)
-                    wp->mark_line[i] = nl;
-                else
-                    wp->mark_offset[i] -= o;
-            }
+    });
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        if (p.offset < o)
+            p.lp = nl;
+        else
+            p.offset -= o;
     });
     record_insertion(1, '\r', nl, o);
     return TRUE;
@@ -253,17 +230,12 @@ int lnewline() {
 
 // Positions after k characters were removed from lp at offset s.
 static void after_removal(line* lp, int s, int k) {
-    auto fix = [&](line* l, int& off) {
-        if (l != lp) return;
-        if (off >= s + k)
-            off -= k;
-        else if (off > s)
-            off = s;
-    };
-    each_window([&](window* wp) {
-        fix(wp->dot_line, wp->dot_offset);
-        for (int i = 0; i < NMARKS; ++i)
-            fix(wp->mark_line[i], wp->mark_offset[i]);
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        if (p.offset >= s + k)
+            p.offset -= k;
+        else if (p.offset > s)
+            p.offset = s;
     });
 }
 
@@ -354,15 +326,11 @@ int ldelnewline() {
         lp1->used += lp2->used;
         each_window([&](window* wp) {
             if (wp->top_line == lp2) wp->top_line = lp1;
-            if (wp->dot_line == lp2) {
-                wp->dot_line = lp1;
-                wp->dot_offset += used1;
-            }
-            for (int i = 0; i < NMARKS; ++i)
-                if (wp->mark_line[i] == lp2) {
-                    wp->mark_line[i] = lp1;
-                    wp->mark_offset[i] += used1;
-                }
+        });
+        each_position(curbp, [&](position p) {
+            if (p.lp != lp2) return;
+            p.lp = lp1;
+            p.offset += used1;
         });
         lp1->next = lp2->next;
         lp2->next->prev = lp1;
@@ -390,19 +358,13 @@ int ldelnewline() {
         lines_relinked();
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
-        if (wp->dot_line == lp1) {
-            wp->dot_line = nl;
-        } else if (wp->dot_line == lp2) {
-            wp->dot_line = nl;
-            wp->dot_offset += used1;
-        }
-        for (int i = 0; i < NMARKS; ++i) {
-            if (wp->mark_line[i] == lp1) {
-                wp->mark_line[i] = nl;
-            } else if (wp->mark_line[i] == lp2) {
-                wp->mark_line[i] = nl;
-                wp->mark_offset[i] += used1;
-            }
+    });
+    each_position(curbp, [&](position p) {
+        if (p.lp == lp1) {
+            p.lp = nl;
+        } else if (p.lp == lp2) {
+            p.lp = nl;
+            p.offset += used1;
         }
     });
     lrelease(lp1);
