@@ -431,11 +431,11 @@ static void remove_under() {
 }
 
 // A typed word character joins the abbreviations' typed word, whole when it is a UTF-8
-// sequence (its first byte decides); any other typed key first expands the word.
+// sequence; any other typed key first expands the word.
 static void abbrev_typed(int key) {
     char seq[4] = {static_cast<char>(key & 0xFF)};
     int len = is_char_key(key) ? key_bytes(key, seq) : 1;
-    if (!isinword(static_cast<unsigned char>(seq[0]))) {
+    if (!seq_in_word(seq, len)) {
         ab_expand();
         return;
     }

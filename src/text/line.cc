@@ -427,6 +427,13 @@ long chars_back(long n) {
     return bytes + n;
 }
 
+long span_bytes(const line* a, int ao, const line* b, int bo) {
+    long n = -ao;
+    for (; a != b; a = a->next)
+        n += a->used + 1;
+    return n + bo;
+}
+
 int linstr(const char* s) {
     if (!s || !*s) return TRUE;
     // Insertions replace the point's line and add lines after the one before it, so the
