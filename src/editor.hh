@@ -40,6 +40,11 @@ constexpr int CMD_KILL = 0x2;  // a kill: the next kill appends
 constexpr int CMD_HUNT = 0x4;  // a hunt
 constexpr int CMD_YANK = 0x8;  // a yank: yank-pop may replace the yanked text
 
+// ---- global flags in gflags ("$gflags")
+constexpr int GFL_READFIRST = 0x1;  // start-up switches to (and reads) the first file named
+constexpr int GFL_NOREDRAW = 0x2;   // full-screen redraws are suppressed
+constexpr int GFL_EXIT = 0x4;       // an exit is requested (set with eexitflag)
+
 // ---- buffer flags
 constexpr int BUF_INVISIBLE = 0x01;
 constexpr int BUF_CHANGED = 0x02;
@@ -92,6 +97,15 @@ inline void lputc(line* lp, int n, int c) { ltext(lp)[n] = static_cast<char>(c);
 
 struct undo_rec;  // the undo log's record, private to the undo module
 
+// What a buffer's file looked like when it was last read or written, so that a change made
+// on disk by someone else is noticed before it is overwritten.
+struct file_stamp {
+    bool known;  // the fields below describe the file
+    uint64_t dev, ino;
+    int64_t size;
+    int64_t mtime_ns;
+};
+
 // A declared parameter name of a stored procedure.
 struct param_name {
     param_name* next;
@@ -122,6 +136,8 @@ struct buffer {
     undo_rec* undo_head;  // newest record of the undo log
     int undo_count;
     int last_access;
+    file_stamp disk;  // the file as last read or written
+    long line_count;  // lines of the visible text; -1 while unknown (counted when asked)
 };
 
 struct window {
@@ -214,7 +230,7 @@ extern int dispundo;          // the buffer list and mode line show undo counts
 // ---- global editor state: the command loop
 extern int eexitflag;    // an exit has been requested
 extern int eexitval;     // status recorded with the exit request
-extern int gflags;       // 0x1 read the first file at start-up, 0x4 exit requested
+extern int gflags;       // GFL_* bits
 extern int exec_error;   // a command line failed: the loop pauses once
 extern int lastflag;     // command flags of the previous command
 extern int thisflag;     // command flags of the running command
@@ -236,6 +252,7 @@ extern int gacount;      // characters left before the next auto-save
 extern int discmd;       // echo commands on the message line
 extern int disinp;       // echo input on the message line
 extern int clexec;       // a command line is executing: prompts take its arguments
+extern int kbdmode;      // keyboard macro: 0 stopped, 1 playing, 2 recording
 
 // ---- hooks, binding entries whose code is not used
 extern keybinding cmdhook, readhook, writehook, bufhook, exbhook, wraphook, exithook;
@@ -253,7 +270,8 @@ void each_window(F fn) {
             fn(wp);
 }
 
-// Puts every global of this header back to its start-up value (records are not freed).
-void reset_globals();
+// Puts the state of this header back to its start-up value (records are not freed); the
+// settings among these globals are put back by the settings table (reset_globals).
+void reset_state();
 
 }  // namespace vexil

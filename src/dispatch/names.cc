@@ -4,10 +4,13 @@
 #include <string_view>
 
 #include "dispatch/bind.hh"
+#include "dispatch/kbdmacro.hh"
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
+#include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/mode.hh"
 #include "edit/random.hh"
@@ -15,6 +18,7 @@
 #include "edit/word.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "files/filter.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
 #include "input/input.hh"
@@ -30,11 +34,13 @@ namespace vexil {
 
 constexpr name_bind names[] = {
     {"abort-command", ctrlg},
+    {"add-abbrev", add_abbrev},
     {"add-global-mode", setgmode},
     {"add-mode", setmod},
     {"append-file", fileapp},
     {"apropos", apro},
     {"backward-character", backchar},
+    {"begin-macro", ctlxlp},
     {"beginning-of-file", gotobob},
     {"beginning-of-line", gotobol},
     {"bind-to-key", bindtokey},
@@ -55,6 +61,9 @@ constexpr name_bind names[] = {
     {"count-words", wordcount},
     {"ctlx-prefix", cex},
     {"cycle-ring", cycle_ring},
+    {"cycle-screens", cycle_screens},
+    {"define-abbrevs", def_abbrevs},
+    {"delete-abbrev", del_abbrev},
     {"delete-blank-lines", deblank},
     {"delete-buffer", killbuffer},
     {"delete-global-mode", delgmode},
@@ -65,24 +74,34 @@ constexpr name_bind names[] = {
     {"delete-other-windows", onlywind},
     {"delete-previous-character", backdel},
     {"delete-previous-word", delbword},
+    {"delete-screen", delete_screen},
     {"delete-undos", undo_delete},
     {"delete-window", delwind},
+    {"describe-abbrevs", desc_abbrevs},
     {"describe-bindings", desbind},
     {"describe-functions", desfunc},
     {"describe-key", deskey},
     {"describe-variables", desvars},
     {"detab-region", detab},
     {"display", dispvar},
+    {"end-macro", ctlxrp},
     {"end-of-file", gotoeob},
     {"end-of-line", gotoeol},
     {"end-of-word", endword},
     {"entab-region", entab},
     {"exchange-point-and-mark", swapmark},
+    {"execute-buffer", execbuf},
     {"execute-command-line", execcmd},
+    {"execute-file", execfile},
+    {"execute-macro", ctlxe},
     {"execute-named-command", namedcmd},
+    {"execute-procedure", execproc},
+    {"execute-program", execprg},
     {"exit-vexil", quit},
     {"fill-paragraph", fillpara},
+    {"filter-buffer", filter},
     {"find-file", filefind},
+    {"find-screen", find_screen},
     {"forward-character", forwchar},
     {"global", global_var},
     {"goto-line", gotoline},
@@ -93,16 +112,21 @@ constexpr name_bind names[] = {
     {"help", help},
     {"hunt-backward", backhunt},
     {"hunt-forward", forwhunt},
+    {"i-shell", spawncli},
     {"indent-region", indent_region},
+    {"insert-abbrevs", ins_abbrevs},
     {"insert-file", insfile},
     {"insert-space", insspace},
     {"insert-string", istring},
+    {"kill-abbrevs", kill_abbrevs},
     {"kill-paragraph", killpara},
     {"kill-region", killregion},
     {"kill-to-end-of-line", killtext},
     {"list-buffers", listbuffers},
+    {"list-screens", list_screens},
     {"list-undos", undo_list},
     {"local", local_var},
+    {"macro-to-key", macrotokey},
     {"meta-prefix", meta},
     {"move-window-down", mvdnwind},
     {"move-window-up", mvupwind},
@@ -119,6 +143,7 @@ constexpr name_bind names[] = {
     {"nop", nullproc},
     {"open-line", openline},
     {"overwrite-string", ovstring},
+    {"pipe-command", pipecmd},
     {"pop-buffer", popbuffer},
     {"previous-line", backline},
     {"previous-page", backpage},
@@ -132,9 +157,11 @@ constexpr name_bind names[] = {
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
+    {"rename-screen", rename_screen},
     {"replace-string", sreplace},
     {"resize-window", resize},
     {"restore-window", restwnd},
+    {"run", execproc},
     {"save-file", filesave},
     {"save-window", savewnd},
     {"scroll-next-down", nextdown},
@@ -145,9 +172,12 @@ constexpr name_bind names[] = {
     {"set", setvar},
     {"set-encryption-key", setekey},
     {"set-mark", setmark},
+    {"shell-command", spawn},
     {"show-files", showfiles},
     {"shrink-window", shrinkwind},
+    {"source", execfile},
     {"split-current-window", splitwind},
+    {"store-procedure", storeproc},
     {"transpose-characters", twiddle},
     {"trim-region", trim},
     {"unbind-key", unbindkey},

@@ -4,6 +4,7 @@
 #include "files/file.hh"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "display/display.hh"
+#include "display/screen.hh"
 #include "display/window.hh"
 #include "files/crypt.hh"
 #include "files/fileio.hh"
 #include "host/dir.hh"
+#include "host/lock.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "text/arena.hh"
@@ -24,11 +28,13 @@
 #include "text/helpers.hh"
 #include "text/hooks.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
 
-int ssave = TRUE;
+int ssave;
+int newscreenflag;
 int force_read = FALSE;
 
 // ---- helpers
@@ -109,13 +115,21 @@ void report_read(const read_result& r, const char* verb) {
     mlwrite("%s", msg);
 }
 
-void key_close() {
-    if (term.key_close) term.key_close();
-}
+namespace {
 
-void key_open() {
-    if (term.key_open) term.key_open();
-}
+// The keypad is off while a file is read or written and on again however the work ends.
+struct keypad_off {
+    keypad_off() {
+        if (term.key_close) term.key_close();
+    }
+    ~keypad_off() {
+        if (term.key_open) term.key_open();
+    }
+    keypad_off(const keypad_off&) = delete;
+    keypad_off& operator=(const keypad_off&) = delete;
+};
+
+}  // namespace
 
 void link_before(line* at, line* lp) {
     lines_relinked();
@@ -136,6 +150,14 @@ bool unreadable(const char* name) {
 }
 
 line* first_inserted;  // the first line the last ifile inserted, or the line after them
+
+void stamp_from(file_stamp& stamp, const struct stat& st) {
+    stamp.known = S_ISREG(st.st_mode);
+    stamp.dev = st.st_dev;
+    stamp.ino = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 }  // namespace
 
@@ -184,6 +206,11 @@ int getfile(const char* fname, int lock) {
         mlwrite("Cannot create buffer");
         return FALSE;
     }
+    if (newscreenflag) {
+        screen* sp = lookup_screen(bname);
+        if (!sp) sp = init_screen(bname, bp);
+        select_screen(sp, FALSE);  // without memory for it, the file goes to this screen
+    }
     swbuffer(bp);
     return readin(name, lock);
 }
@@ -191,8 +218,8 @@ int getfile(const char* fname, int lock) {
 int readin(const char* fname, int lock) {
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
-    (void)lock;  // the lock check arrives with file locking
     force_read = FALSE;
+    if (lock && lockchk(name) == ABORT) force_read = TRUE;  // read all the same, for viewing
     int s = bclear(curbp);
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
@@ -202,26 +229,30 @@ int readin(const char* fname, int lock) {
     s = resetkey();
     if (s != TRUE) return s;
 
-    key_close();
     int result = TRUE;
-    if (ffropen(name) != FIO_SUCCESS) {
-        if (unreadable(name))
-            curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
-        else
-            mlwrite("[New file]");
-        result = FALSE;
-    } else {
-        mlwrite("[Reading file]");
-        line* hp = curbp->header;
-        read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
-        curbp->crlf = ffcrlf();
-        ffclose();
-        if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
-        if (r.status == FIO_ERROR) result = FALSE;
-        report_read(r, "Read");
-        update(TRUE);
+    {
+        keypad_off reading;
+        curbp->disk = file_stamp{};
+        if (ffropen(name) != FIO_SUCCESS) {
+            if (unreadable(name))
+                curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
+            else
+                mlwrite("[New file]");
+            result = FALSE;
+        } else {
+            mlwrite("[Reading file]");
+            struct stat st;
+            if (ffstat(&st)) stamp_from(curbp->disk, st);
+            line* hp = curbp->header;
+            read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+            curbp->crlf = ffcrlf();
+            ffclose();
+            if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
+            if (r.status == FIO_ERROR) result = FALSE;
+            report_read(r, "Read");
+            update(TRUE);
+        }
     }
-    key_open();
 
     wtop(curbp);
     if (force_read) {
@@ -254,40 +285,38 @@ int ifile(const char* name) {
 
     line* at = curwp->dot_line;  // L: the lines go before it
     line* before = at->prev;     // P
-    bool moved[NMARKS] = {};
-    for (int i = 0; i < NMARKS; ++i)
-        if (curwp->mark_line[i] == at) {
-            curwp->mark_line[i] = before;
-            curwp->mark_offset[i] = 0;
-            moved[i] = true;
-        }
     read_result r = read_lines([&](line* lp) { link_before(at, lp); });
     ffclose();
     // The lines go in without undo records, so the older records would count lines that
     // have moved: undoing them would change other text. They go, as when a file is read.
     undo_zot(curbp);
     first_inserted = before->next;
-    for (int i = 0; i < NMARKS; ++i)
-        if (moved[i]) curwp->mark_line[i] = first_inserted;
+    // The marks at L go to the start of the first line inserted.
+    positions_of(curwp, [&](position p) {
+        if (p.point || p.lp != at) return;
+        p.lp = first_inserted;
+        p.offset = 0;
+    });
     report_read(r, "Inserted");
 
     curwp->dot_line = at;
     curwp->dot_offset = 0;
     curwp->flags |= WIN_HARD | WIN_MODE;
-    curbp->dot_line = curwp->dot_line;
-    curbp->dot_offset = curwp->dot_offset;
-    std::memcpy(curbp->mark_line, curwp->mark_line, sizeof curbp->mark_line);
-    std::memcpy(curbp->mark_offset, curwp->mark_offset, sizeof curbp->mark_offset);
-    curbp->first_col = curwp->first_col;
+    save_positions(curbp, curwp);
     return r.status == FIO_ERROR ? FALSE : TRUE;
 }
 
 // ---- writing
+// A save keeps the file's identity: a new file renamed over the old one only when that
+// keeps everything the old one was (its one name, owner, group, mode and extended
+// attributes); otherwise the file is rewritten in place, with its old contents kept in a
+// private copy until the new ones are safely on the disk.
 
 namespace {
 
 // Writes every line of the current buffer to the open file; the count, or -1 on failure.
 long write_lines() {
+    fcrlf = curbp->crlf;  // ffclose puts it back
     long count = 0;
     line* hp = curbp->header;
     for (line* lp = hp->next; lp != hp; lp = lp->next) {
@@ -297,88 +326,201 @@ long write_lines() {
     return count;
 }
 
-// The file a safe save replaces: name itself, or the file a symbolic link points to, so that
-// the link survives the save.
-void save_target(const char* name, char* target) {
-    struct stat st;
-    bytecopy(target, name, NFILEN - 1);
-    if (::lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(name, nullptr)) {
-            if (std::strlen(real) < NFILEN) bytecopy(target, real, NFILEN - 1);
-            std::free(real);
-        }
+// The file a save changes: name, or the file that its chain of symbolic links leads to,
+// however long their targets are, so that every link survives the save.
+std::string link_target(const char* name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {  // a chain that loops is left to the open
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n;
+        while ((n = ::readlink(path.c_str(), to.data(), to.size())) >= 0 &&
+               static_cast<size_t>(n) == to.size())
+            to.resize(to.size() * 2);
+        if (n <= 0) break;
+        to.resize(static_cast<size_t>(n));
+        size_t slash = path.rfind('/');
+        path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return path;
+}
+
+std::string dir_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// TRUE when a new file renamed over target can keep what target is: one name only, an
+// owner we can give it, and a directory that lets us make the new file and rename it.
+bool rename_can_keep(const std::string& target, const struct stat& old) {
+    uid_t me = ::geteuid();
+    if (old.st_nlink != 1 || (me != 0 && old.st_uid != me)) return false;
+    return ::access(dir_of(target).c_str(), W_OK | X_OK) == 0;
+}
+
+// Copies the extended attributes of path to the file open at fd; false when one cannot be.
+bool copy_xattrs(const char* path, int fd) {
+    ssize_t len = ::llistxattr(path, nullptr, 0);
+    if (len < 0) return errno == ENOTSUP;  // a file system without attributes has none
+    std::string names(static_cast<size_t>(len), '\0');
+    len = ::llistxattr(path, names.data(), names.size());
+    if (len < 0) return false;
+    for (size_t at = 0; at < static_cast<size_t>(len); at += std::strlen(&names[at]) + 1) {
+        const char* attr = &names[at];
+        ssize_t vlen = ::lgetxattr(path, attr, nullptr, 0);
+        if (vlen < 0) return false;
+        std::string value(static_cast<size_t>(vlen), '\0');
+        vlen = ::lgetxattr(path, attr, value.data(), value.size());
+        if (vlen < 0 || ::fsetxattr(fd, attr, value.data(), static_cast<size_t>(vlen), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Gives the new file at fd the owner, group, mode and attributes of old (target); false
+// when any of them does not take.
+bool take_identity(const std::string& target, const struct stat& old, int fd) {
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0)
+        return false;
+    // after the owner: changing it clears the set-id bits
+    if (::fchmod(fd, old.st_mode & 07777) != 0 || !copy_xattrs(target.c_str(), fd)) return false;
+    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// A name beside target for the new file: the directory, the first character of target's
+// own name and a random number; never target's own name, whatever its length.
+std::string temporary_name(const std::string& target) {
+    static std::minstd_rand rnd(static_cast<unsigned>(::getpid()));
+    size_t slash = target.rfind('/');
+    size_t base = slash == std::string::npos ? 0 : slash + 1;
+    char first = base < target.size() ? target[base] : 't';
+    for (;;) {
+        std::string temp = target.substr(0, base) + first + std::to_string(rnd() % 65536);
+        if (temp != target) return temp;
     }
 }
 
-// Creates the temporary file beside target with the old file's permissions (and owner and
-// group where allowed): its directory, the first character of its name and a random number.
-bool open_temporary(const char* target, const struct stat& old, char* temp) {
-    static std::minstd_rand rnd(static_cast<unsigned>(::getpid()));
-    const char* slash = std::strrchr(target, '/');
-    int dirlen = slash ? static_cast<int>(slash - target + 1) : 0;
-    char first = target[dirlen] ? target[dirlen] : 't';
+// Opens the new file beside target: nameless where the file system can, so that nothing
+// is left behind if the editor dies while writing, else under a fresh name (in temp).
+bool open_new_file(const std::string& target, const struct stat& old, std::string& temp) {
+    if (ffwtemp(dir_of(target).c_str(), old.st_mode) == FIO_SUCCESS) return true;
     for (int tries = 0; tries < 1000; ++tries) {
-        std::snprintf(temp, NFILEN, "%.*s%c%u", dirlen, target, first,
-                      static_cast<unsigned>(rnd() % 65536));
-        if (ffwcreate(temp, old.st_mode) == FIO_SUCCESS) {
-            if (::fchown(ffwfd(), old.st_uid, old.st_gid) != 0)
-                (void)!::fchown(ffwfd(), static_cast<uid_t>(-1), old.st_gid);
-            return true;
-        }
+        temp = temporary_name(target);
+        if (ffwcreate(temp.c_str(), old.st_mode) == FIO_SUCCESS) return true;
         if (errno != EEXIST) break;
     }
-    mlwrite("Cannot open file for writing");
+    temp.clear();
     return false;
+}
+
+// Names the nameless new file beside target; false when no name could be given.
+bool name_new_file(const std::string& target, std::string& temp) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        temp = temporary_name(target);
+        if (ffwname(temp.c_str()) == FIO_SUCCESS) return true;
+        if (errno != EEXIST) break;
+    }
+    temp.clear();
+    return false;
+}
+
+// Writes the buffer to a new file and renames it over target; the line count, or -1 when
+// the new file could not be made, given target's identity, written or put in place (it is
+// gone again then, and target untouched).
+long save_by_rename(const std::string& target, const struct stat& old) {
+    std::string temp;
+    if (!open_new_file(target, old, temp)) return -1;
+    bool named = !temp.empty();
+    long count = -1;
+    if (take_identity(target, old, ffwfd())) {
+        mlwrite("[Writing...]");
+        count = write_lines();
+    }
+    bool ok = count >= 0 && ffsync() == FIO_SUCCESS && (named || name_new_file(target, temp));
+    if (ffclose() != FIO_SUCCESS) ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok && !temp.empty()) ::unlink(temp.c_str());
+    return ok ? count : -1;
+}
+
+// Rewrites target in place; the line count, or -1 (the old contents are back then).
+long save_in_place(const std::string& target) {
+    if (ffwrewrite(target.c_str()) != FIO_SUCCESS) return -1;
+    mlwrite("[Writing...]");
+    long count = write_lines();
+    bool ok = count >= 0 && ffsync() == FIO_SUCCESS;
+    if (ffclose() != FIO_SUCCESS) ok = false;
+    return ok ? count : -1;
+}
+
+// Writes name as it is: created or emptied ("w") or appended to ("a").
+long save_plainly(const char* name, const char* mode) {
+    if (ffwopen(name, mode) != FIO_SUCCESS) return -1;
+    mlwrite("[Writing...]");
+    long count = write_lines();
+    if (ffclose() != FIO_SUCCESS) count = -1;
+    return count;
+}
+
+// TRUE when the buffer's own file name is no longer the file it was read from or written
+// to last: replaced, grown, shrunk or touched since.
+bool changed_on_disk(const char* name) {
+    if (!curbp->disk.known || std::strcmp(name, curbp->file_name) != 0) return false;
+    struct stat st;
+    if (::stat(name, &st) != 0) return false;  // gone: writing it again loses nothing
+    file_stamp now{};
+    stamp_from(now, st);
+    const file_stamp& was = curbp->disk;
+    return now.dev != was.dev || now.ino != was.ino || now.size != was.size ||
+           now.mtime_ns != was.mtime_ns;
 }
 
 }  // namespace
 
+void stamp_file(buffer* bp, const char* name) {
+    struct stat st;
+    bp->disk = file_stamp{};
+    if (::stat(name, &st) == 0) stamp_from(bp->disk, st);
+}
+
 int writeout(const char* name, const char* mode) {
     run_binding(&writehook, FALSE, 1);
-    bool safe = ssave && mode[0] == 'w' && fexist(name);
+    if (mode[0] == 'w' && changed_on_disk(name) &&
+        mlyesno("File changed on disk, write anyway") != TRUE) {
+        mlwrite("[Aborted]");
+        return FALSE;
+    }
     int s = resetkey();
     if (s != TRUE) return s;
-    key_close();
-
-    char target[NFILEN], temp[NFILEN];
-    struct stat old {};
-    if (safe) {
-        save_target(name, target);
-        safe = ::stat(target, &old) == 0 && S_ISREG(old.st_mode);
+    long count = -1;
+    {
+        keypad_off writing;
+        std::string target;
+        struct stat old {};
+        bool safe = ssave && mode[0] == 'w';
+        if (safe) {
+            target = link_target(name);
+            safe = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        }
+        if (!safe) {
+            count = save_plainly(name, mode);
+        } else if (::access(target.c_str(), W_OK) != 0) {
+            mlwrite("Cannot open file for writing");  // not even by a rename in our directory
+        } else {
+            if (rename_can_keep(target, old)) count = save_by_rename(target, old);
+            if (count < 0) count = save_in_place(target);
+        }
     }
-    // A writable directory would let the rename replace a file we may not write.
-    bool refused = safe && ::access(target, W_OK) != 0;
-    if (refused) mlwrite("Cannot open file for writing");
-    bool opened =
-        !refused && (safe ? open_temporary(target, old, temp) : ffwopen(name, mode) == FIO_SUCCESS);
-    if (!opened) {
-        key_open();
-        return FALSE;
-    }
-
-    mlwrite("[Writing...]");
-    fcrlf = curbp->crlf;  // ffclose puts it back
-    long count = write_lines();
-    bool ok = count >= 0 && (!safe || ffsync() == FIO_SUCCESS);
-    if (ffclose() != FIO_SUCCESS) ok = false;
-    if (!ok) {
-        if (safe) ::unlink(temp);  // the old file was never touched
-        key_open();
-        return FALSE;
-    }
-
-    char msg[NFILEN + 64];
-    int result = TRUE;
-    int len = std::snprintf(msg, sizeof msg, "[Wrote %ld line%s", count, count > 1 ? "s" : "");
-    if (safe && ::rename(temp, target) != 0) {
-        len +=
-            std::snprintf(msg + len, sizeof msg - static_cast<size_t>(len), ", saved as %s", temp);
-        result = FALSE;
-    }
-    std::snprintf(msg + len, sizeof msg - static_cast<size_t>(len), "]");
-    mlwrite("%s", msg);
-    key_open();
-    return result;
+    if (count < 0) return FALSE;
+    if (mode[0] == 'w' || std::strcmp(name, curbp->file_name) == 0) stamp_file(curbp, name);
+    mlwrite("[Wrote %D line%s]", count, count > 1 ? "s" : "");
+    return TRUE;
 }
 
 // ---- commands
@@ -461,6 +603,7 @@ int filename(int, int) {
     int s = mlreply("Name: ", name, NFILEN);
     if (s == ABORT) return ABORT;
     bytecopy(curbp->file_name, s == TRUE ? name : "", NFILEN - 1);
+    curbp->disk = file_stamp{};  // another file: nothing is known of it
     curbp->modes &= ~MDVIEW;
     upmode();
     return TRUE;

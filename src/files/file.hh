@@ -1,14 +1,16 @@
 // The file commands: reading a file into a buffer, finding and viewing files in buffers of
 // their own, inserting, writing, appending and saving, and naming a buffer's file. Safe
-// saving writes a new file beside the old one and puts it in place with one rename.
+// saving keeps the file's identity: a rename where that keeps everything, else a rewrite in
+// place guarded by a copy of the old contents.
 #pragma once
 
 #include "editor.hh"
 
 namespace vexil {
 
-extern int ssave;       // "$ssave": write through a temporary file
-extern int force_read;  // the file is read although its lock could not be had
+extern int ssave;          // "$ssave": write through a temporary file
+extern int newscreenflag;  // "$newscreen": a file found into a new buffer gets its own screen
+extern int force_read;     // the file is read although its lock could not be had
 
 // ---- helpers
 // Writes into bname (NBUFN bytes) a buffer name for fname: its part after the last '/',
@@ -30,7 +32,11 @@ int readin(const char* name, int lock);
 int ifile(const char* name);
 // Writes the current buffer (its visible part) to name with mode "w" or "a"; TRUE or FALSE
 // with the message saying what happened and where the text is.
+// A changed buffer file that no longer looks as it did when last read or written is
+// written only when the user agrees.
 int writeout(const char* name, const char* mode);
+// Notes in bp what the file name looks like on disk now (nothing when it does not exist).
+void stamp_file(buffer* bp, const char* name);
 
 // ---- commands
 int fileread(int f, int n);   // "read-file"

@@ -4,16 +4,20 @@
 #include "files/fileio.hh"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "display/display.hh"
 #include "files/crypt.hh"
+#include "host/unix.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
 
@@ -24,6 +28,7 @@ int eofflag;
 int cryptflag;
 char lterm[NLTERM];
 int fcrlf;
+int (*read_interrupt)() = abort_waiting;
 
 namespace {
 
@@ -41,6 +46,7 @@ char* rend;
 char* next_cr;    // first '\r' at or after rpos, or rend when there is none
 bool skip_lf;     // the last line ended with '\r': a '\n' right after it belongs to it
 bool at_end;      // the descriptor reported end of file
+bool waits;       // a FIFO or device: a read may find nothing yet
 long crlf_ends;   // lines read that ended in CR LF
 bool other_ends;  // some line ended in a newline or a carriage return alone
 
@@ -48,6 +54,14 @@ bool other_ends;  // some line ended in a newline or a carriage return alone
 char* wbuf;
 size_t wused;
 bool werror;
+long long woff;          // bytes written to the file so far
+long long fail_at = -1;  // injected: writes fail past this many bytes
+bool inplace;            // rewriting an existing file in place
+bool synced;             // ffsync succeeded since the file was opened
+int keep_fd = -1;        // the private copy of the old contents
+std::string keep_path;   // its name
+long long keep_size;     // the size of the old contents
+timespec keep_times[2];  // and their access and modification times
 
 void release_blocks() {
     std::free(rbuf);
@@ -79,10 +93,17 @@ int refill() {
     rpos = rbuf;
     rend = rbuf + keep;
     ssize_t got;
-    do
+    for (;;) {
         got = ::read(fd, rend, rcap - keep);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) return -1;
+        if (got >= 0 || errno == EINTR) {
+            if (got >= 0) break;
+            continue;
+        }
+        if (!waits || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+        if (read_interrupt && read_interrupt()) return -3;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 100);
+    }
     if (got == 0) {
         at_end = true;
         return 0;
@@ -103,18 +124,87 @@ int deliver(char* start, char* end, int* length) {
     return FIO_SUCCESS;
 }
 
+// write(2), failing as a broken disk would once fail_at bytes have been written.
+ssize_t write_some(const char* p, size_t n) {
+    if (fail_at >= 0 && woff + static_cast<long long>(n) > fail_at) {
+        n = woff < fail_at ? static_cast<size_t>(fail_at - woff) : 0;
+        if (n == 0) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return ::write(fd, p, n);
+}
+
 bool flush_write() {
     size_t off = 0;
     while (off < wused && !werror) {
-        ssize_t put = ::write(fd, wbuf + off, wused - off);
+        ssize_t put = write_some(wbuf + off, wused - off);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0)
+        if (put <= 0) {
             werror = true;
-        else
+        } else {
             off += static_cast<size_t>(put);
+            woff += put;
+        }
     }
     wused = 0;
     return !werror;
+}
+
+// Copies everything from descriptor from to descriptor to through the write block, from
+// the start of both; false on any failure.
+bool copy_all(int from, int to) {
+    if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return false;
+    for (;;) {
+        ssize_t got = ::read(from, wbuf, BLOCK);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t off = 0; off < got;) {
+            ssize_t put = ::write(to, wbuf + off, static_cast<size_t>(got - off));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return false;
+            off += put;
+        }
+    }
+}
+
+void drop_copy() {
+    if (keep_fd >= 0) ::close(keep_fd);
+    if (!keep_path.empty()) ::unlink(keep_path.c_str());
+    keep_fd = -1;
+    keep_path.clear();
+}
+
+// Makes the private copy of the file open at descriptor src; false with errno on failure.
+bool keep_copy(int src) {
+    struct stat st;
+    if (::fstat(src, &st) != 0) return false;
+    keep_size = st.st_size;
+    keep_times[0] = st.st_atim;
+    keep_times[1] = st.st_mtim;
+    const char* tmp = std::getenv("TMPDIR");
+    keep_path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexil-old-XXXXXX";
+    keep_fd = ::mkostemp(keep_path.data(), O_CLOEXEC);  // private: mode 0600
+    if (keep_fd < 0) {
+        int err = errno;
+        keep_path.clear();
+        errno = err;
+        return false;
+    }
+    if (copy_all(src, keep_fd) && ::fsync(keep_fd) == 0) return true;
+    int err = errno ? errno : EIO;
+    drop_copy();
+    errno = err;
+    return false;
+}
+
+// Puts the old contents back into the file being rewritten, with their times, so that the
+// file looks untouched; true when they are back.
+bool put_back() {
+    return copy_all(keep_fd, fd) && ::ftruncate(fd, keep_size) == 0 &&
+           ::futimens(fd, keep_times) == 0 && ::fsync(fd) == 0;
 }
 
 // Copies n bytes into the write block, enciphering them when asked.
@@ -149,6 +239,8 @@ void start_writing(int newfd) {
     writing = true;
     werror = false;
     wused = 0;
+    woff = 0;
+    inplace = synced = false;
 }
 
 }  // namespace
@@ -161,17 +253,30 @@ int ffropen(const char* name) {
             std::free(real);
         }
     }
+    // Without waiting: opening a FIFO that has no writer must not freeze the editor.
     int nfd;
     do
-        nfd = ::open(name, O_RDONLY | O_CLOEXEC);
+        nfd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     while (nfd < 0 && errno == EINTR);
     if (nfd < 0) return FIO_NOTFOUND;
-    if (::fstat(nfd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int err = 0;
+    if (::fstat(nfd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode) &&
+             !S_ISBLK(st.st_mode))
+        err = EINVAL;
+    if (err) {
         ::close(nfd);
-        errno = EISDIR;
+        errno = err;
         return FIO_NOTFOUND;
     }
-    ::posix_fadvise(nfd, 0, 0, POSIX_FADV_SEQUENTIAL);  // a file is read once, front to back
+    waits = !S_ISREG(st.st_mode);
+    if (!waits) {
+        ::fcntl(nfd, F_SETFL, ::fcntl(nfd, F_GETFL) & ~O_NONBLOCK);
+        ::posix_fadvise(nfd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read once, front to back
+    }
     fd = nfd;
     writing = false;
     eofflag = FALSE;
@@ -214,8 +319,17 @@ int ffgetline(int* length) {
             }
         }
         if (at_end) break;
+        // Between blocks the keyboard may stop a read that would never end.
+        if (rbuf && read_interrupt && read_interrupt()) {
+            mlwrite("[Aborted]");
+            return FIO_ERROR;
+        }
         int r = refill();
         if (r == -2) return FIO_NOMEM;
+        if (r == -3) {
+            mlwrite("[Aborted]");
+            return FIO_ERROR;
+        }
         if (r < 0) {
             mlwrite("File read error");
             return FIO_ERROR;
@@ -271,6 +385,65 @@ int ffwcreate(const char* name, mode_t perm) {
     return FIO_SUCCESS;
 }
 
+int ffwtemp(const char* dir, mode_t perm) {
+    if (!take_block()) return FIO_ERROR;
+    int nfd;
+    do
+        nfd = ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, perm & 0777);
+    while (nfd < 0 && errno == EINTR);
+    if (nfd >= 0 && ::fchmod(nfd, perm & 07777) != 0) {
+        ::close(nfd);
+        nfd = -1;
+    }
+    if (nfd < 0) {
+        int err = errno;
+        drop_block();
+        errno = err;
+        return FIO_ERROR;
+    }
+    start_writing(nfd);
+    return FIO_SUCCESS;
+}
+
+int ffwname(const char* path) {
+    if (!writing) return FIO_ERROR;
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, proc, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0 ? FIO_SUCCESS
+                                                                            : FIO_ERROR;
+}
+
+int ffwrewrite(const char* name) {
+    int nfd = -1, src = -1;
+    if (take_block()) {
+        do
+            nfd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        while (nfd < 0 && errno == EINTR);
+    }
+    if (nfd < 0) {
+        drop_block();
+        mlwrite("Cannot open file for writing");
+        return FIO_ERROR;
+    }
+    src = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (src < 0 || !keep_copy(src)) {
+        int err = errno;
+        if (src >= 0) ::close(src);
+        ::close(nfd);
+        drop_block();
+        mlwrite("[Cannot keep a copy of %s: %s]", name, std::strerror(err));
+        return FIO_ERROR;
+    }
+    ::close(src);
+    start_writing(nfd);
+    inplace = true;
+    return FIO_SUCCESS;
+}
+
+int ffstat(struct stat* st) { return fd >= 0 && ::fstat(fd, st) == 0 ? TRUE : FALSE; }
+
+void ffwrite_inject(long long bytes) { fail_at = bytes; }
+
 int ffwfd() { return writing ? fd : -1; }
 
 int ffputline(const char* text, int length) {
@@ -289,11 +462,12 @@ int ffputline(const char* text, int length) {
 }
 
 int ffsync() {
-    if (!flush_write() || ::fsync(fd) != 0) {
+    if (!flush_write() || (inplace && ::ftruncate(fd, woff) != 0) || ::fsync(fd) != 0) {
         werror = true;
         mlwrite("Write I/O error");
         return FIO_ERROR;
     }
+    synced = true;
     return FIO_SUCCESS;
 }
 
@@ -304,11 +478,28 @@ int ffclose() {
         return FIO_SUCCESS;
     }
     bool wrote_ok = !writing || flush_write();
+    bool restored = false, lost = false;
+    if (writing && inplace) {
+        if (!wrote_ok || !synced) {
+            restored = true;
+            lost = !put_back();
+        }
+        if (lost)
+            ::close(keep_fd);  // the copy stays where the message says
+        else
+            drop_copy();
+        keep_fd = -1;
+    }
     int r = ::close(fd);
     fd = -1;
-    writing = false;
+    writing = inplace = false;
     release_blocks();
-    if (!wrote_ok) {
+    if (lost) {
+        mlwrite("Write I/O error: the old text is kept in %s", keep_path.c_str());
+        keep_path.clear();
+        return FIO_ERROR;
+    }
+    if (!wrote_ok || restored) {
         mlwrite("Write I/O error");
         return FIO_ERROR;
     }

@@ -3,6 +3,7 @@
 // Reading and writing are buffered in large blocks; lines of any length come whole.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "editor.hh"
@@ -25,13 +26,18 @@ extern char lterm[NLTERM];  // the line terminator written after each line; empt
 extern int fcrlf;           // with lterm empty, lines are written with CR LF (reset by ffclose)
 
 // ---- reading
-// Opens name for reading; a symbolic link is resolved into curbp's file name first.
-// FIO_SUCCESS or FIO_NOTFOUND (no message).
+// Opens name for reading without waiting (a FIFO without a writer reads as empty); a
+// symbolic link is resolved into curbp's file name first. FIO_SUCCESS, or FIO_NOTFOUND (no
+// message) with errno saying why: a directory gives EISDIR, anything but a regular file,
+// a FIFO or a device gives EINVAL.
 int ffropen(const char* name);
 // Reads the next line into fline (length in *length): a line ends at '\n', "\r\n", a lone
-// '\r' or the end of the file. FIO_SUCCESS, FIO_EOF, FIO_ERROR ("File read error") or
-// FIO_NOMEM.
+// '\r' or the end of the file. FIO_SUCCESS, FIO_EOF, FIO_ERROR ("File read error", or
+// "[Aborted]" when read_interrupt stopped the read) or FIO_NOMEM.
 int ffgetline(int* length);
+// Asked between blocks of a read, and while a FIFO or device has nothing to give: TRUE
+// stops the read. Starts as the terminal's test for a typed abort key.
+extern int (*read_interrupt)();
 
 // TRUE when the file read so far had line endings and every one of them was CR LF (a last
 // line without an ending does not count), so that its buffer can write them back alike.
@@ -44,19 +50,38 @@ int ffwopen(const char* name, const char* mode);
 // Creates name exclusively with the permission bits perm and opens it for writing;
 // FIO_ERROR without a message when it cannot be made (for instance when it exists).
 int ffwcreate(const char* name, mode_t perm);
+// Opens a new file without a name in directory dir, with the permission bits perm, for
+// writing; it vanishes unless ffwname gives it a name. FIO_ERROR without a message when
+// the directory or its file system cannot make one.
+int ffwtemp(const char* dir, mode_t perm);
+// Gives the nameless file open for writing the name path; FIO_SUCCESS or FIO_ERROR.
+int ffwname(const char* path);
+// Opens the existing file name to be rewritten in place, keeping its identity (links,
+// owner, attributes), after copying its contents to a private temporary file. ffsync cuts
+// the file at what was written; ffclose puts the old contents back unless ffsync succeeded.
+// FIO_SUCCESS, or FIO_ERROR with "Cannot open file for writing" or "[Cannot keep a copy
+// of NAME: reason]".
+int ffwrewrite(const char* name);
 // The descriptor of the file open for writing, or -1.
 int ffwfd();
 // Writes length characters and the line terminator (lterm, else CR LF with fcrlf, else a
 // newline); FIO_SUCCESS or FIO_ERROR with "Write I/O error".
 int ffputline(const char* text, int length);
-// Pushes everything written to the disk itself; FIO_SUCCESS or FIO_ERROR with
-// "Write I/O error".
+// Pushes everything written to the disk itself (cutting a file rewritten in place at what
+// was written); FIO_SUCCESS or FIO_ERROR with "Write I/O error".
 int ffsync();
+// For tests: writes fail as on a failing disk once bytes bytes have gone to the file being
+// written; -1 switches this off.
+void ffwrite_inject(long long bytes);
 
 // ---- both
-// Closes the open file (writing out what is buffered) and releases the line area;
-// FIO_SUCCESS or FIO_ERROR with "Error closing file" (or "Write I/O error").
+// Closes the open file (writing out what is buffered) and releases the line area; a file
+// rewritten in place and not synced gets its old contents back. FIO_SUCCESS or FIO_ERROR
+// with "Error closing file" (or "Write I/O error", naming the copy of the old contents
+// when they could not be put back).
 int ffclose();
+// The status of the open file; FALSE when none is open.
+int ffstat(struct stat* st);
 // TRUE if name can be opened for reading.
 int fexist(const char* name);
 

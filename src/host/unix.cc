@@ -15,16 +15,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "editor.hh"
 #include "host/keyboard.hh"
+#include "host/shell.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
 
 namespace vexil {
 
-int gfcolor = 7;
-int gbcolor = 0;
+int gfcolor;
+int gbcolor;
 int winch_flag = 0;
 int revexist = FALSE;
 int eolexist = TRUE;
@@ -98,8 +100,15 @@ constexpr std::array<key_capability, 46> keycap = {{
 static std::array<const char*, 27> capstr{};
 static std::array<bool, 27> cap_owned{};
 static const char* reset_string = nullptr;  // "is", sent again at close
-static int cfcolor = -1, cbcolor = -1;      // colours last sent; -1 unknown
-static bool driver_open = false;            // the real terminal is ours (not a test's)
+// While the editor has the terminal it works on the alternate screen ("ti", left with "te")
+// with pasted text marked ("BE", ended with "BD"), so that the user's own screen comes back
+// whenever the terminal is handed back: at exit and around shell commands.
+static const char *screen_in = nullptr, *screen_out = nullptr;
+static const char *paste_in = nullptr, *paste_out = nullptr;
+static bool screen_wanted = false;      // raw mode is on: go over at the next clear
+static bool screen_shown = false;       // the strings going over were sent
+static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
+static bool driver_open = false;        // the real terminal is ours (not a test's)
 
 static const char* capability(const char* name) {
     // ncurses keeps the strings for as long as the description stays loaded, so they are
@@ -122,25 +131,6 @@ static void syserr(const char* what) {
     std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno));
 }
 
-// A signal that ends the process gives the terminal back first, then takes its course.
-static void restore_and_die(int sig) {
-    tcsetattr(0, TCSANOW, &oldterm);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-// Catches the signals that end the process, except those ignored from the start (nohup).
-static void catch_termination() {
-    for (int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        struct sigaction sa {};
-        sa.sa_handler = restore_and_die;
-        sigemptyset(&sa.sa_mask);
-        sigaction(sig, &sa, nullptr);
-    }
-}
-
 int ttopen() {
     bytecopy(os, "UNIX", sizeof os - 1);
     if (tcgetattr(0, &oldterm) < 0) {
@@ -148,7 +138,7 @@ int ttopen() {
         return -1;
     }
     modes_saved = true;
-    catch_termination();
+    catch_rescue_signals();
     curterm = oldterm;
     curterm.c_iflag &= ~(INLCR | IGNCR | ICRNL);
     // Output flow control off too: ^S and ^Q are editing keys, not terminal pauses.
@@ -163,11 +153,35 @@ int ttopen() {
     // Whatever ran while the terminal was not ours may have moved the cursor.
     cursor_unknown();
     read_output_modes(curterm);
+    // Not at once: what a shell command left on the user's screen stays in view until the
+    // editor clears the screen to draw itself again.
+    screen_wanted = true;
     return 0;
+}
+
+// Goes over to the editor's screen and paste marking, once after raw mode was entered.
+static void enter_session() {
+    if (!screen_wanted || screen_shown) return;
+    putpad(screen_in);
+    putpad(paste_in);
+    screen_shown = true;
+}
+
+static int write_out();
+
+// Gives the user's screen back and ends paste marking, when they were taken.
+static void leave_session() {
+    screen_wanted = false;
+    if (!screen_shown) return;
+    screen_shown = false;
+    putpad(paste_out);
+    putpad(screen_out);
+    write_out();
 }
 
 int ttclose() {
     emit_move();  // a move asked for goes out with the rest of the buffered output
+    leave_session();
     cursor_unknown();
     if (reset_string) {
         ssize_t w = write(1, reset_string, std::strlen(reset_string));
@@ -320,10 +334,12 @@ static void read_timing(int vmin, int vtime) {
 }
 
 // The terminal is gone (a blocking read saw the end of input): reading again would spin, so
-// the terminal is put back as it was found and the process ends; nothing is saved.
-[[noreturn]] static void hangup() {
-    ttclose();
-    std::_Exit(0);
+// the changed buffers are rescued and the process ends.
+[[noreturn]] static void hangup() { rescue_exit(0); }
+
+// A signal asked the editor to end while it waited for a key.
+static void rescue_if_asked() {
+    if (rescue_signal) rescue_exit(rescue_signal);
 }
 
 int grabwait() {
@@ -333,6 +349,7 @@ int grabwait() {
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
         if (r == 0) hangup();
+        rescue_if_asked();
         if (winch_flag) return -1;
         if (errno != EINTR && errno != EAGAIN) hangup();
     }
@@ -344,12 +361,25 @@ int grabnowait() {
         unsigned char c;
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
+        rescue_if_asked();
         if (r == 0 || winch_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;
     }
 }
 
+int grabbulk(char* buf, int max, int tenths) {
+    read_timing(0, tenths);
+    for (;;) {
+        ssize_t r = read(0, buf, static_cast<size_t>(max));
+        if (r > 0) return static_cast<int>(r);
+        if (r == 0) return 0;
+        // A size change is acted on once the bytes are in.
+        if (errno != EINTR && errno != EAGAIN) return 0;
+    }
+}
+
 int ttgetc() {
+    rescue_if_asked();
     ttflush();
     while (inbufh == inbuft) {
         if (winch_flag) {
@@ -364,12 +394,35 @@ int ttgetc() {
     return c;
 }
 
+int ttactive() { return driver_open ? TRUE : FALSE; }
+
 int typahead() {
-    if (inbufh != inbuft) return 1;
+    if (inbufh != inbuft || keyboard_pending()) return 1;
     if (!driver_open) return 0;
     int n = 0;
     if (ioctl(0, FIONREAD, &n) < 0) return 0;
     return n;
+}
+
+int abort_waiting() {
+    if (driver_open) {
+        int n = 0;
+        if (ioctl(0, FIONREAD, &n) < 0) n = 0;
+        for (; n > 0 && inbuft < static_cast<int>(inbuf.size()); --n) {
+            unsigned char c;
+            if (read(0, &c, 1) != 1) break;
+            inbuf[static_cast<size_t>(inbuft++)] = c;
+        }
+    }
+    for (int i = inbufh; i < inbuft; ++i) {
+        int c = inbuf[static_cast<size_t>(i)];
+        int code = c < 0x20 || c == 0x7f ? CTRL | (c ^ 0x40) : c;
+        if (code != abortc) continue;
+        inbufh = i + 1;
+        if (inbufh == inbuft) inbufh = inbuft = 0;
+        return TRUE;
+    }
+    return FALSE;
 }
 
 // ---- cursor motion
@@ -643,6 +696,7 @@ int sceeol() {
 }
 
 int sceeop() {
+    enter_session();
     scfcol(gfcolor);
     scbcol(gbcolor);
     putpad(capstr[CAP_CL]);
@@ -697,6 +751,22 @@ int sckclose() {
 }
 
 // ---- opening and closing
+
+// The alternate screen's strings, and those of paste marking: the description's, else those
+// every xterm-compatible terminal understands.
+static void read_session_strings(const char* tname) {
+    screen_in = capability("ti");
+    screen_out = capability("te");
+    paste_in = capability("BE");
+    paste_out = capability("BD");
+    bool xterm_like = false;
+    for (const char* family : {"xterm", "tmux", "screen", "rxvt"})
+        if (std::strncmp(tname, family, std::strlen(family)) == 0) xterm_like = true;
+    if ((!paste_in || !paste_out) && xterm_like) {
+        paste_in = "\x1b[?2004h";
+        paste_out = "\x1b[?2004l";
+    }
+}
 
 // Start-up failures go to standard error, so that output sent elsewhere keeps only text.
 [[noreturn]] static void open_failed(const char* text) {
@@ -756,6 +826,7 @@ int scopen() {
 
     read_motion_strings();
     read_scroll_strings();
+    read_session_strings(tname);
     screen_lines = lines;
     screen_cols = cols;
     winsize ws{};

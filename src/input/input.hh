@@ -7,8 +7,13 @@
 namespace vexil {
 
 // ---- key reading
-// One raw character: the pushed-back one, or the terminal's next.
+// One raw character: a replayed one while a keyboard macro plays, else the pushed-back one
+// or the terminal's next (recorded while a keyboard macro is being recorded).
 int tgetc();
+// Keyboard macros reach key reading through these, filled at start-up: the next replayed
+// character, or -1 once the replays are over; and the store for a character read.
+extern int (*kbd_replay)();
+extern void (*kbd_record)(int c);
 // One key code: extended keys and control characters folded in.
 int get_key();
 // One key; a meta-prefix or ctlx-prefix key joins with the key after it.

@@ -45,13 +45,14 @@ int resterr() {
 
 int ctrlg(int, int) {
     term.beep();
+    kbdmode = 0;  // a keyboard macro stops, recording or playing
     mlwrite("[Aborted]");
     return ABORT;
 }
 
 int meexit(int status) {
     eexitflag = TRUE;
-    gflags |= 0x4;
+    gflags |= GFL_EXIT;
     eexitval = status;
     return TRUE;
 }

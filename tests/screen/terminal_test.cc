@@ -2,11 +2,15 @@
 // restoration, the mode line in reverse video, messages, key sequences and their timeout,
 // terminals lacking abilities, wide lines, horizontal scrolling and a size change.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -224,15 +228,24 @@ TEST(Terminal, TerminationSignalsRestoreTheModes) {
     }
 }
 
+// At the end of input the changed text is rescued into the home directory (the buffer has
+// no file name) and the editor ends instead of spinning on reads that return nothing.
 TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
+    char tmpl[] = "/tmp/vexil-home-XXXXXX";
+    std::string home = ::mkdtemp(tmpl);
     pty_options o;
     o.ignore_hangup = true;  // so that the reads themselves meet the end of input
+    o.env = {"HOME=" + home};
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
     s.send("abc");
     ASSERT_TRUE(s.wait_for_row(0, "abc"));
     s.hang_up();  // reads now see the end of input
-    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.wait_exit(), 1);
+    std::ifstream in(home + "/main.vexil-save");
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(text, "abc\n");
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "edit/char.hh"
+#include "host/lock.hh"
 #include "macro/exec.hh"
+#include "macro/settings.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
@@ -32,6 +34,7 @@ void use_locale(const char* name) {
         std::abort();
     }
     charset_init();
+    initchars();
 }
 
 void start_editor(int rows, int cols) {
@@ -47,6 +50,7 @@ void start_editor(int rows, int cols) {
 }
 
 void stop_editor() {
+    lock_release_quiet();
     edfree();
     varclean(uv_global);
     vttidy();

@@ -136,6 +136,28 @@ TEST_F(Files, ADirectoryOrUnreadableFileGivesAClearMessageAndViewMode) {
     EXPECT_EQ(read_file(p), "hidden\n");
 }
 
+int interrupt_calls;
+int interrupt_after_three() { return ++interrupt_calls > 3; }
+
+// A FIFO nobody writes to reads as empty at once; a device that never ends is read until
+// the abort key, keeping what came, marked as cut short.
+TEST_F(Files, FifosAndEndlessDevicesNeverHangTheEditor) {
+    std::string fifo = dir.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(readin(fifo.c_str(), TRUE), TRUE);
+    EXPECT_EQ(last_message(), "[Read 0 line]");
+
+    interrupt_calls = 0;
+    int (*saved)() = read_interrupt;
+    read_interrupt = interrupt_after_three;
+    EXPECT_EQ(readin("/dev/urandom", TRUE), FALSE);
+    read_interrupt = saved;
+    EXPECT_EQ(last_message().rfind("[I/O ERROR, Read ", 0), 0u) << last_message();
+    EXPECT_TRUE(curbp->flags & BUF_TRUNCATED);
+    EXPECT_NE(curbp->header->next, curbp->header);
+    EXPECT_EQ(ffclose(), FIO_SUCCESS);
+}
+
 TEST_F(Files, AFileWeMayNotWriteIsReadIntoViewMode) {
     std::string p = make("ro", "look\n");
     ::chmod(p.c_str(), 0444);
@@ -169,7 +191,6 @@ TEST_F(Files, WritingOverAFileWeMayNotWriteIsRefusedSafeOrNot) {
         EXPECT_EQ(st.st_uid, ::geteuid());
         EXPECT_EQ(entries(), 1);
     }
-    ssave = TRUE;
 }
 
 TEST_F(Files, ReadingIntoAChangedBufferAsksFirst) {
@@ -329,7 +350,6 @@ TEST_F(Files, NoMemoryForTheWriteBlockLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(entries(), 1);
         EXPECT_EQ(read_file(p), "old\n");  // not even truncated
     }
-    ssave = TRUE;
 }
 
 TEST_F(Files, SavingAnUnchangedOrNamelessBuffer) {

@@ -1,0 +1,236 @@
+// The shell commands. Their work files are private files in the temporary directory,
+// removed after use; a filter replaces the text only once the program succeeded and its
+// output was read whole, as one change that undo takes back in one step.
+#include "files/filter.hh"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "display/display.hh"
+#include "display/window.hh"
+#include "files/file.hh"
+#include "files/fileio.hh"
+#include "host/shell.hh"
+#include "input/input.hh"
+#include "text/arena.hh"
+#include "text/buffer.hh"
+#include "text/helpers.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
+
+namespace vexil {
+
+namespace {
+
+constexpr int NCMD = NFILEN;               // a command as typed
+constexpr int NSHELL = NCMD + 3 * NFILEN;  // with its redirections
+
+// Asks for a command with prompt; the prompt's status.
+int ask_command(const char* prompt, char* cmd) { return mlreply(prompt, cmd, NCMD); }
+
+// A work file that removes itself.
+struct work_file {
+    char name[NFILEN] = {};
+    bool made = false;
+    work_file() {
+        int fd = mkwork(name);
+        made = fd >= 0;
+        if (made) ::close(fd);
+    }
+    ~work_file() {
+        if (made) ::unlink(name);
+    }
+};
+
+// Runs cmd with the terminal handed over; the whole screen is drawn again afterwards.
+int run_program(const char* cmd) {
+    int s = callout(cmd);
+    sgarbf = TRUE;
+    return s;
+}
+
+// Waits for one key at the terminal and discards it whole: an extended key comes as a zero,
+// its flag bits (and a mouse event's column and row) and its character.
+void wait_key() {
+    if (term.get_char() != 0) return;
+    if (term.get_char() & (MOUS >> 8)) {
+        term.get_char();
+        term.get_char();
+    }
+    term.get_char();
+}
+
+}  // namespace
+
+int spawncli(int, int) {
+    if (restflag) return resterr();
+    return run_program(shell_program());
+}
+
+int spawn(int, int) {
+    if (restflag) return resterr();
+    char cmd[NCMD];
+    int s = ask_command("!", cmd);
+    if (s != TRUE) return s;
+    s = run_program(cmd);
+    if (clexec) return s;
+    mlwrite("[End]");
+    term.flush();
+    wait_key();
+    return s;
+}
+
+int execprg(int f, int n) { return spawn(f, n); }
+
+// Takes the buffer "command" away before a new run: the windows of this screen showing it
+// give it up first (the current one switches to another buffer).
+static int drop_command_buffer() {
+    buffer* bp = bfind("command", FALSE, 0);
+    if (!bp) return TRUE;
+    bool shown = false;
+    for (window* wp = wheadp; wp; wp = wp->next)
+        shown = shown || wp->buffer == bp;
+    if (shown) onlywind(FALSE, 1);
+    if (curbp == bp) {
+        buffer* other = getdefb();
+        if (!other || other == bp || swbuffer(other) != TRUE) return FALSE;
+    }
+    return zotbuf(bp);
+}
+
+int pipecmd(int, int) {
+    if (restflag) return resterr();
+    char cmd[NSHELL];
+    int s = ask_command("@", cmd);
+    if (s != TRUE) return s;
+    if (drop_command_buffer() != TRUE) return FALSE;
+    work_file out;
+    if (!out.made || add_redirection(cmd, NSHELL, ">", out.name) != TRUE) {
+        mlwrite("[Cannot make a work file]");
+        return FALSE;
+    }
+    if (run_program(cmd) != TRUE) return FALSE;
+    if (splitwind(FALSE, 1) != TRUE) return FALSE;
+    buffer* bp = bfind("command", TRUE, 0);
+    if (!bp || swbuffer(bp) != TRUE) return FALSE;
+    s = readin(out.name, FALSE);
+    bytecopy(bp->file_name, "command", NFILEN - 1);
+    if (s != TRUE) return FALSE;
+    bp->modes |= MDVIEW;
+    for (window* wp = wheadp; wp; wp = wp->next)
+        wp->flags |= WIN_MODE;
+    return TRUE;
+}
+
+namespace {
+
+// Writes the current buffer's visible text to name; false when it could not.
+bool write_filter_input(const char* name) {
+    cryptflag = FALSE;
+    if (ffwopen(name, "w") != FIO_SUCCESS) return false;
+    bool ok = true;
+    line* hp = curbp->header;
+    for (line* lp = hp->next; ok && lp != hp; lp = lp->next)
+        ok = ffputline(ltext(lp), lp->used) == FIO_SUCCESS;
+    return ffclose() == FIO_SUCCESS && ok;
+}
+
+// A chain of lines not yet in any buffer, freed unless taken.
+struct line_chain {
+    line* first = nullptr;
+    line* last = nullptr;
+    long chars = 0;  // text and line ends, as the undo log counts an insertion
+    void add(line* lp) {
+        lp->next = nullptr;
+        lp->prev = last;
+        if (last)
+            last->next = lp;
+        else
+            first = lp;
+        last = lp;
+        chars += lp->used + 1;
+    }
+    ~line_chain() {
+        while (first) {
+            line* next = first->next;
+            lrelease(first);
+            first = next;
+        }
+    }
+};
+
+// Reads the whole of name into chain; false on a read error or when memory runs out.
+bool read_filter_output(const char* name, line_chain& chain) {
+    char own[NFILEN];
+    bytecopy(own, curbp->file_name, NFILEN - 1);
+    cryptflag = FALSE;
+    int opened = ffropen(name);
+    bytecopy(curbp->file_name, own, NFILEN - 1);
+    if (opened != FIO_SUCCESS) return false;
+    int len, s;
+    while ((s = ffgetline(&len)) == FIO_SUCCESS) {
+        line* lp = aalloc(len);
+        if (!lp) {
+            s = FIO_NOMEM;
+            break;
+        }
+        std::memcpy(ltext(lp), fline, static_cast<size_t>(len));
+        chain.add(lp);
+    }
+    ffclose();
+    return s == FIO_EOF;
+}
+
+// Replaces the visible text of the current buffer by the lines of chain, recorded as one
+// deletion and one insertion so that undo brings the old text back.
+int replace_text(line_chain& chain) {
+    line* hp = curbp->header;
+    long old = 0;
+    for (line* lp = hp->next; lp != hp; lp = lp->next)
+        old += lp->used + 1;
+    curwp->dot_line = hp->next;
+    curwp->dot_offset = 0;
+    if (old > 0 && ldelete(old, FALSE) != TRUE && hp->next != hp) return FALSE;
+    if (chain.first) {
+        lines_relinked();
+        chain.first->prev = hp->prev;
+        hp->prev->next = chain.first;
+        chain.last->next = hp;
+        hp->prev = chain.last;
+        undo_insert_at(ISTR, static_cast<int>(chain.chars), nullptr, chain.first, 0);
+        chain.first = chain.last = nullptr;
+    }
+    lchange(WIN_HARD);
+    curbp->flags |= BUF_CHANGED;
+    wtop(curbp);
+    return TRUE;
+}
+
+}  // namespace
+
+int filter(int, int) {
+    if (restflag) return resterr();
+    if (curbp->modes & MDVIEW) return rdonly();
+    char cmd[NSHELL];
+    int s = ask_command("#", cmd);
+    if (s != TRUE) return s;
+    work_file in, out;
+    if (!in.made || !out.made || !write_filter_input(in.name)) {
+        mlwrite("[Cannot write filter file]");
+        return FALSE;
+    }
+    if (add_redirection(cmd, NSHELL, "<", in.name) != TRUE ||
+        add_redirection(cmd, NSHELL, ">", out.name) != TRUE) {
+        mlwrite("[Execution failed]");
+        return FALSE;
+    }
+    line_chain chain;
+    s = run_program(cmd) == TRUE && read_filter_output(out.name, chain) ? TRUE : FALSE;
+    if (s == TRUE) s = replace_text(chain);
+    update(TRUE);  // the program's traces go now, so that the message below stays
+    if (s != TRUE) mlwrite("[Execution failed]");
+    return s;
+}
+
+}  // namespace vexil

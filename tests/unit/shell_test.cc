@@ -1,0 +1,159 @@
+// Filters and pipes in process: the programs run through the host shell while the scripted
+// terminal stands in for the screen.
+#include "host/shell.hh"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "display/display.hh"
+#include "editor_fixture.hh"
+#include "file_support.hh"
+#include "files/file.hh"
+#include "files/filter.hh"
+#include "macro/exec.hh"
+#include "scripted_term.hh"
+#include "text/buffer.hh"
+
+namespace vexil::testing {
+namespace {
+
+constexpr const char* FILTER = "\x18#";  // ^X#
+constexpr const char* PIPE = "\x18@";    // ^X@
+constexpr const char* UNDO = "\x1f";     // ^_
+
+// Every test runs in a scratch directory of its own with a private temporary directory, so
+// that stray work files show.
+class Shell : public EditorTest {
+   protected:
+    scratch_dir dir, tmp;
+    std::string old_cwd = std::filesystem::current_path();
+    void SetUp() override {
+        EditorTest::SetUp();
+        std::filesystem::current_path(dir.path(""));
+        setenv("TMPDIR", tmp.path("").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("TMPDIR");
+        std::filesystem::current_path(old_cwd);
+        EditorTest::TearDown();
+    }
+    static int entries(const std::string& d) {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(d)) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    }
+    int filter(const std::string& cmd) { return run_keys(std::string(FILTER) + cmd + "\r"); }
+};
+
+TEST_F(Shell, FilterReplacesTheTextKeepsTheNameAndLeavesNoWorkFile) {
+    dir.make("fltinp", "a user's own file");
+    std::string p = dir.make("list", "pear\napple\nfig\n");
+    ASSERT_EQ(readin(p.c_str(), FALSE), TRUE);
+    EXPECT_EQ(filter("sort"), TRUE);
+    EXPECT_EQ(buffer_text(), "apple\nfig\npear");
+    EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+    EXPECT_EQ(std::string(curbp->file_name), p);
+    EXPECT_EQ(read_file(dir.path("fltinp")), "a user's own file");
+    EXPECT_EQ(read_file(p), "pear\napple\nfig\n");  // the file itself waits for a save
+    EXPECT_EQ(entries(tmp.path("")), 0);
+    EXPECT_EQ(entries(dir.path("")), 2);
+}
+
+TEST_F(Shell, OneUndoBringsTheFilteredTextBack) {
+    set_buffer_text("three\ntwo\none");
+    ASSERT_EQ(filter("sort"), TRUE);
+    ASSERT_EQ(buffer_text(), "one\nthree\ntwo");
+    run_keys(UNDO);
+    EXPECT_EQ(buffer_text(), "three\ntwo\none");
+    // An output that empties the buffer comes back too.
+    ASSERT_EQ(filter("true"), TRUE);
+    EXPECT_EQ(buffer_text(), "");
+    run_keys(UNDO);
+    EXPECT_EQ(buffer_text(), "three\ntwo\none");
+}
+
+TEST_F(Shell, AFailedFilterKeepsTheText) {
+    for (const char* cmd : {"false", "sort; exit 3", "kill -9 $$", "no-such-program-here"}) {
+        set_buffer_text("keep\nme");
+        curbp->flags &= ~BUF_CHANGED;
+        EXPECT_EQ(filter(cmd), FALSE) << cmd;
+        EXPECT_EQ(buffer_text(), "keep\nme") << cmd;
+        EXPECT_FALSE(curbp->flags & BUF_CHANGED) << cmd;
+        EXPECT_EQ(last_message(), "[Execution failed]") << cmd;
+    }
+    EXPECT_EQ(entries(tmp.path("")), 0);
+}
+
+TEST_F(Shell, FilterIsRefusedInViewModeAndRestrictedMode) {
+    set_buffer_text("x");
+    curbp->modes |= MDVIEW;
+    EXPECT_EQ(filter("sort"), FALSE);
+    EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
+    curbp->modes &= ~MDVIEW;
+    restflag = TRUE;
+    for (const char* k : {FILTER, PIPE, "\x18!", "\x18$",
+                          "\x18"
+                          "C"}) {
+        EXPECT_EQ(run_keys(k), FALSE);
+        EXPECT_EQ(last_message(), "[That command is RESTRICTED]");
+    }
+    EXPECT_EQ(buffer_text(), "x");
+}
+
+TEST_F(Shell, WorkFileNamesFromTheEnvironmentAreQuotedForTheShell) {
+    // A temporary directory whose name the shell would otherwise read as commands.
+    std::string odd = tmp.path("it's $(touch gotcha) dir");
+    std::filesystem::create_directory(odd);
+    setenv("TMPDIR", odd.c_str(), 1);
+    set_buffer_text("b\na");
+    EXPECT_EQ(filter("sort"), TRUE);
+    EXPECT_EQ(buffer_text(), "a\nb");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("gotcha")));
+    EXPECT_EQ(entries(odd), 0);
+}
+
+TEST_F(Shell, PipeCommandShowsTheOutputInAViewBufferAndReplacesItOnTheNextRun) {
+    dir.make("alpha", "");
+    EXPECT_EQ(run_keys(std::string(PIPE) + "ls\r"), TRUE);
+    buffer* bp = bfind("command", FALSE, 0);
+    ASSERT_TRUE(bp);
+    EXPECT_EQ(curbp, bp);
+    EXPECT_TRUE(bp->modes & MDVIEW);
+    EXPECT_EQ(std::string(bp->file_name), "command");
+    EXPECT_EQ(buffer_text(bp), "alpha");
+    EXPECT_NE(wheadp->next, nullptr);  // a window of its own
+    // Again from the window that shows it.
+    EXPECT_EQ(run_keys(std::string(PIPE) + "echo second\r"), TRUE);
+    bp = bfind("command", FALSE, 0);
+    ASSERT_TRUE(bp);
+    EXPECT_EQ(buffer_text(bp), "second");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("command")));
+    EXPECT_EQ(entries(tmp.path("")), 0);
+}
+
+TEST_F(Shell, ShellCommandShowsEndAndEatsOneKey) {
+    EXPECT_EQ(run_keys("\x18!true\rzq"), TRUE);  // z ends the wait, q is typed text
+    EXPECT_EQ(buffer_text(), "q");
+    EXPECT_EQ(script.messages.back(), "[End]");
+    // A function key ends the wait whole: none of its characters is left over as a key.
+    type("\x18!true\r");
+    type_code(0);
+    type_code(SPEC >> 8);
+    type_code('P');
+    EXPECT_EQ(run_keys("s"), TRUE);
+    EXPECT_EQ(buffer_text(), "qs");
+    // From a command line there is no wait: the next key is the command line's own.
+    EXPECT_EQ(docmd("shell-command true"), TRUE);
+    EXPECT_EQ(run_keys("r"), TRUE);
+    EXPECT_EQ(buffer_text(), "qsr");
+}
+
+}  // namespace
+}  // namespace vexil::testing
