@@ -118,7 +118,7 @@ static bool word_before_point(int len) {
     line* lp = curwp->dot_line;
     int start = curwp->dot_offset - len;
     if (len <= 0 || start < 0 || std::memcmp(ltext(lp) + start, ab_word, len) != 0) return false;
-    return start == 0 || !isinword(lgetc(lp, lprev(lp, start)));
+    return start == 0 || !char_in_word(lp, lprev(lp, start));
 }
 
 // Puts the expansion in one character at a time, wrapping at the fill column as typing

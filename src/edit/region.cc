@@ -8,6 +8,7 @@
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
+#include "edit/word.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/position.hh"
@@ -136,8 +137,10 @@ int copyregion(int, int) {
     return TRUE;
 }
 
-// Changes the case of every letter of the region with change (upperc or lowerc).
-static int case_region(int (*change)(int)) {
+// Changes the case of every letter of the region to upper (up) or lower case. A letter
+// whose partner has another byte length (rare, and only beyond ASCII) keeps its case, so
+// that the region keeps its size.
+static int case_region(bool up) {
     if (curbp->modes & MDVIEW) return rdonly();
     region r;
     int s = getregion(&r);
@@ -151,15 +154,17 @@ static int case_region(int (*change)(int)) {
             off = 0;
             continue;
         }
-        int c = lgetc(lp, off);
-        if (change(c) != c) replace_char(lp, off, change(c));
-        ++off;
+        char partner[4];
+        int other;
+        int len = recase_in_place(lp, off, up, partner, &other);
+        off += len;
+        n -= len - 1;
     }
     return TRUE;
 }
 
-int lowerregion(int, int) { return case_region(lowerc); }
-int upperregion(int, int) { return case_region(upperc); }
+int lowerregion(int, int) { return case_region(false); }
+int upperregion(int, int) { return case_region(true); }
 
 // ---- indenting
 

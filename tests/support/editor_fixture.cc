@@ -34,6 +34,7 @@ void use_locale(const char* name) {
         std::abort();
     }
     charset_init();
+    initchars();
 }
 
 void start_editor(int rows, int cols) {
