@@ -122,14 +122,6 @@ void key_open() {
     if (term.key_open) term.key_open();
 }
 
-void link_before(line* at, line* lp) {
-    lines_relinked();
-    lp->next = at;
-    lp->prev = at->prev;
-    at->prev->next = lp;
-    at->prev = lp;
-}
-
 // Tells a missing file from one that exists but cannot be read; the message for the latter.
 bool unreadable(const char* name) {
     int err = errno;
@@ -234,7 +226,7 @@ int readin(const char* fname, int lock) {
         struct stat st;
         if (ffstat(&st)) stamp_from(curbp->disk, st);
         line* hp = curbp->header;
-        read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+        read_result r = read_lines([&](line* lp) { llink(curbp, hp, lp); });
         curbp->crlf = ffcrlf();
         ffclose();
         if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
@@ -282,7 +274,7 @@ int ifile(const char* name) {
             curwp->mark_offset[i] = 0;
             moved[i] = true;
         }
-    read_result r = read_lines([&](line* lp) { link_before(at, lp); });
+    read_result r = read_lines([&](line* lp) { llink(curbp, at, lp); });
     ffclose();
     // The lines go in without undo records, so the older records would count lines that
     // have moved: undoing them would change other text. They go, as when a file is read.

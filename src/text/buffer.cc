@@ -90,7 +90,8 @@ int bclear(buffer* bp) {
     bp->flags &= ~BUF_CHANGED;
     line* hp = bp->header;
     while (hp->next != hp)
-        lfree(hp->next);
+        lfree(hp->next, bp);
+    bp->line_count = 0;
     bp->dot_line = hp;
     bp->dot_offset = 0;
     for (int i = 0; i < NMARKS; ++i) {
@@ -324,7 +325,7 @@ int popbuffer(int f, int) {
     // the user's must not keep it, or the next save writes it into the file.
     line* last = bp->header->prev;
     int s = pop(bp);
-    if (bp->header->prev != last) lfree(bp->header->prev);
+    if (bp->header->prev != last) lfree(bp->header->prev, bp);
     return s;
 }
 
