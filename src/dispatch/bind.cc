@@ -291,9 +291,11 @@ int execkey(const keybinding* kp, int f, int n) {
         if (!is_hook(kp)) undo_insert(CMND, 0, nullptr);
         return kp->fn(f, n);
     }
-    // Procedure bindings (type 2) are made only by the macro language, which runs them;
-    // until it exists no such binding can be made, and an unset entry does nothing.
-    return TRUE;
+    int s = TRUE;
+    if (kp->type == BIND_BUF)
+        for (; n > 0 && s == TRUE; --n)
+            s = dobuf(kp->buf);
+    return s;
 }
 
 int set_key(keybinding* kp, const char* name) {
@@ -303,6 +305,10 @@ int set_key(keybinding* kp, const char* name) {
     }
     if (cmdfn fn = fncmatch(name)) {
         *kp = keybinding{0, BIND_CMD, fn, nullptr};
+        return TRUE;
+    }
+    if (buffer* bp = procbuf(name)) {
+        *kp = keybinding{0, BIND_BUF, nullptr, bp};
         return TRUE;
     }
     mlwrite("[No such function]");
@@ -358,6 +364,22 @@ int bindtokey(int, int) {
     if (addbind(c, BIND_CMD, fn, nullptr) != TRUE) return FALSE;
     if (fn == meta) sterm = isterm = c;
     return TRUE;
+}
+
+int macrotokey(int, int) {
+    char name[NSTRING];
+    int s = mlreply(": macro-to-key ", name, NBUFN - 2);
+    if (s != TRUE) return s;
+    buffer* bp = procbuf(name);
+    if (!bp) {
+        mlwrite("Macro not defined");
+        return FALSE;
+    }
+    mlwrite(": macro-to-key %s ", name);
+    int c = getckey(FALSE);
+    echo_key(c);
+    term.flush();
+    return addbind(c, BIND_BUF, nullptr, bp);
 }
 
 int unbindkey(int, int) {

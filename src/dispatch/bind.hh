@@ -43,11 +43,12 @@ int nbinds();
 int getckey(int raw);
 
 // ---- the binding commands (f and n are ignored)
-int bindtokey(int f, int n);  // "bind-to-key": asks for a command name and a key
-int unbindkey(int f, int n);  // "unbind-key"
-int deskey(int f, int n);     // "describe-key": shows the key's command or "Not Bound"
-int desbind(int f, int n);    // "describe-bindings": every command with its keys
-int apro(int f, int n);       // "apropos": the same for names containing a string
+int bindtokey(int f, int n);   // "bind-to-key": asks for a command name and a key
+int macrotokey(int f, int n);  // "macro-to-key": asks for a procedure name and a key
+int unbindkey(int f, int n);   // "unbind-key"
+int deskey(int f, int n);      // "describe-key": shows the key's command or "Not Bound"
+int desbind(int f, int n);     // "describe-bindings": every command with its keys
+int apro(int f, int n);        // "apropos": the same for names containing a string
 // Fills "Binding list" with the commands (all, or those whose names contain text) and
 // procedures with their keys, and shows it in a pop-up window; FALSE when that fails.
 int buildlist(int all, const char* text);

@@ -14,6 +14,7 @@
 #include "display/window.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 
@@ -71,6 +72,14 @@ static bool try_beside_binary(const char* name) {
     return try_dir(bin, name);
 }
 
+// The fixed directories, then the data directory beside the binary; true with the path in
+// found.
+static bool try_own_dirs(const char* name) {
+    for (const char* dir : {"/etc/vexil/", "/usr/lib/vexil/"})
+        if (try_dir(dir, name)) return true;
+    return try_beside_binary(name);
+}
+
 const char* flook(const char* name, int home) {
     if (std::strpbrk(name, "/\\:")) return try_dir("", name) ? found : nullptr;
     if (home) {
@@ -87,9 +96,31 @@ const char* flook(const char* name, int home) {
             p = colon + 1;
         }
     }
-    for (const char* dir : {"/etc/vexil/", "/usr/lib/vexil/"})
-        if (try_dir(dir, name)) return found;
-    return try_beside_binary(name) ? found : nullptr;
+    return try_own_dirs(name) ? found : nullptr;
+}
+
+// The default start-up file: a ".vexilrc" planted in a shared or cloned directory, or in
+// one on the path, must not run code for whoever starts the editor there.
+static const char* flook_trusted(const char* name) {
+    const char* h = std::getenv("HOME");
+    if (h && try_dir(h, name)) return found;
+    return try_own_dirs(name) ? found : nullptr;
+}
+
+int startup(const char* name) {
+    char fname[NFILEN];
+    const char* path;
+    if (!*name) {
+        path = flook_trusted(".vexilrc");
+    } else {
+        bytecopy(fname, name, NFILEN - 5);
+        if (!std::strchr(fname, '.')) std::strcat(fname, ".cmd");
+        path = flook(fname, TRUE);
+    }
+    if (!path) return TRUE;
+    char found_path[NFILEN];
+    bytecopy(found_path, path, NFILEN - 1);
+    return dofile(found_path);
 }
 
 int help(int, int) {

@@ -12,6 +12,11 @@ namespace vexil {
 // lives in a static area until the next call; none when nothing is found.
 const char* flook(const char* name, int home);
 
+// Runs a start-up file: name, with ".cmd" added when it has no '.', found along the whole
+// search path; an empty name is ".vexilrc", looked for only in $HOME and the editor's own
+// directories, never where the editor happens to be started. TRUE when there is none.
+int startup(const char* name);
+
 // "help": shows the help file read-only in a new window.
 int help(int f, int n);
 

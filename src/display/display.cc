@@ -17,6 +17,7 @@
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -44,12 +45,16 @@ static void free_image(video_row**& image) {
     image = nullptr;
 }
 
+// Blanks n cells.
+static void blank_cells(vcell* cells, int n) { std::fill(cells, cells + n, vcell{' '}); }
+
 // An image of rows rows of cols characters, or none when memory runs out.
 static video_row** make_image(int rows, int cols, int flags) {
     auto** image = static_cast<video_row**>(room(sizeof(video_row*) * static_cast<size_t>(rows)));
     if (!image) return nullptr;
     for (int i = 0; i < rows; ++i) {
-        auto* vp = static_cast<video_row*>(room(sizeof(video_row) + static_cast<size_t>(cols)));
+        auto* vp = static_cast<video_row*>(
+            room(sizeof(video_row) + sizeof(vcell) * static_cast<size_t>(cols)));
         if (!vp) {
             for (int j = 0; j < i; ++j)
                 std::free(image[j]);
@@ -57,7 +62,7 @@ static video_row** make_image(int rows, int cols, int flags) {
             return nullptr;
         }
         *vp = video_row{flags, 7, 0, 7, 0, NO_HIGHLIGHT, 0};
-        std::memset(vtext(vp), ' ', static_cast<size_t>(cols));
+        blank_cells(vtext(vp), cols);
         image[i] = vp;
     }
     return image;
@@ -84,17 +89,8 @@ static int build_images() {
     return TRUE;
 }
 
-static void reset_settings() {
-    sscroll = FALSE;
-    hscroll = TRUE;
-    hjump = 1;
-    disphigh = FALSE;
-    hilite = 10;
-    modeflag = TRUE;
-    popflag = TRUE;
-    popwait = TRUE;
-    timeflag = FALSE;
-    posflag = FALSE;
+// The drawing state starts over: nothing drawn, no message, the cursor's place unknown.
+static void reset_drawing() {
     lasttime[0] = 0;
     message_reset();
     vtrow = vtcol = taboff = 0;
@@ -130,7 +126,7 @@ int vtinit() {
     term.open();
     term.key_open();
     term.reverse(FALSE);
-    reset_settings();
+    reset_drawing();
     if (!build_images()) {
         meexit(1);
         return FALSE;
@@ -184,9 +180,36 @@ void vtmove(int row, int col) {
     vtcol = col;
 }
 
+static void set_cell(int col, vcell c) { vtext(vscreen[vtrow])[col] = c; }
+
+// The '$' of a row drawn past its right edge, in its last column. A wide character that
+// loses its right half to it becomes a blank, so that no half is ever sent alone.
+static void mark_long_row() {
+    vcell* cells = vtext(vscreen[vtrow]);
+    int last = term.ncols - 1;
+    if (last > 0 && right_half(cells[last])) cells[last - 1] = ' ';
+    cells[last] = '$';
+}
+
+// One cell of width one at vtcol: '$' in the last column once past the right edge.
+static void put_cell(vcell c) {
+    if (vtcol >= term.ncols)
+        mark_long_row();
+    else if (vtcol >= 0)
+        set_cell(vtcol, c);
+    ++vtcol;
+}
+
+// The escaped form of a bad byte or an unprintable character, in standout.
+static void put_escaped(int32_t cp, int byte) {
+    char form[12];
+    int n = escape_form(cp, byte, form);
+    for (int i = 0; i < n; ++i)
+        put_cell(static_cast<unsigned char>(form[i]) | CELL_STANDOUT);
+}
+
 void vtputc(int c) {
     c &= 0xFF;
-    video_row* vp = vscreen[vtrow];
     if (c == '\t' && tabsize > 0) {
         do {
             vtputc(' ');
@@ -194,8 +217,11 @@ void vtputc(int c) {
         return;
     }
     if (vtcol >= term.ncols) {
-        vtext(vp)[term.ncols - 1] = '$';
-        ++vtcol;
+        put_cell('$');
+        return;
+    }
+    if (utf8_mode && c >= 0x80) {  // a byte that is not part of a character
+        put_escaped(BAD_BYTE, c);
         return;
     }
     if (disphigh && c >= 0x80) {
@@ -215,38 +241,91 @@ void vtputc(int c) {
         vtputc(c ^ 0x40);
         return;
     }
-    if (vtcol >= 0) vtext(vp)[vtcol] = static_cast<char>(c);
-    ++vtcol;
+    put_cell(static_cast<vcell>(c));
+}
+
+// A cluster of UTF-8 mode that is more than one plain byte. A wide character that does not
+// fit before the right edge makes the '$' there, as a long line does; one whose left half
+// is hidden by a horizontal shift shows its right half as a blank.
+static void put_glyph(const char* s, const glyph& g) {
+    if (g.cp < 0x80 && g.cp != BAD_BYTE && g.len == 1) {
+        vtputc(g.cp);
+        return;
+    }
+    if (escaped_char(g.cp) || g.cp < 0x20 || g.cp == 0x7F) {
+        if (escaped_char(g.cp))
+            put_escaped(g.cp, static_cast<unsigned char>(s[0]));
+        else
+            vtputc(g.cp);  // a control character with a mark that stays apart
+        return;
+    }
+    vcell c = 0;
+    int fields = 0;
+    if (zero_width(g.cp)) c = ' ', fields = 1;  // a mark alone stands on a blank
+    for (int i = 0; i < g.len && fields < 3;) {
+        int32_t cp;
+        int n = utf8_decode(s + i, g.len - i, &cp);
+        c |= static_cast<vcell>(cp) << (CELL_MARK_SHIFT * fields++);
+        i += n;
+    }
+    if (g.width < 2) {
+        put_cell(c);
+        return;
+    }
+    if (vtcol >= term.ncols)
+        mark_long_row();
+    else if (vtcol == term.ncols - 1)
+        set_cell(vtcol, '$');
+    else if (vtcol == -1)
+        set_cell(0, ' ');
+    else if (vtcol >= 0)
+        set_cell(vtcol, c), set_cell(vtcol + 1, CELL_RIGHT);
+    vtcol += 2;
+}
+
+void vtputs(const char* s, int len) {
+    for (int i = 0; i < len;) {
+        bool past = vtcol >= term.ncols;
+        int c = static_cast<unsigned char>(s[i]);
+        if (!utf8_mode ||
+            (c < 0x80 && (i + 1 == len || static_cast<unsigned char>(s[i + 1]) < 0x80))) {
+            vtputc(c);
+            ++i;
+        } else {
+            glyph g = glyph_at(s, len, i);
+            put_glyph(s + i, g);
+            i += g.len;
+        }
+        if (past) break;
+    }
 }
 
 void vteeol() {
-    char* text = vtext(vscreen[vtrow]);
-    for (int col = vtcol < 0 ? 0 : vtcol; col < term.ncols; ++col)
-        text[col] = ' ';
+    if (vtcol < term.ncols) {
+        int from = vtcol < 0 ? 0 : vtcol;
+        blank_cells(vtext(vscreen[vtrow]) + from, term.ncols - from);
+    }
     vtcol = term.ncols;
 }
 
 // The display column of offset off in lp.
 static int display_col(const line* lp, int off) {
     int col = 0;
+    if (utf8_mode) {
+        for (int i = 0; i < off;)
+            col = char_col(ltext(lp), lp->used, i, col, tabsize, &i);
+        return col;
+    }
     for (int i = 0; i < off; ++i)
         col = next_display_col(col, lgetc(lp, i));
     return col;
 }
 
-// Draws lp into row with shift line columns hidden at the left, blanked to the end. Past
-// the right edge only the '$' is left to store, so the rest of a long line is not walked.
+// Draws lp into row with shift line columns hidden at the left, blanked to the end.
 static void draw_line(int row, const line* lp, int shift) {
     vtmove(row, -shift);
     taboff = shift;
-    const char* text = ltext(lp);
-    for (int i = 0; i < lp->used; ++i) {
-        if (vtcol >= term.ncols) {
-            vtputc(text[i]);
-            break;
-        }
-        vtputc(text[i]);
-    }
+    vtputs(ltext(lp), lp->used);
     vteeol();
     taboff = 0;
 }
@@ -393,7 +472,9 @@ void updpos() {
 void updext() {
     lbound = curcol + 1 - term.margin - ((curcol - term.ncols) % term.scroll_size);
     draw_line(currow, curwp->dot_line, lbound + curwp->first_col);
-    vtext(vscreen[currow])[0] = '$';
+    vcell* cells = vtext(vscreen[currow]);
+    if (right_half(cells[1])) cells[1] = ' ';  // the wide character under the '$' goes
+    cells[0] = '$';
 }
 
 void upddex() {
@@ -486,7 +567,7 @@ void updgar() {
         vp->cur_fcolor = gfcolor;
         vp->cur_bcolor = gbcolor;
         video_row* pp = pscreen[row];
-        std::memset(vtext(pp), ' ', static_cast<size_t>(term.max_cols));
+        blank_cells(vtext(pp), term.max_cols);
         pp->hl_left = NO_HIGHLIGHT;
         pp->hl_right = 0;
         pp->flags &= ~ROW_UNKNOWN;
@@ -504,8 +585,8 @@ constexpr int SCROLL_BYTES = 24;  // about what deleting and inserting lines cos
 
 // Roughly the bytes update_line sends to turn physical text p (blank when null) into
 // virtual text v: a move, the span between the first and last difference, an erased tail.
-static int row_cost(const char* v, const char* p, int ncols) {
-    auto at = [p](int c) { return p ? p[c] : ' '; };
+static int row_cost(const vcell* v, const vcell* p, int ncols) {
+    auto at = [p](int c) { return p ? p[c] : vcell{' '}; };
     int start = 0;
     while (start < ncols && v[start] == at(start))
         ++start;
@@ -527,7 +608,7 @@ static int row_cost(const char* v, const char* p, int ncols) {
 
 // The physical text row r of top..bottom shows once the rows are moved up by n (down for
 // n negative); null for a row uncovered, which is blank.
-static const char* shifted_text(int r, int top, int bottom, int n) {
+static const vcell* shifted_text(int r, int top, int bottom, int n) {
     int from = r + n;
     return from >= top && from <= bottom ? vtext(pscreen[from]) : nullptr;
 }
@@ -576,7 +657,7 @@ static void scroll_window(const window* wp) {
         std::rotate(first, last - k, last);
     int blank_from = best > 0 ? bottom + 1 - k : top;
     for (int r = blank_from; r < blank_from + k; ++r)
-        std::memset(vtext(pscreen[r]), ' ', static_cast<size_t>(term.max_cols));
+        blank_cells(vtext(pscreen[r]), term.max_cols);
     // A row not drawn this time (one written before typeahead cut an update short) now
     // shows other text too; comparing it costs nothing where it still agrees.
     for (int r = top; r <= bottom; ++r)
@@ -592,14 +673,31 @@ void updupd(int force) {
     }
 }
 
+// Sends the character of one cell; the right half of a wide one was sent with its left.
+static void send_cell(vcell c) {
+    int32_t cp = static_cast<int32_t>(c & CELL_CHAR);
+    if (cp == static_cast<int32_t>(CELL_RIGHT)) return;
+    if (!utf8_mode || c < 0x80) {
+        term.put_char(cp);
+        return;
+    }
+    char seq[4];
+    for (int field = 0; field < 3 && cp; ++field) {
+        int n = utf8_encode(cp, seq);
+        for (int i = 0; i < n; ++i)
+            term.put_char(static_cast<unsigned char>(seq[i]));
+        cp = static_cast<int32_t>((c >> (CELL_MARK_SHIFT * (field + 1))) & CELL_CHAR);
+    }
+}
+
 static bool highlighted(const video_row* p, int col) {
     return p->hl_left <= col && col < p->hl_right;
 }
 
 void update_line(int row, video_row* v, video_row* p) {
     const int ncols = term.ncols;
-    char* vt = vtext(v);
-    char* pt = vtext(p);
+    vcell* vt = vtext(v);
+    vcell* pt = vtext(p);
     const bool unknown = p->flags & ROW_UNKNOWN;
     int start, end;
     bool tail_blank;
@@ -645,6 +743,9 @@ void update_line(int row, video_row* v, video_row* p) {
         v->flags &= ~ROW_CHANGED;
         return;
     }
+    // A wide character is written whole, on the screen and over one already there.
+    if (start > 0 && (right_half(vt[start]) || right_half(pt[start]))) --start;
+    if (end < ncols && (right_half(vt[end]) || right_half(pt[end]))) ++end;
     int stop = end;
     if (tail_blank && eolexist) {
         while (stop > start && vt[stop - 1] == ' ')
@@ -659,8 +760,8 @@ void update_line(int row, video_row* v, video_row* p) {
         rev = on;
     };
     for (int c = start; c < stop; ++c) {
-        set_reverse(highlighted(p, c));
-        term.put_char(static_cast<unsigned char>(vt[c]));
+        set_reverse(highlighted(p, c) != ((vt[c] & CELL_STANDOUT) != 0));
+        send_cell(vt[c]);
         ++ttcol;
         pt[c] = vt[c];
     }
@@ -678,7 +779,7 @@ void update_line(int row, video_row* v, video_row* p) {
             set_reverse(false);
             term.erase_eol();
         }
-        std::memcpy(pt + stop, vt + stop, static_cast<size_t>(end - stop));
+        std::copy(vt + stop, vt + end, pt + stop);
     }
     v->flags &= ~ROW_CHANGED;
     set_reverse(false);
@@ -712,7 +813,7 @@ int update(int force) {
     update_hilite();
     upddex();
     if (sgarbf) {
-        if (gflags & 2)
+        if (gflags & GFL_NOREDRAW)
             sgarbf = FALSE;
         else
             updgar();
@@ -749,8 +850,7 @@ int pop(buffer* bp) {
     for (line* lp = bp->header->next; lp != bp->header; lp = lp->next) {
         video_row* vp = vscreen[row];
         vtmove(row, 0);
-        for (int i = 0; i < lp->used; ++i)
-            vtputc(ltext(lp)[i]);
+        vtputs(ltext(lp), lp->used);
         vteeol();
         set_colours(vp, gfcolor, gbcolor);
         vp->hl_left = NO_HIGHLIGHT;
@@ -815,7 +915,15 @@ static void mode_number(long v, int& n) {
     }
 }
 
+// Puts s into the mode line: n counts the characters put, and in UTF-8 mode the columns
+// they take, so that names of wide characters end where the fill begins.
 static void mode_text(const char* s, int& n) {
+    if (utf8_mode) {
+        int before = vtcol;
+        vtputs(s, static_cast<int>(std::strlen(s)));
+        n += vtcol - before;
+        return;
+    }
     for (; *s; ++s) {
         vtputc(*s);
         ++n;

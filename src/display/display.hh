@@ -2,6 +2,8 @@
 // never write to the terminal: they set window flags and report through the message line.
 #pragma once
 
+#include <cstdint>
+
 #include "display/message.hh"
 #include "editor.hh"
 
@@ -12,15 +14,26 @@ constexpr int ROW_UNKNOWN = 0x01;   // physical row: the terminal's contents are
 constexpr int ROW_CHANGED = 0x02;   // virtual row: differs, or may differ, from the terminal
 constexpr int ROW_EXTENDED = 0x04;  // virtual row: the current line shown shifted left
 
-// One terminal row; its text (one byte per column) follows the record (vtext).
-struct video_row {
+// One screen cell. In byte mode it holds the byte shown. In UTF-8 mode it holds a code
+// point in its low 21 bits and up to two combining marks in the next two 21-bit fields, or
+// CELL_RIGHT for the right half of the wide character in the cell before it. CELL_STANDOUT
+// shows the cell in reverse video (the escaped form of a bad byte).
+using vcell = uint64_t;
+constexpr vcell CELL_CHAR = 0x1FFFFF;        // the field of one code point
+constexpr vcell CELL_RIGHT = 0x1FFFFF;       // right half of a wide character
+constexpr vcell CELL_STANDOUT = 1ULL << 63;  // shown in reverse video
+constexpr int CELL_MARK_SHIFT = 21;          // the first mark; the second one 21 bits above
+inline bool right_half(vcell c) { return (c & CELL_CHAR) == CELL_RIGHT; }
+
+// One terminal row; its cells (one per column) follow the record (vtext).
+struct alignas(8) video_row {
     int flags;
     int cur_fcolor, cur_bcolor;  // colours the row was last written in
     int req_fcolor, req_bcolor;  // colours it should be shown in
     int hl_left;                 // first reverse-video column; 999 for none
     int hl_right;                // column after the last reverse-video column
 };
-inline char* vtext(video_row* vp) { return reinterpret_cast<char*>(vp + 1); }
+inline vcell* vtext(video_row* vp) { return reinterpret_cast<vcell*>(vp + 1); }
 
 extern video_row** vscreen;  // what the screen should show, rows 0 .. max_rows
 extern video_row** pscreen;  // what the terminal is believed to show
@@ -45,8 +58,8 @@ extern int posflag;       // the current window's mode line shows line and colum
 extern char lasttime[6];  // the time last shown on a mode line
 
 // ---- the display's life
-// Opens the terminal (open, key_open, reverse off), puts the settings to their start-up
-// values and builds the screen images; on lack of memory requests the exit with status 1.
+// Opens the terminal (open, key_open, reverse off), starts the drawing state afresh and
+// builds the screen images; on lack of memory requests the exit with status 1.
 int vtinit();
 // Erases the message line, parks the cursor, closes the terminal, frees the images.
 void vttidy();
@@ -59,7 +72,10 @@ void update_size();
 // ---- drawing into the virtual screen
 void vtmove(int row, int col);  // the next character goes to (row, col)
 void vtputc(int c);             // one byte, tabs, control and high bytes expanded
-void vteeol();                  // blanks the rest of the row
+// Draws the len bytes at s character by character, as vtputc draws each; past the right
+// edge only the '$' is stored, and the rest of the text is not walked.
+void vtputs(const char* s, int len);
+void vteeol();  // blanks the rest of the row
 
 // ---- redisplay
 // Brings the terminal up to date with the windows. Unforced, it draws nothing while input

@@ -38,7 +38,6 @@ void ab_init() {
     ab_pos = ab_word;
     *ab_pos = 0;
     ab_end = ab_word + NSTRING - 1;
-    ab_bell = ab_quick = ab_cap = FALSE;
 }
 
 const char* ab_lookup(const char* name) {
@@ -111,20 +110,29 @@ int ab_save(int c) {
     return c;
 }
 
-// TRUE when the len characters before the point are the typed word: typing that did not
-// end up there (a count, a hook that moved the point) must not take other text with it.
+// TRUE when the len bytes before the point are the typed word, standing as a word of its
+// own: typing that did not end up there (a count, a hook that moved the point, a key lost
+// to memory) must not take other text with it, and the tail of a longer word, typed on
+// to text already there, is not the abbreviation.
 static bool word_before_point(int len) {
-    int o = curwp->dot_offset;
-    return len > 0 && o >= len && std::memcmp(ltext(curwp->dot_line) + o - len, ab_word, len) == 0;
+    line* lp = curwp->dot_line;
+    int start = curwp->dot_offset - len;
+    if (len <= 0 || start < 0 || std::memcmp(ltext(lp) + start, ab_word, len) != 0) return false;
+    return start == 0 || !char_in_word(lp, lprev(lp, start));
 }
 
 // Puts the expansion in one character at a time, wrapping at the fill column as typing
-// does; FALSE when a character cannot be inserted.
-static int put_expansion(const char* text) {
+// does; TRUE, or FALSE when a character could not be inserted for want of memory. Counts
+// the characters put in and tells whether a wrap moved the point to another line.
+static int put_expansion(const char* text, int* count, bool* wrapped) {
     for (const char* p = text; *p; ++p) {
-        if (*p == ' ' && (curwp->buffer->modes & MDWRAP) && fillcol > 0 && getccol(FALSE) > fillcol)
+        if (*p == ' ' && (curwp->buffer->modes & MDWRAP) && fillcol > 0 &&
+            getccol(FALSE) > fillcol) {
             run_binding(&wraphook, FALSE, 1);
+            *wrapped = true;
+        }
         if (linsert(1, static_cast<unsigned char>(*p)) != TRUE) return FALSE;
+        ++*count;
     }
     return TRUE;
 }
@@ -136,7 +144,17 @@ void ab_expand() {
     if (text && word_before_point(len)) {
         // Boundaries on both sides: one undo gives the word back as it was typed.
         undo_insert(CMND, 0, nullptr);
-        if (ldelete(-len, FALSE) == TRUE) put_expansion(text);
+        if (ldelete(-len, FALSE) == TRUE) {
+            int count = 0;
+            bool wrapped = false;
+            if (put_expansion(text, &count, &wrapped) != TRUE && !wrapped) {
+                // Memory ran out part-way: the typed word comes back in place of the part
+                // put in. The line held the word before, so it has the room for it.
+                ldelete(-count, FALSE);
+                for (int i = 0; i < len; ++i)
+                    linsert(1, static_cast<unsigned char>(ab_word[i]));
+            }
+        }
         undo_insert(CMND, 0, nullptr);
         if (ab_bell) term.beep();
     }

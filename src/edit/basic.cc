@@ -22,19 +22,14 @@ int overlap;
 char paralead[NSTRING];
 char fmtlead[NSTRING];
 
-void basic_init() {
-    curgoal = 0;
-    overlap = 2;
-    bytecopy(paralead, " \t", NSTRING - 1);
-    fmtlead[0] = 0;
-}
+void basic_init() { curgoal = 0; }
 
 // ---- helpers
 
 int getgoal(line* lp) {
     int col = 0;
-    for (int i = 0; i < lp->used; ++i) {
-        col = next_goal_col(col, lgetc(lp, i));
+    for (int i = 0, next; i < lp->used; i = next) {
+        col = step_goal_col(lp, i, col, &next);
         if (col > curgoal) return i;
     }
     return lp->used;

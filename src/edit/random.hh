@@ -8,9 +8,6 @@ namespace vexil {
 
 extern int stabsize;  // soft tab width: 0 inserts a tab character, above 0 spaces
 
-// Puts the tab widths back to their start-up values.
-void random_init();
-
 // ---- shared by the commands that kill or change text in place
 // Starts a new kill buffer unless the previous command killed, and marks this one a kill.
 void kill_begin();

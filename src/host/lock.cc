@@ -147,7 +147,10 @@ const char* dolock(const char* fname) {
     lock_paths p = paths_for(fname);
     struct stat st;
     if (::stat(p.dir.c_str(), &st) != 0) return lock_error("Path not found");
-    if (!S_ISDIR(st.st_mode)) return lock_error("Illegal Path");
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return lock_error("Illegal Path");
+    }
     if (::mkdir(p.lockdir.c_str(), 0777) != 0 && errno != EEXIST)
         return lock_error(errno == ENOENT   ? "No such file or directory"
                           : errno == EACCES ? "Permission Denied"
@@ -252,7 +255,5 @@ void lock_release_quiet() {
 }
 
 int lock_count() { return numlocks; }
-
-const char* lock_name(int i) { return i >= 0 && i < numlocks ? lname[i] : nullptr; }
 
 }  // namespace vexil

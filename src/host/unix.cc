@@ -24,8 +24,8 @@
 
 namespace vexil {
 
-int gfcolor = 7;
-int gbcolor = 0;
+int gfcolor;
+int gbcolor;
 int winch_flag = 0;
 int revexist = FALSE;
 int eolexist = TRUE;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <iterator>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/window.hh"
+#include "edit/abbrev.hh"
 #include "edit/char.hh"
 #include "edit/mode.hh"
 #include "edit/random.hh"
@@ -23,18 +25,36 @@
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
 const char truem[] = "TRUE";
 const char falsem[] = "FALSE";
-int seed = 1;
+int seed;
 
 const char* fixnull(const char* s) { return s ? s : ""; }
+
+// ---- characters of a text: UTF-8 characters (with the marks that join them) in a
+// UTF-8 locale, bytes otherwise
+
+static int text_len(const char* s) { return static_cast<int>(std::strlen(s)); }
+// Number of characters in s.
+static int nchars(const char* s) { return static_cast<int>(count_chars(s, text_len(s))); }
+// Byte offset of character n (0-based) of s; its length for n past the end.
+static int char_offset(const char* s, int n) {
+    int len = text_len(s), i = 0;
+    while (n-- > 0 && i < len)
+        i = char_next(s, len, i);
+    return i;
+}
+// The bytes of the character of s at byte offset i.
+static int char_len(const char* s, int i) { return char_next(s, text_len(s), i) - i; }
 
 // ---- conversions
 
@@ -54,8 +74,15 @@ int asc_int(const char* s) {
 
 const char* int_asc(int n) {
     static char buf[13];
-    std::snprintf(buf, sizeof buf, "%d", n);
-    return buf;
+    char* p = buf + sizeof buf - 1;
+    *p = 0;
+    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (n < 0) *--p = '-';
+    return p;
 }
 
 const char* long_asc(long n) {
@@ -72,17 +99,29 @@ int stol(const char* s) {
 
 const char* ltos(int flag) { return flag ? truem : falsem; }
 
-char* mkupper(char* s) {
-    for (auto* p = reinterpret_cast<unsigned char*>(s); *p; ++p)
-        uppercase(p);
+// Changes the case of every character of s in place: bytes through the case tables, and in
+// a UTF-8 locale each longer character through the locale where its partner is as long.
+static char* change_case(char* s, int (*table)(unsigned char*), wint_t (*wide)(wint_t)) {
+    int len = text_len(s);
+    for (int i = 0; i < len;) {
+        int32_t cp;
+        int n = utf8_mode && static_cast<unsigned char>(s[i]) >= 0x80
+                    ? utf8_decode(s + i, len - i, &cp)
+                    : 1;
+        if (n == 1) {
+            table(reinterpret_cast<unsigned char*>(s + i));
+        } else {
+            char out[4];
+            if (utf8_encode(static_cast<int32_t>(wide(static_cast<wint_t>(cp))), out) == n)
+                std::memcpy(s + i, out, static_cast<size_t>(n));
+        }
+        i += n;
+    }
     return s;
 }
 
-char* mklower(char* s) {
-    for (auto* p = reinterpret_cast<unsigned char*>(s); *p; ++p)
-        lowercase(p);
-    return s;
-}
+char* mkupper(char* s) { return change_case(s, uppercase, std::towupper); }
+char* mklower(char* s) { return change_case(s, lowercase, std::towlower); }
 
 int absv(int n) { return n < 0 ? wrap(-static_cast<int64_t>(n)) : n; }
 
@@ -94,32 +133,43 @@ int ernd() {
     return t;
 }
 
-// Equal characters for sindex: case folded unless the current buffer is in EXACT mode.
-static bool same_char(int a, int b) {
-    if (curbp && (curbp->modes & MDEXACT)) return a == b;
-    return upperc(a) == upperc(b);
-}
-
 int sindex(const char* source, const char* pattern) {
-    for (const char* sp = source; *sp; ++sp) {
-        const char* s = sp;
+    int len = text_len(source), pos = 1;
+    for (int i = 0; i < len; i = char_next(source, len, i), ++pos) {
+        const char* s = source + i;
         const char* p = pattern;
-        while (*p && *s &&
-               same_char(static_cast<unsigned char>(*s), static_cast<unsigned char>(*p)))
+        while (*p && *s && eq(static_cast<unsigned char>(*s), static_cast<unsigned char>(*p)))
             ++s, ++p;
-        if (!*p) return static_cast<int>(sp - source) + 1;
+        if (!*p) return pos;
     }
     return 0;
 }
 
+// The character index in text of the character c (n bytes), or -1.
+static int char_index(const char* text, const char* c, int n) {
+    int len = text_len(text), index = 0;
+    for (int i = 0; i < len; i = char_next(text, len, i), ++index)
+        if (char_len(text, i) == n && std::memcmp(text + i, c, static_cast<size_t>(n)) == 0)
+            return index;
+    return -1;
+}
+
 char* xlat(const char* source, const char* lookup, const char* translation, char* out) {
-    size_t tlen = std::strlen(translation);
-    int n = 0;
-    for (const char* s = source; *s && n < NSTRING - 1; ++s) {
-        const char* hit = std::strchr(lookup, *s);
-        size_t at = hit ? static_cast<size_t>(hit - lookup) : tlen;
+    int len = text_len(source), n = 0;
+    for (int i = 0; i < len;) {
+        int clen = char_len(source, i);
+        const char* from = source + i;
         // A lookup character with no partner in the translation stays as it is.
-        out[n++] = at < tlen ? translation[at] : *s;
+        int at = char_index(lookup, from, clen);
+        i += clen;
+        if (at >= 0 && at < nchars(translation)) {
+            int t = char_offset(translation, at);
+            from = translation + t;
+            clen = char_len(translation, t);
+        }
+        if (n + clen > NSTRING - 1) break;
+        std::memcpy(out + n, from, static_cast<size_t>(clen));
+        n += clen;
     }
     out[n] = 0;
     return out;
@@ -175,16 +225,6 @@ char* trimstr(char* s) {
         --n;
     s[n] = 0;
     return s;
-}
-
-// ---- characters of a text: bytes, one character each
-
-// Number of characters in s.
-static int nchars(const char* s) { return static_cast<int>(std::strlen(s)); }
-// Byte offset of character n (0-based) of s; the length for n past the end.
-static int char_offset(const char* s, int n) {
-    int len = static_cast<int>(std::strlen(s));
-    return n < len ? n : len;
 }
 
 // ---- the functions
@@ -253,9 +293,50 @@ const char* fn_cat(fargs& x) {
     return result;
 }
 
+// Runs the procedure a, taking its parameters from the rest of the command line; the value
+// it returned, whatever its status.
+const char* fn_call(fargs& x) {
+    buffer* bp = procbuf(x.a[0]);
+    if (!bp) return errorm;
+    dobuf(bp);
+    return give(rval);
+}
+
+// The character of code a: in a UTF-8 locale a code point, otherwise its low 8 bits.
 const char* fn_chr(fargs& x) {
-    char c[2] = {static_cast<char>(arg_int(x, 0) & 0xFF), 0};
+    int code = arg_int(x, 0);
+    char c[5] = {static_cast<char>(code & 0xFF), 0};
+    if (utf8_mode && code >= 0x80 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+        c[utf8_encode(code, c)] = 0;
     return give(c);
+}
+
+// The code of the first character of a: a code point in a UTF-8 locale, a byte otherwise
+// (also for a byte that starts no character).
+const char* fn_ascii(fargs& x) {
+    int32_t cp = static_cast<unsigned char>(x.a[0][0]);
+    if (utf8_mode && cp >= 0x80 && utf8_decode(x.a[0], text_len(x.a[0]), &cp) == 1)
+        cp = static_cast<unsigned char>(x.a[0][0]);
+    return num(cp);
+}
+
+// The characters of a in reverse order, each kept whole.
+const char* fn_reverse(fargs& x) {
+    const char* s = x.a[0];
+    int len = text_len(s);
+    for (int i = 0; i < len;) {
+        int n = char_len(s, i);
+        std::memcpy(result + len - i - n, s + i, static_cast<size_t>(n));
+        i += n;
+    }
+    result[len] = 0;
+    return result;
+}
+
+const char* fn_group(fargs& x) {
+    int g = arg_int(x, 0);
+    if (g < 0 || g >= NGROUPS) return errorm;
+    return give(fixnull(grpmatch[g]));
 }
 
 const char* fn_rnd(fargs& x) {
@@ -321,15 +402,17 @@ struct func {
 
 // Sorted in strcmp order: looked up by binary search on the first three characters.
 constexpr func funcs[] = {
+    {"abbrev", 1, [](fargs& x) { return give(fixnull(ab_lookup(x.a[0]))); }},
     {"abs", 1, [](fargs& x) { return num(absv(arg_int(x, 0))); }},
     {"add", 2, [](fargs& x) { return num(int64_t{arg_int(x, 0)} + arg_int(x, 1)); }},
     {"and", 2, [](fargs& x) { return truth(arg_truth(x, 0) && arg_truth(x, 1)); }},
-    {"ascii", 1, [](fargs& x) { return num(static_cast<unsigned char>(x.a[0][0])); }},
+    {"ascii", 1, fn_ascii},
     {"band", 2, [](fargs& x) { return num(arg_int(x, 0) & arg_int(x, 1)); }},
     {"bind", 1, [](fargs& x) { return give(transbind(x.a[0])); }},
     {"bnot", 1, [](fargs& x) { return num(~arg_int(x, 0)); }},
     {"bor", 2, [](fargs& x) { return num(arg_int(x, 0) | arg_int(x, 1)); }},
     {"bxor", 2, [](fargs& x) { return num(arg_int(x, 0) ^ arg_int(x, 1)); }},
+    {"call", 1, fn_call},
     {"cat", 2, fn_cat},
     {"chr", 1, fn_chr},
     {"divide", 2, [](fargs& x) { return fn_divide(x, false); }},
@@ -338,6 +421,7 @@ constexpr func funcs[] = {
     {"exist", 1, [](fargs& x) { return truth(fexist(x.a[0])); }},
     {"find", 1, [](fargs& x) { return give(fixnull(flook(x.a[0], TRUE))); }},
     {"greater", 2, [](fargs& x) { return truth(arg_int(x, 0) > arg_int(x, 1)); }},
+    {"group", 1, fn_group},
     {"gtc", 0, fn_gtc},
     {"gtk", 0, fn_gtk},
     {"indirect", 1, fn_indirect},
@@ -353,7 +437,7 @@ constexpr func funcs[] = {
     {"negate", 1, [](fargs& x) { return num(-int64_t{arg_int(x, 0)}); }},
     {"not", 1, [](fargs& x) { return truth(!arg_truth(x, 0)); }},
     {"or", 2, [](fargs& x) { return truth(arg_truth(x, 0) || arg_truth(x, 1)); }},
-    {"reverse", 1, [](fargs& x) { return give(strrev(x.a[0])); }},
+    {"reverse", 1, fn_reverse},
     {"right", 2, fn_right},
     {"rnd", 1, fn_rnd},
     {"sequal", 2, [](fargs& x) { return truth(std::strcmp(x.a[0], x.a[1]) == 0); }},

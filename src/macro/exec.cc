@@ -1,17 +1,28 @@
-// Command lines: the token scanner, one command line with its repeat count, and the
-// arguments that prompts take from the running line. Values are the eval module's.
+// Command lines and executed buffers: the token scanner, one command line with its repeat
+// count, the arguments that prompts take from the running line, the executor with its
+// directives, procedures, command files and the stepper. Values are the eval module's.
 #include "macro/exec.hh"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "dispatch/startup.hh"
 #include "display/display.hh"
+#include "edit/mode.hh"
+#include "files/file.hh"
+#include "host/unix.hh"
 #include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
+#include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil {
 
@@ -110,6 +121,10 @@ int docmd(const char* cline) {
     if (cmdfn fn = fncmatch(name)) {
         scoped_restore<int> cl(clexec, TRUE);
         s = fn(f, n);
+    } else if (buffer* bp = procbuf(name)) {
+        scoped_restore<int> cl(clexec, TRUE);
+        for (s = TRUE; n > 0 && s == TRUE; --n)
+            s = dobuf(bp);
     } else {
         mlwrite("[No such function]");
         return FALSE;
@@ -145,11 +160,662 @@ int namedcmd(int f, int n) {
     return FALSE;
 }
 
+// ---- executing buffers
+
+int mstore;
+buffer* bstore;
+char golabel[NSTRING];
+char track[NSTRING];
+
+buffer* procbuf(const char* name) {
+    char bname[NBUFN];
+    size_t len = std::strlen(name);
+    if (len > NBUFN - 3) return nullptr;
+    bname[0] = '[';
+    std::memcpy(bname + 1, name, len);
+    bname[len + 1] = ']';
+    bname[len + 2] = 0;
+    return bfind(bname, FALSE, 0);
+}
+
+void errormesg(const char* msg, const buffer* bp, const line* lp) {
+    exec_error = TRUE;
+    if (msg[0] == '%' && msg[1] == '%') ++msg;  // shown as the message writer shows "%%"
+    char text[NSTRING + NBUFN + 48];
+    std::snprintf(text, sizeof text, "\n%s in < %s> at line %ld", msg, bp->buf_name,
+                  getlinenum(bp, lp));
+    mlforce(text);
+}
+
+namespace {
+
+int exec_depth;  // executions of buffers in progress, nested
+// Set when an execution is stopped by the abort key or by nesting too deep: every level
+// still running ends at its next line, silently, and the outermost clears it.
+bool unwinding;
+
+// The directives, searched in this order; each is recognised by its first characters.
+enum directive {
+    D_IF,
+    D_ELSE,
+    D_ENDIF,
+    D_GOTO,
+    D_RETURN,
+    D_ENDM,
+    D_WHILE,
+    D_ENDWHILE,
+    D_BREAK,
+    D_FORCE
+};
+struct directive_name {
+    const char* name;
+    int len;
+};
+constexpr directive_name dname[] = {{"if", 2},     {"else", 4}, {"endif", 5}, {"goto", 4},
+                                    {"return", 6}, {"endm", 4}, {"while", 5}, {"endwhile", 7},
+                                    {"break", 5},  {"force", 5}};
+
+// The directive after a '!', or -1.
+int directive_of(const char* text) {
+    for (int i = 0; i < static_cast<int>(std::size(dname)); ++i)
+        if (std::strncmp(text, dname[i].name, static_cast<size_t>(dname[i].len)) == 0) return i;
+    return -1;
+}
+
+const char* skip_blanks(const char* s) {
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    return s;
+}
+
+bool starts(const char* s, const char* word) {
+    return std::strncmp(s, word, std::strlen(word)) == 0;
+}
+
+// The text of an executing buffer, copied when its execution starts: what the lines do may
+// change or free the buffer's own lines, which the execution then no longer reads.
+struct exec_line {
+    char* text;  // a terminated copy of the line
+    int start;   // the offset of its first character that is not a blank
+    int dir;     // its directive when it starts with '!', -1 for none or an unknown one
+};
+
+struct exec_text {
+    const buffer* bp;
+    int nlines = 0;
+    exec_line* lines = nullptr;
+
+    ~exec_text() {
+        for (int i = 0; i < nlines; ++i)
+            std::free(lines[i].text);
+        std::free(lines);
+    }
+    // FALSE when memory runs out.
+    bool copy(const buffer* b) {
+        bp = b;
+        int count = 0;
+        for (line* lp = b->header->next; lp != b->header; lp = lp->next)
+            ++count;
+        lines = static_cast<exec_line*>(room(sizeof(exec_line) * static_cast<size_t>(count + 1)));
+        if (!lines) return false;
+        for (line* lp = b->header->next; lp != b->header; lp = lp->next) {
+            auto* t = static_cast<char*>(room(static_cast<size_t>(lp->used) + 1));
+            if (!t) return false;
+            std::memcpy(t, ltext(lp), static_cast<size_t>(lp->used));
+            t[lp->used] = 0;
+            int start = static_cast<int>(skip_blanks(t) - t);
+            lines[nlines++] =
+                exec_line{t, start, t[start] == '!' ? directive_of(t + start + 1) : -1};
+        }
+        return true;
+    }
+    // Line i from its first character that is not a blank.
+    const char* at(int i) const { return lines[i].text + lines[i].start; }
+    // The buffer's line i now, or its header line when it has fewer lines.
+    line* line_at(int i) const {
+        line* lp = bp->header->next;
+        while (i-- > 0 && lp != bp->header)
+            lp = lp->next;
+        return lp;
+    }
+};
+
+// A loop of the executing text: the "!while" or "!break" at begin, and the "!endwhile"
+// that closes it (for a "!break", the one of its innermost loop).
+struct while_block {
+    int begin;
+    int end;
+    int kind;  // 1 while, 2 break
+};
+
+constexpr int WB_WHILE = 1;
+constexpr int WB_BREAK = 2;
+
+// The loops of a text, found before it runs, and its count of "local" lines.
+struct loop_scan {
+    while_block* blocks = nullptr;
+    int nblocks = 0;
+    int nlocals = 0;
+    ~loop_scan() { std::free(blocks); }
+
+    // The block that begins at line i, or none.
+    const while_block* begun_at(int i) const {
+        for (int k = 0; k < nblocks; ++k)
+            if (blocks[k].begin == i) return &blocks[k];
+        return nullptr;
+    }
+    // The while block that ends at line i, or none.
+    const while_block* while_ending_at(int i) const {
+        for (int k = 0; k < nblocks; ++k)
+            if (blocks[k].end == i && blocks[k].kind == WB_WHILE) return &blocks[k];
+        return nullptr;
+    }
+
+    // Pairs the loops of text; FALSE after the error report.
+    bool run(const exec_text& text) {
+        blocks = static_cast<while_block*>(
+            room(sizeof(while_block) * static_cast<size_t>(text.nlines + 1)));
+        if (!blocks) {
+            errormesg("%%Out of memory during while scan", text.bp, text.bp->header->next);
+            return false;
+        }
+        // The open blocks are those with end -1; they stack in order of begin.
+        bool in_proc = false;
+        int open = 0;
+        for (int i = 0; i < text.nlines; ++i) {
+            const char* t = text.at(i);
+            if (starts(t, "store-procedure")) in_proc = true;
+            if (starts(t, "!endm")) in_proc = false;
+            if (in_proc) continue;
+            if (starts(t, "local")) ++nlocals;
+            if (starts(t, "!wh") || starts(t, "!br")) {
+                if (t[1] == 'b' && open == 0) {
+                    errormesg("%%!BREAK outside of any !WHILE loop", text.bp, text.line_at(i));
+                    return false;
+                }
+                blocks[nblocks++] = while_block{i, -1, t[1] == 'w' ? WB_WHILE : WB_BREAK};
+                ++open;
+            } else if (t[0] == '!' && starts(t + 1, "endw")) {
+                if (open == 0) {
+                    errormesg("%%!ENDWHILE with no preceding !WHILE", text.bp, text.line_at(i));
+                    return false;
+                }
+                for (int k = nblocks - 1; k >= 0; --k) {
+                    if (blocks[k].end >= 0) continue;
+                    blocks[k].end = i;
+                    --open;
+                    if (blocks[k].kind == WB_WHILE) break;
+                }
+            }
+        }
+        if (open > 0) {
+            errormesg("%%!WHILE with no matching !ENDWHILE", text.bp, text.bp->header);
+            return false;
+        }
+        return true;
+    }
+};
+
+// TRUE when the abort key waits among the typed keys; it is taken, later keys stay.
+bool abort_typed() {
+    if (cpending && ctoec(charpending) == abortc) {
+        cpending = FALSE;
+        return true;
+    }
+    return abort_waiting() == TRUE;
+}
+
+// Stores a line of a procedure being defined at the end of bstore; FALSE without memory.
+bool store_line(const char* text) {
+    line* lp = lalloc(static_cast<int>(std::strlen(text)));
+    if (!lp) {
+        mlwrite("Out of memory while storing macro");
+        return false;
+    }
+    std::memcpy(ltext(lp), text, static_cast<size_t>(lp->used));
+    line* hp = bstore->header;
+    lp->next = hp;
+    lp->prev = hp->prev;
+    hp->prev->next = lp;
+    hp->prev = lp;
+    lines_relinked();
+    return true;
+}
+
+// Puts the point of every window of this screen showing bp, and bp's own, on line lp.
+void point_at(buffer* bp, line* lp) {
+    for (window* wp = wheadp; wp; wp = wp->next)
+        if (wp->buffer == bp) {
+            wp->dot_line = lp;
+            wp->dot_offset = 0;
+            wp->flags |= WIN_HARD;
+        }
+    bp->dot_line = lp;
+    bp->dot_offset = 0;
+}
+
+// Lines executed between looks at the keyboard for the abort key.
+constexpr int ABORT_CHECK_LINES = 256;
+
+// Runs the lines of text from the first; TRUE at the end, or the failing status.
+int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
+    int since_check = 0;
+    for (int i = 0; i < text.nlines && !eexitflag;) {
+        if (unwinding) return ABORT;
+        if (++since_check >= ABORT_CHECK_LINES) {
+            since_check = 0;
+            if (abort_typed()) {
+                unwinding = true;
+                mlforce("[Macro aborted]");
+                return ABORT;
+            }
+        }
+        const char* t = text.at(i);
+        if (*t == 0 || *t == ';') {
+            ++i;
+            continue;
+        }
+        int step = FALSE;
+        if (macbug && !mstore && execlevel == 0 && debug(bp, t, &step) != TRUE) {
+            mlforce("[Macro aborted]");
+            return FALSE;
+        }
+        int dir = -1;
+        if (*t == '!') {
+            dir = text.lines[i].dir;
+            if (dir < 0) {
+                errormesg("%%Unknown Directive", bp, text.line_at(i));
+                return FALSE;
+            }
+            if (dir == D_ENDM) {
+                mstore = FALSE;
+                bstore = nullptr;
+                ++i;
+                continue;
+            }
+        }
+        if (mstore) {
+            if (!store_line(t)) return FALSE;
+            ++i;
+            continue;
+        }
+        if (*t == '*') {
+            ++i;
+            continue;
+        }
+        int s = TRUE;
+        if (dir < 0) {
+            s = docmd(t);
+        } else {
+            // The argument starts after the first blank that follows the directive word.
+            const char* arg = t + std::strcspn(t, " \t");
+            if (*arg) ++arg;
+            execstr = arg;
+            char value[NSTRING];
+            int level = execlevel;
+            switch (dir) {
+                case D_IF:
+                    if (level > 0) {
+                        ++execlevel;
+                    } else {
+                        if (macarg(value) != TRUE) return TRUE;
+                        if (!stol(value)) execlevel = 1;
+                    }
+                    break;
+                case D_ELSE:
+                    if (level == 1)
+                        execlevel = 0;
+                    else if (level == 0)
+                        execlevel = 1;
+                    break;
+                case D_ENDIF:
+                    if (level > 0) --execlevel;
+                    break;
+                case D_GOTO: {
+                    if (level > 0) break;
+                    execstr = token(arg, golabel, NSTRING);
+                    size_t len = std::strlen(golabel);
+                    int found = -1;
+                    for (int k = 0; k < text.nlines && found < 0; ++k)
+                        if (text.lines[k].text[0] == '*' &&
+                            std::strncmp(text.lines[k].text + 1, golabel, len) == 0)
+                            found = k;
+                    if (found < 0) {
+                        errormesg("%%No such label", bp, text.line_at(i));
+                        return FALSE;
+                    }
+                    i = found + 1;
+                    continue;
+                }
+                case D_RETURN:
+                    if (level > 0) break;
+                    if (macarg(value) == TRUE) bytecopy(rval, value, NSTRING - 1);
+                    return TRUE;
+                case D_WHILE:
+                    if (level == 0) {
+                        if (macarg(value) != TRUE) return TRUE;
+                        if (stol(value)) break;
+                    }
+                    [[fallthrough]];
+                case D_BREAK: {
+                    if (dir == D_BREAK && level > 0) break;
+                    const while_block* wb = loops.begun_at(i);
+                    if (!wb) {
+                        errormesg("%%Internal While loop error", bp, text.line_at(i));
+                        return FALSE;
+                    }
+                    i = wb->end + 1;
+                    continue;
+                }
+                case D_ENDWHILE: {
+                    if (level > 0) {
+                        --execlevel;
+                        break;
+                    }
+                    const while_block* wb = loops.while_ending_at(i);
+                    if (!wb) {
+                        errormesg("%%Internal While loop error", bp, text.line_at(i));
+                        return FALSE;
+                    }
+                    i = wb->begin;
+                    continue;
+                }
+                case D_FORCE:
+                    docmd(arg);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (s != TRUE) {
+            if (unwinding) return s;
+            line* lp = text.line_at(i);
+            point_at(bp, lp);
+            errormesg("%%Macro Failed", bp, lp);
+            return s;
+        }
+        if (step) macbug = TRUE;
+        ++i;
+    }
+    return TRUE;
+}
+
+// Asks for the declared parameters of bp, each stored in a local variable of its name.
+int take_parameters(buffer* bp) {
+    for (param_name* pp = bp->arg_names; pp; pp = pp->next) {
+        char value[NSTRING];
+        int s = mlreply("Argument: ", value, NSTRING);
+        if (s != TRUE) return s;
+        char name[NVSIZE + 2] = "%";
+        bytecopy(name + 1, pp->name, NVSIZE);
+        var_ref ref;
+        findvar(name, &ref, sizeof name, 1);
+        if (ref.kind < 0 || svar(&ref, value) != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs a prepared execution of bp inside its own frame of local variables.
+int run_buffer(buffer* bp, const exec_text& text, const loop_scan& loops) {
+    thisflag = lastflag;
+    if (bp->nargs < 0) bp->nargs = 0;
+    var_frame* fp = uv_alloc(loops.nlocals + bp->nargs, bp);
+    if (!fp) {
+        errormesg("%%Out of memory allocating locals", bp, bp->header->next);
+        return FALSE;
+    }
+    fp->next = uv_head;
+    uv_head = fp;
+    int s = take_parameters(bp);
+    if (s == TRUE) {
+        // What the lines do with the command line must not reach the caller's.
+        scoped_restore<const char*> saved(execstr);
+        s = run_lines(bp, text, loops);
+    }
+    execlevel = 0;
+    varclean(fp);
+    return s;
+}
+
+}  // namespace
+
+int dobuf(buffer* bp) {
+    if (exec_depth >= MAXNEST) {
+        unwinding = true;
+        errormesg("%%Macro nesting too deep", bp, bp->header->next);
+        return FALSE;
+    }
+    scoped_restore<int> depth(exec_depth, exec_depth + 1);
+    execlevel = 0;
+    ++bp->nexec;
+    int s = FALSE;
+    exec_text text;
+    loop_scan loops;
+    if (!text.copy(bp))
+        errormesg("%%Out of Memory during macro execution", bp, bp->header->next);
+    else if (loops.run(text))
+        s = run_buffer(bp, text, loops);
+    execlevel = 0;
+    --bp->nexec;
+    if (exec_depth == 1) unwinding = false;
+    return s;
+}
+
+// ---- the stepper
+
+namespace {
+
+// Puts the parts one after the other into dst (size bytes), cut to fit.
+void join(char* dst, size_t size, std::initializer_list<const char*> parts) {
+    size_t n = 0;
+    for (const char* p : parts)
+        for (; *p && n + 1 < size; ++p)
+            dst[n++] = *p;
+    dst[n] = 0;
+}
+
+// Asks the stepper's expression question with echo on; its status.
+int ask_expression(const char* prompt, char* answer) {
+    scoped_restore<int> echo(disinp, TRUE);
+    return mlreply(prompt, answer, NSTRING);
+}
+
+// Runs "set %track ..." (cline) keeping the status of the last command line.
+void run_tracked(const char* cline) {
+    int kept = cmdstatus;
+    docmd(cline);
+    cmdstatus = kept;
+}
+
+}  // namespace
+
+int debug(const buffer* bp, const char* text, int* step) {
+    scoped_restore<int> cl(clexec, FALSE);
+    scoped_restore<const char*> line_left(execstr);
+    scoped_restore<int> level(execlevel, 0);
+    char outline[NSTRING];
+    for (;;) {
+        char tracked[NSTRING] = "";
+        if (track[0]) {
+            run_tracked(track);
+            std::snprintf(tracked, sizeof tracked, "[=%s]", gtusr("track"));
+        }
+        join(outline, sizeof outline, {"<<<", tracked, bp->buf_name, ":", text, ">>>"});
+        int width = term.ncols - 1;
+        if (width >= 0 && width < NSTRING) outline[width] = 0;
+        bool redisplay = false;
+        while (!redisplay) {
+            mlforce(outline);
+            update(TRUE);
+            int c = get_key();
+            if (c & MOUS) continue;
+            const keybinding* kp = getbind(c);
+            if (kp && kp->type == BIND_CMD && kp->fn == meta) {
+                macbug = FALSE;
+                return TRUE;
+            }
+            if (c == abortc) return FALSE;
+            char answer[NSTRING];
+            switch (c) {
+                case ' ':
+                    return TRUE;
+                case '?':
+                    mlforce(
+                        "(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop "
+                        "debug");
+                    continue;
+                case 'c':
+                case 'x': {
+                    scoped_restore<int> shown(discmd, TRUE);
+                    scoped_restore<int> echo(disinp, TRUE);
+                    int kept = cmdstatus;
+                    c == 'c' ? execcmd(FALSE, 1) : namedcmd(FALSE, 1);
+                    cmdstatus = kept;
+                    redisplay = true;
+                    break;
+                }
+                case 'e':
+                    if (ask_expression("Exp:", answer) == ABORT) break;
+                    {
+                        char cline[2 * NSTRING];
+                        std::snprintf(cline, sizeof cline, "set %%track %s", answer);
+                        run_tracked(cline);
+                        char shown[NSTRING + 8];
+                        std::snprintf(shown, sizeof shown, " = [%s]", gtusr("track"));
+                        mlforce(shown);
+                        update(TRUE);
+                        get_key();
+                    }
+                    break;
+                case 't':
+                    if (ask_expression("Exp: ", answer) == ABORT) break;
+                    join(track, sizeof track, {"set %track ", answer});
+                    redisplay = true;
+                    break;
+                case 's':
+                    *step = TRUE;
+                    macbug = FALSE;
+                    return TRUE;
+                default:
+                    term.beep();
+                    redisplay = true;
+                    break;
+            }
+        }
+    }
+}
+
+// ---- procedures and files
+
+int storeproc(int, int) {
+    if (!clexec) return FALSE;
+    char name[NBUFN - 2];
+    execstr = token(fixnull(execstr), name, NBUFN - 2);
+    char bname[NBUFN];
+    std::snprintf(bname, sizeof bname, "[%s]", name);
+    buffer* bp = bfind(bname, TRUE, BUF_INVISIBLE);
+    // A procedure cannot be redefined while it runs: its lines are in use.
+    if (!bp || bp->nexec > 0 || bclear(bp) != TRUE) {
+        mlwrite("Can not create macro");
+        return FALSE;
+    }
+    free_params(bp);
+    bp->nargs = 0;
+    param_name** tail = &bp->arg_names;
+    for (;;) {
+        execstr = skip_blanks(fixnull(execstr));
+        if (!*execstr || *execstr == ';') break;
+        char pname[NVSIZE];
+        execstr = token(execstr, pname, NVSIZE);
+        auto* pp = static_cast<param_name*>(room(sizeof(param_name)));
+        char* copy = pp ? copystr(pname) : nullptr;
+        if (!copy) {
+            std::free(pp);
+            mlwrite("Can not create macro");
+            return FALSE;
+        }
+        *pp = param_name{nullptr, copy};
+        *tail = pp;
+        tail = &pp->next;
+        ++bp->nargs;
+    }
+    mstore = TRUE;
+    bstore = bp;
+    return TRUE;
+}
+
+// Executes bp n times, stopping at the first status that is not TRUE.
+static int run_times(buffer* bp, int n) {
+    int s = TRUE;
+    for (; n > 0 && s == TRUE; --n)
+        s = dobuf(bp);
+    return s;
+}
+
+int execproc(int, int n) {
+    char name[NSTRING];
+    int s = mlreply("Execute procedure: ", name, NSTRING);
+    if (s != TRUE) return s;
+    buffer* bp = procbuf(name);
+    if (!bp) {
+        mlwrite("No such procedure");
+        return FALSE;
+    }
+    return run_times(bp, n);
+}
+
+int execbuf(int, int n) {
+    buffer* bp = getcbuf("Execute buffer: ", curbp->buf_name, FALSE);
+    if (!bp) return ABORT;
+    return run_times(bp, n);
+}
+
+int execfile(int, int n) {
+    char name[NSTRING + 4];
+    int s = mlreply("File to execute: ", name, NSTRING - 1);
+    if (s != TRUE) return s;
+    const char* found = flook(name, TRUE);
+    if (!found && !std::strchr(name, '.')) {
+        std::strcat(name, ".cmd");
+        found = flook(name, TRUE);
+    }
+    if (!found) {
+        if (!clexec) mlwrite("%%No such file as %s", name);
+        return FALSE;
+    }
+    char path[NFILEN];
+    bytecopy(path, found, NFILEN - 1);
+    for (s = TRUE; n > 0 && s == TRUE; --n)
+        s = dofile(path);
+    return s;
+}
+
+int dofile(const char* fname) {
+    char bname[NBUFN];
+    makename(bname, fname);
+    unqname(bname);
+    buffer* bp = bfind(bname, TRUE, 0);
+    if (!bp) return FALSE;
+    bp->modes = MDVIEW;
+    int s;
+    {
+        scoped_restore<buffer*> current(curbp, bp);
+        s = readin(fname, FALSE);
+    }
+    if (s != TRUE) return s;
+    s = dobuf(bp);
+    if (s != TRUE) return s;
+    if (bp->nwindows == 0) zotbuf(bp);
+    return TRUE;
+}
+
 void exec_init() {
     execstr = nullptr;
     execlevel = 0;
     cmdstatus = TRUE;
-    macbug = FALSE;
+    mstore = FALSE;
+    bstore = nullptr;
+    golabel[0] = track[0] = 0;
     cmdline_answer = cmdline_arg;
 }
 

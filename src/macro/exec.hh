@@ -4,24 +4,9 @@
 #pragma once
 
 #include "editor.hh"
+#include "text/helpers.hh"
 
 namespace vexil {
-
-// Puts a variable back to the value it had when the guard was made, however the scope is
-// left, so that nested command lines always find their state as they left it.
-template <class T>
-class scoped_restore {
-   public:
-    explicit scoped_restore(T& ref) : ref_(ref), saved_(ref) {}
-    scoped_restore(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
-    scoped_restore(const scoped_restore&) = delete;
-    scoped_restore& operator=(const scoped_restore&) = delete;
-    ~scoped_restore() { ref_ = saved_; }
-
-   private:
-    T& ref_;
-    T saved_;
-};
 
 // ---- state of the running command line
 extern const char* execstr;  // the rest of the command line being executed, or none
@@ -50,8 +35,35 @@ int docmd(const char* cline);
 // prompts take their answers from the running command line.
 void exec_init();
 
+// ---- executing buffers
+constexpr int MAXNEST = 64;  // executions of buffers nested in one another
+
+extern int mstore;             // lines executed now are stored into bstore, not run
+extern buffer* bstore;         // the procedure being stored
+extern char golabel[NSTRING];  // the label of the last "!goto"
+extern char track[NSTRING];    // the stepper's "set %track ..." line, empty for none
+
+// Executes the lines of bp: command lines, directives, labels and comments, in a local
+// frame holding its parameters and locals. TRUE, or the failing status.
+int dobuf(buffer* bp);
+// Reports an execution error: msg, " in < ", the buffer's name, "> at line " and the line's
+// number, forced on the message line; the command loop then pauses once.
+void errormesg(const char* msg, const buffer* bp, const line* lp);
+// The stepper, before a line runs: TRUE to run it, FALSE to abort. Sets *step when the
+// line is to run with the stepper off ("s"), to be turned on again afterwards.
+int debug(const buffer* bp, const char* text, int* step);
+// Reads a file into a new buffer and executes it; the buffer is deleted after success,
+// kept (its point on the failing line) after a failure.
+int dofile(const char* fname);
+// The procedure buffer "[name]", or none.
+buffer* procbuf(const char* name);
+
 // ---- commands
-int execcmd(int f, int n);   // "execute-command-line": asks ": " and runs the line
-int namedcmd(int f, int n);  // "execute-named-command": asks ": " with name completion
+int execcmd(int f, int n);    // "execute-command-line": asks ": " and runs the line
+int namedcmd(int f, int n);   // "execute-named-command": asks ": " with name completion
+int storeproc(int f, int n);  // "store-procedure": the following lines up to "!endm"
+int execproc(int f, int n);   // "execute-procedure" and "run": n times
+int execbuf(int f, int n);    // "execute-buffer": n times
+int execfile(int f, int n);   // "execute-file" and "source": n times
 
 }  // namespace vexil

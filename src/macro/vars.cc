@@ -75,7 +75,10 @@ int binary(const char* key, const char* (*entry)(int), int count, int length) {
     int lo = 0, hi = count - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int c = std::strncmp(key, entry(mid), static_cast<size_t>(length));
+        const char* name = entry(mid);
+        // Most steps are decided by the first character.
+        int c = static_cast<unsigned char>(*key) - static_cast<unsigned char>(*name);
+        if (c == 0 && *key) c = std::strncmp(key, name, static_cast<size_t>(length));
         if (c == 0) return mid;
         if (c < 0)
             hi = mid - 1;
@@ -250,9 +253,11 @@ int setvar(int f, int n) {
         if (s != TRUE) value[0] = 0;
     }
     s = svar(&ref, value);
-    char text[NVSIZE + NSTRING + 16];
-    std::snprintf(text, sizeof text, "(((%s <- %s)))", name, value);
-    if (confirm_step(name, text) != TRUE) return FALSE;
+    if (macbug) {
+        char text[NVSIZE + NSTRING + 16];
+        std::snprintf(text, sizeof text, "(((%s <- %s)))", name, value);
+        if (confirm_step(name, text) != TRUE) return FALSE;
+    }
     return s;
 }
 

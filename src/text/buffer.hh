@@ -13,6 +13,8 @@ buffer* bfind(const char* name, int create, int flags);
 // Frees a buffer's lines, undo log and record without questions and unlinks it; for
 // shutting the editor down (no window may show it).
 void bfree(buffer* bp);
+// Frees the parameter names of a procedure buffer; it then declares none.
+void free_params(buffer* bp);
 // Empties bp, asking "Discard changes" first when it holds unsaved visible changes; the
 // answer when it is not TRUE (nothing changed then), else TRUE.
 int bclear(buffer* bp);

@@ -2,10 +2,12 @@
 // escaped display of high bytes) are kept here, at the bottom, because every floor counts.
 #include "text/column.hh"
 
+#include "text/utf8.hh"
+
 namespace vexil {
 
-int tabsize = 8;
-int disphigh = FALSE;
+int tabsize;
+int disphigh;
 
 // Width of a byte below 0x80 and of the escaped form of one above it.
 static int plain_width(int col, int c) {
@@ -30,13 +32,25 @@ int next_goal_col(int col, int c) {
     return plain_width(col, c);
 }
 
+int step_edit_col(const line* lp, int i, int col, int* next) {
+    if (utf8_mode) return char_col(ltext(lp), lp->used, i, col, tabsize, next);
+    *next = i + 1;
+    return next_edit_col(col, lgetc(lp, i));
+}
+
+int step_goal_col(const line* lp, int i, int col, int* next) {
+    if (utf8_mode) return char_col(ltext(lp), lp->used, i, col, tabsize, next);
+    *next = i + 1;
+    return next_goal_col(col, lgetc(lp, i));
+}
+
 int getccol(int bflg) {
     const line* lp = curwp->dot_line;
     int col = 0;
-    for (int i = 0; i < curwp->dot_offset; ++i) {
+    for (int i = 0; i < curwp->dot_offset;) {
         int c = lgetc(lp, i);
         if (bflg && c != ' ' && c != '\t') break;
-        col = next_edit_col(col, c);
+        col = step_edit_col(lp, i, col, &i);
     }
     return col;
 }
@@ -44,16 +58,16 @@ int getccol(int bflg) {
 int findcol(const line* lp, int offset) {
     int col = 0;
     int end = offset < lp->used ? offset : lp->used;
-    for (int i = 0; i < end; ++i)
-        col = next_edit_col(col, lgetc(lp, i));
+    for (int i = 0; i < end;)
+        col = step_edit_col(lp, i, col, &i);
     return col;
 }
 
 int setccol(int pos) {
     const line* lp = curwp->dot_line;
     int col = 0, i = 0;
-    for (; i < lp->used && col < pos; ++i)
-        col = next_edit_col(col, lgetc(lp, i));
+    while (i < lp->used && col < pos)
+        col = step_edit_col(lp, i, col, &i);
     curwp->dot_offset = i;
     curwp->flags |= WIN_MOVE;
     return col >= pos ? TRUE : FALSE;

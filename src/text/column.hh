@@ -7,6 +7,7 @@
 //   these have always given, and procedures that set or compare columns depend on it;
 // - next_goal_col is what line motion keeps its goal column by: a high byte is one column
 //   whatever disphigh says, so the goal does not move when the display setting changes.
+// In a UTF-8 locale the three agree: characters count their display widths (step_*).
 #pragma once
 
 #include "editor.hh"
@@ -20,6 +21,13 @@ extern int disphigh;  // bytes 0x80..0xFF shown as ^! and their low form (FALSE)
 int next_display_col(int col, int c);  // as redisplay draws it
 int next_edit_col(int col, int c);     // as the column commands and variables count it
 int next_goal_col(int col, int c);     // as line motion's goal column counts it
+
+// ---- by characters: in UTF-8 mode a character (with its marks) counts its display width
+// under every rule, a tab goes to the next stop and a bad byte takes its escape's four
+// columns. Each gives the column after the character at offset i of lp, which starts at
+// column col, and puts the offset after that character into *next.
+int step_edit_col(const line* lp, int i, int col, int* next);
+int step_goal_col(const line* lp, int i, int col, int* next);
 
 // ---- the point's column, by next_edit_col
 // The display column of the point; with bflg TRUE the column of the first non-blank

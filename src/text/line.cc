@@ -10,6 +10,7 @@
 #include "text/arena.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -167,28 +168,12 @@ static void unlink_line(line* lp) {
     line* nx = lp->next;
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nx;
-        if (wp->dot_line == lp) {
-            wp->dot_line = nx;
-            wp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                wp->mark_line[i] = nx;
-                wp->mark_offset[i] = 0;
-            }
     });
-    for (buffer* bp = bheadp; bp; bp = bp->next) {
-        if (bp->nwindows != 0) continue;
-        if (bp->dot_line == lp) {
-            bp->dot_line = nx;
-            bp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (bp->mark_line[i] == lp) {
-                bp->mark_line[i] = nx;
-                bp->mark_offset[i] = 0;
-            }
-    }
+    each_position([&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nx;
+        p.offset = 0;
+    });
     lp->prev->next = lp->next;
     lp->next->prev = lp->prev;
     lrelease(lp);
@@ -285,15 +270,13 @@ int linsert(int n, int c) {
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
-        if (wp->dot_line == lp) {
-            wp->dot_line = nl;
-            if (wp == curwp || wp->dot_offset > o) wp->dot_offset += n;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                wp->mark_line[i] = nl;
-                if (wp->mark_offset[i] > o) wp->mark_offset[i] += n;
-            }
+    });
+    // The current window's point stays after the insertion; every other position at the
+    // insertion stays before it.
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nl;
+        if ((p.point && p.wp == curwp) || p.offset > o) p.offset += n;
     });
     if (nl != lp) lrelease(lp);
     record_insertion(n, c, nl, o);
@@ -315,16 +298,10 @@ static int split_keeping_front(line* lp, int o) {
     lp->next = nl;
     count_lines(curbp, 1);
     renumber_from(nl->next, 1);
-    each_window([&](window* wp) {
-        if (wp->dot_line == lp && wp->dot_offset >= o) {
-            wp->dot_line = nl;
-            wp->dot_offset -= o;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp && wp->mark_offset[i] >= o) {
-                wp->mark_line[i] = nl;
-                wp->mark_offset[i] -= o;
-            }
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp || p.offset < o) return;
+        p.lp = nl;
+        p.offset -= o;
     });
     record_insertion(1, '\r', lp, o);
     return TRUE;
@@ -355,19 +332,13 @@ int lnewline() {
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
-        if (wp->dot_line == lp) {
-            if (wp->dot_offset < o)
-                wp->dot_line = nl;
-            else
-                wp->dot_offset -= o;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                if (wp->mark_offset[i] < o)
-                    wp->mark_line[i] = nl;
-                else
-                    wp->mark_offset[i] -= o;
-            }
+    });
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        if (p.offset < o)
+            p.lp = nl;
+        else
+            p.offset -= o;
     });
     record_insertion(1, '\r', nl, o);
     return TRUE;
@@ -375,17 +346,12 @@ int lnewline() {
 
 // Positions after k characters were removed from lp at offset s.
 static void after_removal(line* lp, int s, int k) {
-    auto fix = [&](line* l, int& off) {
-        if (l != lp) return;
-        if (off >= s + k)
-            off -= k;
-        else if (off > s)
-            off = s;
-    };
-    each_window([&](window* wp) {
-        fix(wp->dot_line, wp->dot_offset);
-        for (int i = 0; i < NMARKS; ++i)
-            fix(wp->mark_line[i], wp->mark_offset[i]);
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        if (p.offset >= s + k)
+            p.offset -= k;
+        else if (p.offset > s)
+            p.offset = s;
     });
 }
 
@@ -478,15 +444,11 @@ int ldelnewline() {
         lp1->used += lp2->used;
         each_window([&](window* wp) {
             if (wp->top_line == lp2) wp->top_line = lp1;
-            if (wp->dot_line == lp2) {
-                wp->dot_line = lp1;
-                wp->dot_offset += used1;
-            }
-            for (int i = 0; i < NMARKS; ++i)
-                if (wp->mark_line[i] == lp2) {
-                    wp->mark_line[i] = lp1;
-                    wp->mark_offset[i] += used1;
-                }
+        });
+        each_position(curbp, [&](position p) {
+            if (p.lp != lp2) return;
+            p.lp = lp1;
+            p.offset += used1;
         });
         lp1->next = lp2->next;
         lp2->next->prev = lp1;
@@ -522,19 +484,13 @@ int ldelnewline() {
         renumber_from(nl->next, -1);
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
-        if (wp->dot_line == lp1) {
-            wp->dot_line = nl;
-        } else if (wp->dot_line == lp2) {
-            wp->dot_line = nl;
-            wp->dot_offset += used1;
-        }
-        for (int i = 0; i < NMARKS; ++i) {
-            if (wp->mark_line[i] == lp1) {
-                wp->mark_line[i] = nl;
-            } else if (wp->mark_line[i] == lp2) {
-                wp->mark_line[i] = nl;
-                wp->mark_offset[i] += used1;
-            }
+    });
+    each_position(curbp, [&](position p) {
+        if (p.lp == lp1) {
+            p.lp = nl;
+        } else if (p.lp == lp2) {
+            p.lp = nl;
+            p.offset += used1;
         }
     });
     lrelease(lp1);
@@ -597,6 +553,13 @@ long chars_back(long n) {
     return bytes + n;
 }
 
+long span_bytes(const line* a, int ao, const line* b, int bo) {
+    long n = -ao;
+    for (; a != b; a = a->next)
+        n += a->used + 1;
+    return n + bo;
+}
+
 int linstr(const char* s) {
     if (!s || !*s) return TRUE;
     // Insertions replace the point's line and add lines after the one before it, so the
@@ -606,33 +569,31 @@ int linstr(const char* s) {
     // At the end of the buffer the first character makes a new last line, whose line end
     // undoing must take away as well.
     int at_end = curwp->dot_line == curbp->header ? 1 : 0;
-    int saved = undoing;
-    undoing = TRUE;
     int status = TRUE;
     int inserted = 0;
-    for (; s[inserted]; ++inserted) {
-        int c = static_cast<unsigned char>(s[inserted]);
-        status = c == '\r' ? lnewline() : linsert(1, c);
-        if (status != TRUE) {
-            mlwrite("%%Can not insert string");
-            break;
+    {
+        scoped_restore<int> one_step(undoing, TRUE);
+        for (; s[inserted]; ++inserted) {
+            int c = static_cast<unsigned char>(s[inserted]);
+            status = c == '\r' ? lnewline() : linsert(1, c);
+            if (status != TRUE) {
+                mlwrite("%%Can not insert string");
+                break;
+            }
         }
     }
-    undoing = saved;
     if (inserted > 0) undo_insert_at(ISTR, inserted + at_end, nullptr, before->next, o);
     return status;
 }
 
 int linsert_bytes(const char* s, int len) {
     if (len <= 0) return TRUE;
-    int saved = undoing;
-    undoing = TRUE;
+    scoped_restore<int> unrecorded(undoing, TRUE);
     // One insertion of the whole run: byte by byte, a long run would copy its line again
     // every sixteen bytes.
     int status = linsert(len, static_cast<unsigned char>(s[0]));
     if (status == TRUE)
         std::memcpy(ltext(curwp->dot_line) + curwp->dot_offset - len, s, static_cast<size_t>(len));
-    undoing = saved;
     return status;
 }
 
@@ -735,7 +696,6 @@ void kill_init() {
     }
     kill_index = 0;
     last_size = 0;
-    yankflag = FALSE;
     yank_left_start = false;
 }
 

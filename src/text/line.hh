@@ -54,6 +54,9 @@ int ldelete(long n, int kflag);
 // that deleting that many still stops there. In byte mode n itself.
 long chars_ahead(long n);
 long chars_back(long n);
+// The bytes from offset ao of line a to the later position bo of line b, a line break
+// counting one (the lines between are walked).
+long span_bytes(const line* a, int ao, const line* b, int bo);
 // Join the point's line with the next; at the last line only an empty line is removed.
 int ldelnewline();
 // Insert a string, '\r' meaning a line break, as one undo step.

@@ -151,11 +151,40 @@ int char_prev_slow(const char* s, int i) {
     return p;
 }
 
+// TRUE when the len bytes at s are all below 0x80, looked at eight at a time.
+static bool all_ascii(const char* s, int len) {
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; i < len; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
 long count_chars(const char* s, int len) {
+    if (!utf8_mode || all_ascii(s, len)) return len;
     long n = 0;
     for (int i = 0; i < len; i = char_next(s, len, i))
         ++n;
     return n;
+}
+
+int char_col(const char* s, int len, int i, int col, int tabs, int* next) {
+    int c = static_cast<unsigned char>(s[i]);
+    if (c == '\t' && tabs > 0) {
+        *next = i + 1;
+        return col + tabs - col % tabs;
+    }
+    if (c < 0x80 && (i + 1 >= len || static_cast<unsigned char>(s[i + 1]) < 0x80)) {
+        *next = i + 1;
+        return col + ((c < 0x20 || c == 0x7F) ? 2 : 1);
+    }
+    glyph g = glyph_at(s, len, i);
+    *next = i + g.len;
+    return col + g.width;
 }
 
 int text_width(const char* s) {

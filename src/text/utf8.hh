@@ -65,6 +65,11 @@ inline int lprev(const line* lp, int off) { return char_prev(ltext(lp), off); }
 // Clusters in the first len bytes of s.
 long count_chars(const char* s, int len);
 
+// The display column after the cluster at offset i of the len bytes at s, drawn from
+// column col with tab stops every tabs columns (at 0 or less a tab shows as ^I); *next
+// gets the offset after the cluster. UTF-8 mode only: byte mode has its own rules.
+int char_col(const char* s, int len, int i, int col, int tabs, int* next);
+
 // The columns the message line takes to show s: one for each byte below 0x80 (as it is
 // sent), the display width of each other cluster; in byte mode its length.
 int text_width(const char* s);

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace vexil::testing {
@@ -37,7 +39,12 @@ const std::string& fixture_terminfo() {
     return types.dir;
 }
 
-pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.cols) {
+static bool utf8_locale(const std::string& name) {
+    return name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos;
+}
+
+pty_session::pty_session(const pty_options& opt)
+    : rows_(opt.rows), cols_(opt.cols), utf8_(utf8_locale(opt.locale)) {
     const std::string& tinfo = fixture_terminfo();
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(opt.rows);
@@ -66,6 +73,7 @@ pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.co
         else
             unsetenv("TERM");
         setenv("TERMINFO", tinfo.c_str(), 1);
+        setenv("LC_ALL", opt.locale.c_str(), 1);
         // A rescue on a hang-up must never reach the real home directory; tests that want
         // one name it in env.
         setenv("HOME", "/nonexistent/vexil-test-home", 1);
@@ -82,7 +90,7 @@ pty_session::pty_session(const pty_options& opt) : rows_(opt.rows), cols_(opt.co
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     vt_ = vterm_new(opt.rows, opt.cols);
-    vterm_set_utf8(vt_, 0);
+    vterm_set_utf8(vt_, utf8_ ? 1 : 0);
     vs_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(vs_, 1);
 }
@@ -179,13 +187,41 @@ int pty_session::wait_exit(int timeout_ms) {
     return status_;
 }
 
+// The UTF-8 form of a code point.
+static std::string utf8(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
 std::string pty_session::row(int r) const {
     std::string s;
     for (int c = 0; c < cols_; ++c) {
         VTermScreenCell cell;
         vterm_screen_get_cell(vs_, VTermPos{r, c}, &cell);
         uint32_t ch = cell.chars[0];
-        s += ch == 0 ? ' ' : static_cast<char>(ch & 0xFF);
+        if (!utf8_) {
+            s += ch == 0 ? ' ' : static_cast<char>(ch & 0xFF);
+            continue;
+        }
+        if (ch == 0xFFFFFFFF) continue;  // the right half of a wide character
+        if (ch == 0) s += ' ';
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+            s += utf8(cell.chars[i]);
     }
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
@@ -215,6 +251,16 @@ int pty_session::cursor_col() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos.col;
+}
+
+std::string write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace vexil::testing

@@ -32,6 +32,9 @@ struct pty_options {
     std::string cwd;                // working directory; empty keeps the test's
     bool ignore_hangup = false;     // the editor starts with SIGHUP ignored
     std::string program;            // the binary to run; empty runs the build's vexil
+    // The editor's locale (LC_ALL) and the terminal's character set with it: "C" is a byte
+    // a character; a UTF-8 locale makes the terminal decode UTF-8 as well.
+    std::string locale = "C";
 };
 
 class pty_session {
@@ -57,7 +60,7 @@ class pty_session {
     int wait_exit(int timeout_ms = 5000);
 
     // ---- the screen as libvterm shows it
-    std::string row(int r) const;      // one row, trailing blanks removed
+    std::string row(int r) const;      // one row (UTF-8 in a UTF-8 locale), trailing blanks removed
     std::string screen() const;        // every row, each followed by '\n'
     bool reverse(int r, int c) const;  // the cell is shown in reverse video
     int cursor_row() const;
@@ -73,6 +76,7 @@ class pty_session {
     pid_t pid_ = -1;
     int master_ = -1;
     int rows_, cols_;
+    bool utf8_;
     int status_ = -1;
     bool exited_ = false;
     VTerm* vt_ = nullptr;
@@ -82,5 +86,11 @@ class pty_session {
 
 // The directory the fixture terminal types are compiled into (compiled on first use).
 const std::string& fixture_terminfo();
+
+// ---- files the tests hand the editor and read back
+// Writes bytes to path, replacing it; returns path.
+std::string write_bytes(const std::string& path, const std::string& bytes);
+// The bytes of path; empty when it cannot be read.
+std::string slurp(const std::string& path);
 
 }  // namespace vexil::testing

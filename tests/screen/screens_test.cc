@@ -1,7 +1,11 @@
 // Two screens with different window layouts, switched back and forth through the real
 // binary: each shows its own windows again, and a size change reaches the hidden one too.
+// Abbreviations defined by the start-up file expand as words are typed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pty_session.hh"
@@ -75,6 +79,26 @@ TEST(ScreenSwitch, TwoLayoutsComeBackAsTheyWereLeft) {
         "\x1b"
         "1\x18\x03");  // leave without saving: Esc 1 ^X^C exits at once with status 1
     EXPECT_EQ(s.wait_exit(), 1);
+}
+
+TEST(StartupAbbrevs, DefinedInTheStartupFileAndExpandedAsTyped) {
+    char tmpl[] = "/tmp/vexil-home-XXXXXX";
+    std::string home = ::mkdtemp(tmpl);
+    std::ofstream(home + "/.vexilrc") << "add-abbrev btw \"by the way\"\n"
+                                         "add-mode ABBREV\n";
+    pty_options o;
+    o.env = {"HOME=" + home};
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_text("(ABBREV)")) << s.screen();
+    s.send("so btw, ok");
+    ASSERT_TRUE(s.wait_for_row(0, "so by the way, ok")) << s.screen();
+    s.send("\x1f\x1f");  // undo: the typing after it, then the expansion
+    ASSERT_TRUE(s.wait_for_row(0, "so btw")) << s.screen();
+    s.send(
+        "\x1b"
+        "1\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 1);
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace

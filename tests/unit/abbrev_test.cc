@@ -105,12 +105,17 @@ TEST_F(Abbrevs, ALongExpansionWrapsLikeTypedText) {
     EXPECT_EQ(buffer_text(), "one two\nthree four\nfive ");
 }
 
-TEST_F(Abbrevs, TextBeforeThePointThatIsNotTheWordIsLeftAlone) {
+TEST_F(Abbrevs, OnlyTheTypedWordStandingAloneIsReplaced) {
     run_keys("btw");
     set_buffer_text("other");  // the word typed is no longer before the point
     ab_expand();
     EXPECT_EQ(buffer_text(), "other");
     EXPECT_STREQ(ab_word, "");
+
+    set_buffer_text("sub");  // typed on to a word already there: not a word of its own
+    curwp->dot_offset = 3;
+    run_keys("btw (btw ");
+    EXPECT_EQ(buffer_text(), "subbtw (by the way ");
 }
 
 TEST_F(Abbrevs, TheTypedWordKeepsItsLast127Characters) {
@@ -225,6 +230,8 @@ TEST_F(Abbrevs, CommandLinesDefineAndDeleteAbbreviations) {
     EXPECT_STREQ(ab_lookup("five"), "5");
     run_keys("ty.");
     EXPECT_EQ(buffer_text(), "thank you.");
+    ASSERT_EQ(docmd("insert-string &cat &abbrev ty &abbrev none"), TRUE);  // none gives ""
+    EXPECT_EQ(buffer_text(), "thank you.thank you");
 }
 
 using Utf8Abbrevs = Utf8Test;

@@ -123,7 +123,6 @@ TEST_F(FileCommands, InsertFileAndViewFile) {
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 6), "bottom");
     yankflag = TRUE;
     EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
-    yankflag = FALSE;
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 2), "m1");
 
     EXPECT_EQ(run_keys(std::string("\x18\x16") + p + "\r"), TRUE);
@@ -190,7 +189,7 @@ TEST_F(FileCommands, QuickExitSavesEveryChangedBufferThenLeaves) {
     find(p2);
     run_keys("2");
     EXPECT_EQ(run_keys("\x1bZ"), TRUE);
-    EXPECT_TRUE(eexitflag || (gflags & 0x4));
+    EXPECT_TRUE(eexitflag || (gflags & GFL_EXIT));
     EXPECT_EQ(read_file(p1), "1a\n");
     EXPECT_EQ(read_file(p2), "2b\n");
 }
@@ -199,7 +198,7 @@ TEST_F(FileCommands, QuickExitStopsAtABufferThatCannotBeSaved) {
     set_buffer_text("unnamed");
     curbp->flags |= BUF_CHANGED;
     EXPECT_EQ(run_keys("\x1bZ"), FALSE);
-    EXPECT_FALSE(gflags & 0x4);
+    EXPECT_FALSE(gflags & GFL_EXIT);
     EXPECT_EQ(last_message(), "No file name");
 }
 

@@ -124,15 +124,15 @@ TEST_F(Loop, ExitWithArgumentGivesItsStatus) {
     run_keys(
         "typed\x1b"
         "3\x18\x03");
-    EXPECT_TRUE(gflags & 0x4);
+    EXPECT_TRUE(gflags & GFL_EXIT);
     EXPECT_EQ(eexitval, 3);
 }
 
 TEST_F(Loop, ExitAsksAboutChangedBuffers) {
     run_keys("x\x18\x03n");
-    EXPECT_FALSE(gflags & 0x4);
+    EXPECT_FALSE(gflags & GFL_EXIT);
     run_keys("\x18\x03y");
-    EXPECT_TRUE(gflags & 0x4);
+    EXPECT_TRUE(gflags & GFL_EXIT);
     EXPECT_EQ(eexitval, 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "dispatch/bind.hh"
 #include "display/display.hh"
+#include "edit/abbrev.hh"
 #include "edit/random.hh"
 #include "editor_fixture.hh"
 #include "macro/eval.hh"
@@ -116,6 +117,41 @@ INSTANTIATE_TEST_SUITE_P(
         expr_case{"&env VEXIL_SURELY_UNSET", ""}, expr_case{"&mkcol 3", "-1"},
         expr_case{"&mkline 16", "0"}, expr_case{"&cat &left abcdef 2 &right abcdef 2", "abef"}),
     [](const ::testing::TestParamInfo<expr_case>& i) { return std::to_string(i.index); });
+
+class Utf8Expressions : public Utf8Test, public ::testing::WithParamInterface<expr_case> {};
+
+TEST_P(Utf8Expressions, CountAndTakeCharacters) {
+    EXPECT_EQ(value_of(GetParam().expr), GetParam().value) << GetParam().expr;
+}
+
+// é is two bytes, 日 three; e followed by a combining acute accent is one character.
+INSTANTIATE_TEST_SUITE_P(
+    Characters, Utf8Expressions,
+    ::testing::Values(expr_case{"&length \"é日x\"", "3"}, expr_case{"&length \"e\xcc\x81x\"", "2"},
+                      expr_case{"&left \"é日x\" 2", "é日"}, expr_case{"&right \"é日x\" 2", "日x"},
+                      expr_case{"&mid \"aé日x\" 2 2", "é日"}, expr_case{"&sindex \"é日x\" x", "3"},
+                      expr_case{"&ascii 日", "26085"}, expr_case{"&ascii \"\xff\"", "255"},
+                      expr_case{"&chr 233", "é"}, expr_case{"&chr 65", "A"},
+                      expr_case{"&upper \"éa\"", "ÉA"}, expr_case{"&lower \"ÉA\"", "éa"},
+                      expr_case{"&reverse \"é日x\"", "x日é"},
+                      expr_case{"&xlate \"aé\" é日 xy", "ax"},
+                      expr_case{"&xlate 日本 日 é", "é本"}),
+    [](const ::testing::TestParamInfo<expr_case>& i) { return std::to_string(i.index); });
+
+TEST_F(Macro, ByteFunctionsInTheCLocale) {
+    EXPECT_EQ(value_of("&length \"é\""), "2");
+    EXPECT_EQ(value_of("&chr 233"), "\xe9");
+    EXPECT_EQ(value_of("&left \"é\" 1"), "\xc3");
+}
+
+TEST_F(Macro, GroupsAndAbbreviationsAreRead) {
+    EXPECT_EQ(value_of("&group 10"), "ERROR");
+    EXPECT_EQ(value_of("&group -1"), "ERROR");
+    EXPECT_EQ(value_of("&group 3"), "");
+    EXPECT_EQ(value_of("&abbrev nosuch"), "");
+    ASSERT_EQ(ab_insert("tb", "to be"), TRUE);
+    EXPECT_EQ(value_of("&abbrev tb"), "to be");
+}
 
 TEST_F(Macro, SindexFollowsExactMode) {
     curbp->modes |= MDEXACT;
@@ -368,7 +404,7 @@ TEST_F(Macro, DescribeFunctionsListsTheTable) {
     EXPECT_EQ(desfunc(FALSE, 1), TRUE);
     std::vector<std::string> lines = list_lines("Function list");
     ASSERT_EQ(static_cast<int>(lines.size()), nfuncs() + 1);
-    EXPECT_EQ(lines.front(), "&abs");
+    EXPECT_EQ(lines.front(), "&abbrev");
     EXPECT_EQ(lines[lines.size() - 2], "&xlate");
     EXPECT_EQ(lines.back(), "");
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "dispatch/bind.hh"
+#include "display/screen.hh"
+#include "edit/abbrev.hh"
 #include "edit/random.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
@@ -544,6 +546,43 @@ const scenario scenarios[] = {
          run_keys("\x05");
      },
      "\x0a"},
+    {"FindScreen", [](const scratch_dir&) { bind_command(find_screen); }, "\x18jnew\r"},
+    {"ListScreens",
+     [](const scratch_dir&) {
+         bind_command(list_screens);
+         run_keys(
+             "\x18"
+             "2");
+     },
+     "\x18j", listed_part},
+    {"AddAbbrev", [](const scratch_dir&) { bind_command(add_abbrev); }, "\x18jbtw\rby the way\r"},
+    {"DescribeAbbrevs",
+     [](const scratch_dir&) {
+         ab_insert("btw", "by the way");
+         ab_insert("ty", "thank you");
+         bind_command(desc_abbrevs);
+     },
+     "\x18j", listed_part},
+    {"ExpandAbbrev",
+     [](const scratch_dir&) {
+         text(paragraph);
+         run_keys("\x05");
+         curbp->modes |= MDABBR;
+         ab_insert("btw", std::string(100, 'w').c_str());
+     },
+     " btw,",
+     [] {
+         // Keys lost to memory, or an expansion that could not be had: what was typed stays.
+         std::string head = "one two three four five six seven eight", tail = "\nnine ten eleven";
+         std::string t = buffer_text();
+         if (t.size() < head.size() + tail.size() || t.rfind(head, 0) != 0) return false;
+         std::string typed = t.substr(head.size(), t.size() - head.size() - tail.size());
+         size_t k = 0;  // the keys that went in, in order, each whole
+         for (char c : std::string(" btw,"))
+             if (k < typed.size() && typed[k] == c) ++k;
+         return shown("%Out of memory") && k == typed.size() &&
+                t.substr(t.size() - tail.size()) == tail;
+     }},
 };
 
 // A fill stopped part-way by a line it could not have leaves one undo step that brings the

@@ -1,0 +1,128 @@
+// UTF-8 text through the real binary on a UTF-8 terminal: deletion and motion by character
+// leave whole characters in the saved file, the cursor lands where the terminal shows the
+// character, bad bytes show escaped and come back out as they went in; the "C" locale
+// keeps the byte behaviour.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "pty_session.hh"
+#include "scratch_dir.hh"
+
+namespace vexil::testing {
+namespace {
+
+const std::string CJK_LINE =
+    "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95 end";  // 中文测试 end
+const std::string EMOJI_LINE = "smile \xF0\x9F\x98\x80\xF0\x9F\x98\x80 ok";
+const std::string MARK_LINE = "cafe\xCC\x81 latte";  // e and a combining acute accent
+
+class ScreenUtf8 : public ::testing::Test {
+   protected:
+    scratch_dir dir;
+    static pty_options on(const std::string& p, const char* locale = "C.UTF-8") {
+        pty_options o;
+        o.args = {p};
+        o.locale = locale;
+        return o;
+    }
+    // Saves, leaves, and gives back what the file then holds.
+    static std::string save_and_leave(pty_session& s, const std::string& p) {
+        s.send("\x18\x13");  // ^X^S
+        EXPECT_TRUE(s.wait_for_text("[Wrote")) << s.screen();
+        s.send("\x18\x03");  // ^X^C
+        EXPECT_EQ(s.wait_exit(), 0);
+        return scratch_dir::slurp(p);
+    }
+};
+
+TEST_F(ScreenUtf8, BackspaceAfterCafeTakesTheWholeCharacter) {
+    std::string p = dir.at("cafe.txt");
+    pty_session s(on(p));
+    ASSERT_TRUE(s.wait_for_text("Vexil")) << s.screen();
+    s.send("caf\xC3\xA9");
+    ASSERT_TRUE(s.wait_for_row(0, "caf\xC3\xA9")) << s.screen();
+    s.send("\x7F");
+    ASSERT_TRUE(s.wait_for_row(0, "caf")) << s.screen();
+    EXPECT_EQ(s.cursor_col(), 3);
+    EXPECT_EQ(save_and_leave(s, p), "caf\n");
+}
+
+TEST_F(ScreenUtf8, FourCharactersForwardOverCafeThenTyping) {
+    std::string p = dir.file("cafe.txt", "caf\xC3\xA9\n");
+    pty_session s(on(p));
+    ASSERT_TRUE(s.wait_for_row(0, "caf\xC3\xA9")) << s.screen();
+    s.send("\x06\x06\x06\x06X");
+    ASSERT_TRUE(s.wait_for_row(0, "caf\xC3\xA9X")) << s.screen();
+    EXPECT_EQ(save_and_leave(s, p), "caf\xC3\xA9X\n");
+}
+
+TEST_F(ScreenUtf8, TheCLocaleStillStepsByByte) {
+    std::string p = dir.file("cafe.txt", "caf\xC3\xA9\n");
+    pty_session s(on(p, "C"));
+    ASSERT_TRUE(s.wait_for_text("[Read 1 line]")) << s.screen();
+    s.send("\x06\x06\x06\x06X");
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == 5; })) << s.screen();
+    EXPECT_EQ(save_and_leave(s, p), "caf\xC3X\xA9\n");
+}
+
+TEST_F(ScreenUtf8, TheCursorLandsWhereTheTerminalShowsTheCharacter) {
+    std::string p = dir.file("wide.txt", CJK_LINE + "\n" + EMOJI_LINE + "\n" + MARK_LINE + "\n");
+    pty_session s(on(p));
+    ASSERT_TRUE(s.wait_for_row(2, MARK_LINE)) << s.screen();
+    EXPECT_EQ(s.row(0), CJK_LINE);
+    EXPECT_EQ(s.row(1), EMOJI_LINE);
+    struct {
+        int row, col;
+    } ends[] = {{0, 12}, {1, 13}, {2, 10}};
+    for (const auto& e : ends) {
+        s.send("\x05");  // ^E
+        ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == e.col; }))
+            << "row " << e.row << " cursor " << s.cursor_col() << "\n"
+            << s.screen();
+        s.send("\x0E");  // ^N
+    }
+    // Typing at the end of the wide line leaves no gap, without a redraw.
+    s.send("\x10\x10\x10\x05X");
+    ASSERT_TRUE(s.wait_for_row(0, CJK_LINE + "X")) << s.screen();
+    EXPECT_EQ(s.cursor_col(), 13);
+    EXPECT_EQ(save_and_leave(s, p), CJK_LINE + "X\n" + EMOJI_LINE + "\n" + MARK_LINE + "\n");
+}
+
+TEST_F(ScreenUtf8, BadBytesShowEscapedEditAroundAndSaveAsTheyCame) {
+    std::ifstream in(VEXIL_FIXTURES "/mixed-utf8.txt", std::ios::binary);
+    std::string mixed(std::istreambuf_iterator<char>(in), {});
+    std::string p = dir.file("mixed.txt", mixed);
+    pty_session s(on(p));
+    ASSERT_TRUE(s.wait_for_row(5, "never used: \\xFE\\xFF lone lead at end \\xC3")) << s.screen();
+    EXPECT_EQ(s.row(1), "stray continuation: a\\x80b");
+    EXPECT_EQ(s.row(2), "truncated: \\xE4\\xB8 end");
+    EXPECT_EQ(s.row(3), "overlong: \\xC0\\xAF and \\xE0\\x80\\xAF");
+    EXPECT_EQ(s.row(4), "surrogate: \\xED\\xA0\\x80 past max: \\xF4\\x90\\x80\\x80");
+    EXPECT_TRUE(s.reverse(1, 21));   // the escape is in standout
+    EXPECT_FALSE(s.reverse(1, 25));  // the b after it is not
+    // Down to the stray byte's line: 22 characters in is the b after it, whose column is
+    // 25; deleting the bad byte before it takes that byte alone.
+    s.send(
+        "\x0E\x1b"
+        "22\x06");
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == 25; })) << s.screen();
+    s.send("\x08");
+    ASSERT_TRUE(s.wait_for_row(1, "stray continuation: ab")) << s.screen();
+    // At the end of the last line, after the lone lead byte, a character typed is its own.
+    s.send("\x1b>\x10\x05\xC3\xA9");
+    ASSERT_TRUE(s.wait_for_row(5, "never used: \\xFE\\xFF lone lead at end \\xC3\xC3\xA9"))
+        << s.screen();
+    std::string want = mixed;
+    want.erase(want.find("a\x80"
+                         "b") +
+                   1,
+               1);
+    want.insert(want.size() - 1, "\xC3\xA9");
+    EXPECT_EQ(save_and_leave(s, p), want);
+}
+
+}  // namespace
+}  // namespace vexil::testing

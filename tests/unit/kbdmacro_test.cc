@@ -1,0 +1,117 @@
+// Keyboard macros: recording raw characters inside key reading and replaying them, with
+// counts, prompts, function keys, the abort key and the full store.
+#include "dispatch/kbdmacro.hh"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "editor_fixture.hh"
+#include "scripted_term.hh"
+#include "text/buffer.hh"
+
+namespace vexil::testing {
+namespace {
+
+constexpr const char* BEGIN = "\x18(";  // ^X(
+constexpr const char* END = "\x18)";    // ^X)
+constexpr const char* PLAY =
+    "\x18"
+    "E";  // ^XE
+
+using KbdMacro = EditorTest;
+
+TEST_F(KbdMacro, ARecordedMacroReplaysWithACount) {
+    run_keys(std::string(BEGIN) + "abc" + END);
+    EXPECT_EQ(buffer_text(), "abc");
+    EXPECT_EQ(kbd_length(), 5);  // the keys of end-macro are recorded too
+    EXPECT_EQ(run_keys(std::string("\x1b") + "3" + PLAY), TRUE);
+    EXPECT_EQ(buffer_text(), "abcabcabcabc");
+    EXPECT_EQ(kbdmode, 0);
+    // The next key comes from the keyboard again.
+    run_keys("z");
+    EXPECT_EQ(buffer_text(), "abcabcabcabcz");
+}
+
+TEST_F(KbdMacro, NothingRecordedOrACountBelowOneReplaysNothing) {
+    for (const char* keys : {"\x18"
+                             "E",
+                             "\x1b"
+                             "4\x18"
+                             "E",
+                             "\x1b"
+                             "0\x18"
+                             "E",
+                             "\x1b-\x18"
+                             "E"}) {
+        EXPECT_EQ(run_keys(std::string(keys) + "q"), TRUE);
+        EXPECT_EQ(kbdmode, 0);
+    }
+    EXPECT_EQ(buffer_text(), "qqqq");
+    run_keys(std::string(BEGIN) + "x" + END);
+    run_keys(std::string("\x1b") + "0" + PLAY);
+    EXPECT_EQ(buffer_text(), "qqqqx");
+}
+
+// Each recording is typed in one run: the key that ends a scripted run would be recorded.
+TEST_F(KbdMacro, StateErrorsLeaveTheMachineAsItWas) {
+    EXPECT_EQ(run_keys(END), FALSE);
+    EXPECT_EQ(last_message(), "%Macro not active");
+    script.messages.clear();
+    run_keys(std::string(BEGIN) + "a" + BEGIN + PLAY + "b" + END);
+    EXPECT_NE(std::find(script.messages.begin(), script.messages.end(), "%Macro already active"),
+              script.messages.end());
+    EXPECT_EQ(kbd_length(), 1 + 2 + 2 + 1 + 2);  // the refused attempts are recorded too
+    EXPECT_EQ(buffer_text(), "ab");
+    run_keys(PLAY);
+    EXPECT_EQ(buffer_text(), "abab");
+}
+
+TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
+    set_buffer_text("one\ntwo");
+    // select-buffer answered "other", then a function key (FNP: previous-line) and a letter.
+    type(std::string(BEGIN) +
+         "\x18"
+         "bother\r");
+    type_code(0);
+    type_code(SPEC >> 8);
+    type_code('P');
+    type(std::string("k") + END);
+    run_keys("");
+    EXPECT_EQ(std::string(curbp->buf_name), "other");
+    EXPECT_EQ(buffer_text(), "k");
+    run_keys(
+        "\x18"
+        "bmain\r\x1b>");
+    run_keys(PLAY);
+    EXPECT_EQ(std::string(curbp->buf_name), "other");
+    EXPECT_EQ(buffer_text(), "kk");
+}
+
+TEST_F(KbdMacro, AbortStopsRecordingAndAReplayReachingIt) {
+    run_keys(std::string(BEGIN) +
+             "ab\x07"
+             "cd");
+    EXPECT_EQ(kbdmode, 0);
+    EXPECT_EQ(kbd_length(), 3);  // the abort key ends the macro
+    EXPECT_EQ(buffer_text(), "abcd");
+    script.messages.clear();
+    run_keys(std::string("\x1b") + "5" + PLAY);
+    EXPECT_EQ(buffer_text(), "abcdab");  // one pass, stopped at the abort key
+    EXPECT_EQ(last_message(), "[Aborted]");
+}
+
+TEST_F(KbdMacro, AFullStoreEndsTheRecordingWithABeep) {
+    int bells = script.bells;
+    run_keys(BEGIN + std::string(NKBDM + 10, 'x'));
+    EXPECT_EQ(kbdmode, 0);
+    EXPECT_EQ(kbd_length(), NKBDM - 1);
+    EXPECT_EQ(script.bells, bells + 1);
+    set_buffer_text("");
+    run_keys(PLAY);
+    EXPECT_EQ(buffer_text(), std::string(NKBDM - 1, 'x'));
+}
+
+}  // namespace
+}  // namespace vexil::testing

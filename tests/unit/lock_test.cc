@@ -1,0 +1,230 @@
+// File locks: the lock directory and its lock files, the holder and the question, stale
+// locks, the table, the errors, and two editors reaching for one file at once.
+#include "host/lock.hh"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "editor_fixture.hh"
+#include "file_support.hh"
+#include "files/file.hh"
+#include "scripted_term.hh"
+#include "text/undo.hh"
+
+namespace vexil::testing {
+namespace {
+
+class Locks : public EditorTest {
+   protected:
+    scratch_dir dir;
+    std::string old_cwd = std::filesystem::current_path();
+    void SetUp() override {
+        EditorTest::SetUp();
+        std::filesystem::current_path(dir.path(""));
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_cwd);
+        EditorTest::TearDown();
+    }
+    // A lock file as another editor leaves it.
+    void foreign_lock(const std::string& file, long pid, const std::string& user,
+                      const std::string& host,
+                      const std::string& time = "Tue Dec 22 10:00:00 2026") {
+        std::filesystem::create_directory(dir.path("_xlk"));
+        write_file(dir.path("_xlk/" + file),
+                   std::to_string(pid) + "\n" + user + "\n" + host + "\n" + time + "\n");
+    }
+    static std::string hostname() {
+        char h[256] = {};
+        gethostname(h, sizeof h - 1);
+        return h;
+    }
+    // A process number that no process has any more.
+    static long dead_pid() {
+        pid_t p = fork();
+        if (p == 0) _exit(0);
+        waitpid(p, nullptr, 0);
+        return p;
+    }
+};
+
+TEST_F(Locks, AFileIsLockedOnceBesideItAndReleasedAtTheEnd) {
+    setenv("USER", "carol", 1);
+    setenv("HOST", "here", 1);
+    EXPECT_EQ(lockchk("notes.txt"), TRUE);
+    EXPECT_EQ(lockchk("notes.txt"), TRUE);
+    EXPECT_EQ(lock_count(), 1);
+    std::string text = read_file(dir.path("_xlk/notes.txt"));
+    std::string head = std::to_string(getpid()) + "\ncarol\nhere\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.size(), head.size() + 25);  // the 24-character time and its newline
+    // With a directory the lock sits in that directory's _xlk.
+    std::filesystem::create_directory(dir.path("sub"));
+    std::string other = dir.path("sub/a.txt");
+    EXPECT_EQ(lockchk(other.c_str()), TRUE);
+    EXPECT_TRUE(std::filesystem::exists(dir.path("sub/_xlk/a.txt")));
+    EXPECT_EQ(lockrel(), TRUE);
+    EXPECT_EQ(lock_count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("_xlk")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("sub/_xlk")));
+    unsetenv("HOST");
+}
+
+TEST_F(Locks, WithoutUserTheHolderIsUnknown) {
+    const char* user = std::getenv("USER");
+    std::string saved = user ? user : "";
+    unsetenv("USER");
+    unsetenv("HOST");
+    EXPECT_EQ(lockchk("f"), TRUE);
+    EXPECT_EQ(read_file(dir.path("_xlk/f")).substr(0, std::to_string(getpid()).size() + 12),
+              std::to_string(getpid()) + "\n<unknown>\n" + hostname().substr(0, 1));
+    if (user) setenv("USER", saved.c_str(), 1);
+}
+
+TEST_F(Locks, ALiveHolderIsNamedAndTheUserDecides) {
+    foreign_lock("f", getpid(), "alice", "elsewhere");
+    std::string before = read_file(dir.path("_xlk/f"));
+    type("y");
+    EXPECT_EQ(lockchk("f"), TRUE);  // go on without a lock of our own
+    EXPECT_EQ(last_message(),
+              "File in use by alice@elsewhere at Tue Dec 22 10:00:00 2026, overide? [y/n]?");
+    EXPECT_EQ(lock_count(), 0);
+    for (const char* answer : {"n", "\x07"}) {
+        type(answer);
+        EXPECT_EQ(lockchk("f"), ABORT) << answer;
+    }
+    EXPECT_EQ(read_file(dir.path("_xlk/f")), before);
+    // A stale number on another host is not ours to judge: asked too.
+    foreign_lock("g", dead_pid(), "bob", "otherhost");
+    type("n");
+    EXPECT_EQ(lockchk("g"), ABORT);
+}
+
+TEST_F(Locks, ADeclinedLockReadsTheFileForViewing) {
+    std::string p = dir.make("f", "text\n");
+    foreign_lock("f", getpid(), "alice", "elsewhere");
+    type("n");
+    EXPECT_EQ(readin("f", TRUE), TRUE);
+    EXPECT_TRUE(curbp->modes & MDVIEW);
+    EXPECT_EQ(buffer_text(), "text");
+}
+
+TEST_F(Locks, AStaleLockOnThisHostIsReplacedSilently) {
+    long dead = dead_pid();
+    foreign_lock("f", dead, "alice", hostname());
+    script.messages.clear();
+    EXPECT_EQ(lockchk("f"), TRUE);
+    EXPECT_EQ(lock_count(), 1);
+    EXPECT_EQ(read_file(dir.path("_xlk/f")).substr(0, std::to_string(getpid()).size() + 1),
+              std::to_string(getpid()) + "\n");
+    for (const std::string& m : script.messages)
+        EXPECT_EQ(m.find("overide"), std::string::npos) << m;
+}
+
+TEST_F(Locks, LongLinesInALockFileAreCutNotOverflowed) {
+    foreign_lock("f", getpid(), std::string(300, 'u'), std::string(300, 'h'),
+                 std::string(300, 't'));
+    EXPECT_EQ(std::string(dolock("f")), std::string(127, 'u'));  // the holder text's room
+    type("n");
+    EXPECT_EQ(lockchk("f"), ABORT);
+    EXPECT_EQ(last_message().substr(0, 20), "File in use by uuuuu");
+}
+
+TEST_F(Locks, ErrorsAreReportedWithTheSystemsReason) {
+    struct error_case {
+        std::string name;
+        const char* message;
+    };
+    dir.make("plain", "");
+    std::filesystem::create_directory(dir.path("locked"));
+    ::chmod(dir.path("locked").c_str(), 0555);
+    unprivileged as_user;
+    for (const error_case& c : {
+             error_case{"/nonexistent-dir/x",
+                        "LOCK ERROR -- Path not found - No such file or directory"},
+             error_case{"plain/x", "LOCK ERROR -- Illegal Path - Not a directory"},
+             error_case{dir.path("locked/x"),
+                        "LOCK ERROR -- Permission Denied - Permission denied"},
+         }) {
+        EXPECT_EQ(lockchk(c.name.c_str()), ABORT) << c.name;
+        EXPECT_EQ(last_message(), c.message) << c.name;
+    }
+    EXPECT_EQ(lock_count(), 0);
+}
+
+TEST_F(Locks, TheTableHoldsTwoHundredFiftySixFiles) {
+    for (int i = 0; i < NLOCKS; ++i)
+        ASSERT_EQ(lockchk(("f" + std::to_string(i)).c_str()), TRUE) << i;
+    EXPECT_EQ(lockchk("one-more"), ABORT);
+    EXPECT_EQ(last_message(), "LOCK ERROR: Lock table full");
+    EXPECT_EQ(lockchk("f7"), TRUE);  // one held already needs no room
+    EXPECT_EQ(lockrel(), TRUE);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("_xlk")));
+}
+
+TEST_F(Locks, WithoutMemoryForTheTableTheLockIsTakenBack) {
+    room_inject(1, true);
+    EXPECT_EQ(lockchk("f"), ABORT);
+    room_inject(0);
+    EXPECT_EQ(last_message(), "Cannot lock, out of memory");
+    EXPECT_EQ(lock_count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("_xlk")));
+}
+
+TEST_F(Locks, AMissingLockFileIsReportedWhenReleasing) {
+    ASSERT_EQ(lockchk("f"), TRUE);
+    std::filesystem::remove(dir.path("_xlk/f"));
+    EXPECT_EQ(lockrel(), FALSE);
+    EXPECT_EQ(last_message(), "could not remove lock file - No such file or directory");
+    EXPECT_EQ(lock_count(), 0);
+}
+
+// Two editors starting on one file at the same moment: exactly one of them holds the lock,
+// the other meets it. Both stay alive until both have decided, as editors would.
+TEST_F(Locks, OfTwoEditorsAtOnceExactlyOneHoldsTheLock) {
+    for (int round = 0; round < 200; ++round) {
+        int go[2], result[2], done[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(result), 0);
+        ASSERT_EQ(pipe(done), 0);
+        pid_t kids[2];
+        for (pid_t& k : kids) {
+            k = fork();
+            if (k == 0) {
+                close(go[1]);
+                close(done[1]);
+                char c;
+                if (read(go[0], &c, 1) != 0) _exit(3);  // all start when the pipe closes
+                c = dolock("shared.txt") ? 'm' : 'h';   // met a lock, or holds it
+                if (write(result[1], &c, 1) != 1) _exit(3);
+                if (read(done[0], &c, 1) != 0) _exit(3);
+                _exit(0);
+            }
+        }
+        close(go[0]);
+        close(go[1]);
+        close(result[1]);
+        close(done[0]);
+        int holders = 0;
+        char c;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(read(result[0], &c, 1), 1);
+            holders += c == 'h';
+        }
+        close(result[0]);
+        close(done[1]);
+        for (pid_t k : kids)
+            waitpid(k, nullptr, 0);
+        ASSERT_EQ(holders, 1) << "round " << round;
+        std::filesystem::remove(dir.path("_xlk/shared.txt"));
+    }
+}
+
+}  // namespace
+}  // namespace vexil::testing
