@@ -23,6 +23,7 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/keyboard.hh"
 #include "host/lock.hh"
 #include "host/shell.hh"
 #include "host/unix.hh"
@@ -351,7 +352,9 @@ static key_arg universal_argument() {
 key_arg gather_argument(int key) {
     key_arg typed{key, FALSE, 1};
     if (prefix && is_char_key(key)) typed.key = lead_byte(key);  // a prefixed letter: unbound
-    if (prefix) {
+    if (prefix && key >= KEY_EVENT && !is_char_key(key)) {
+        prefix = 0;  // a paste after a prefix key stays a paste
+    } else if (prefix) {
         int c = typed.key & 0xFF;
         if (is_lower(c)) typed.key = (typed.key & ~0xFF) | upperc(c);
         typed = {typed.key | prefix, predef, prenum};
@@ -444,6 +447,12 @@ static void abbrev_typed(int key) {
 }
 
 int execute(int key, int f, int n) {
+    if (key == KEY_PASTE) {
+        thisflag = 0;
+        int status = insert_paste();
+        lastflag = thisflag;
+        return status;
+    }
     if (const keybinding* kp = getbind(key)) {
         ab_expand();
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);

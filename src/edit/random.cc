@@ -9,6 +9,7 @@
 #include "edit/basic.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
@@ -369,12 +370,27 @@ int twiddle(int, int) {
     return s;
 }
 
+// ---- pasting
+
+int insert_paste() {
+    if (curbp->modes & MDVIEW) return rdonly();
+    long len;
+    const char* text = paste_text(&len);
+    // Boundaries on both sides: one undo takes back the paste alone.
+    undo_insert(CMND, 0, nullptr);
+    int s = linsert_block(text, len);
+    undo_insert(CMND, 0, nullptr);
+    return s;
+}
+
 // ---- quoting
 
 int quote(int, int n) {
     // Refused before the key is read, so the key keeps its own meaning.
     if (curbp->modes & MDVIEW) return rdonly();
     int key = get_key();
+    if (key == KEY_PASTE) return insert_paste();  // a paste is literal already
+    if (key >= KEY_EVENT && !is_char_key(key)) return FALSE;
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;
     if (is_char_key(key)) {

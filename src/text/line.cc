@@ -3,6 +3,7 @@
 // memory leaves no record that undo would wrongly take back.
 #include "text/line.hh"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -220,6 +221,57 @@ static void record_insertion(int n, int c, const line* lp, int o) {
     undo_insert_at(INSC, n, &ch, lp, o);
 }
 
+// A new last line of n bytes (their text still to be filled in) with the current window's
+// point at its end; none when memory runs out.
+static line* new_last_line(long n) {
+    line* hp = curbp->header;
+    if (too_long(n)) return nullptr;
+    line* nl = lalloc(round16(n));
+    if (!nl) return nullptr;
+    nl->used = static_cast<int>(n);
+    nl->next = hp;
+    nl->prev = hp->prev;
+    hp->prev->next = nl;
+    hp->prev = nl;
+    count_lines(curbp, 1);  // a new last line: no other line's number changes
+    curwp->dot_line = nl;
+    curwp->dot_offset = static_cast<int>(n);
+    return nl;
+}
+
+// Makes room for n bytes at offset o of lp (not a header line), moving every window's
+// positions after o, and the current window's point at o, past them; the line that now
+// holds the text (lp, or the larger line that replaced it), or none when memory runs out.
+static line* open_gap(line* lp, int o, long n) {
+    line* nl = lp;
+    if (static_cast<long>(lp->used) + n > lp->size) {
+        if (too_long(static_cast<long>(lp->used) + n)) return nullptr;
+        nl = lalloc(round16(static_cast<long>(lp->used) + n));
+        if (!nl) return nullptr;
+        nl->used = lp->used + static_cast<int>(n);
+        std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
+        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        replace_in_list(lp, nl);
+        known_moved(lp, nl, 0);
+    } else {
+        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        lp->used += static_cast<int>(n);
+    }
+    int k = static_cast<int>(n);
+    each_window([&](window* wp) {
+        if (wp->top_line == lp) wp->top_line = nl;
+    });
+    // The current window's point stays after the insertion; every other position at the
+    // insertion stays before it.
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nl;
+        if ((p.point && p.wp == curwp) || p.offset > o) p.offset += k;
+    });
+    if (nl != lp) lrelease(lp);
+    return nl;
+}
+
 int linsert(int n, int c) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n == 0) return TRUE;
@@ -232,53 +284,20 @@ int linsert(int n, int c) {
             mlwrite("bug: linsert");
             return FALSE;
         }
-        if (too_long(n)) return FALSE;
-        line* nl = lalloc(round16(n));
+        line* nl = new_last_line(n);
         if (!nl) return FALSE;
-        nl->used = n;
         std::memset(ltext(nl), c, static_cast<size_t>(n));
-        nl->next = lp;
-        nl->prev = lp->prev;
-        lp->prev->next = nl;
-        lp->prev = nl;
-        count_lines(curbp, 1);  // a new last line: no other line's number changes
         lchange(WIN_EDIT);
-        curwp->dot_line = nl;
-        curwp->dot_offset = n;
         // The new last line brings its line end too: undoing deletes one character more,
         // which removes the line once it is empty again.
         record_insertion(n + 1, c, nl, 0);
         return TRUE;
     }
 
-    line* nl = lp;
-    if (static_cast<long>(lp->used) + n > lp->size) {
-        if (too_long(static_cast<long>(lp->used) + n)) return FALSE;
-        nl = lalloc(round16(static_cast<long>(lp->used) + n));
-        if (!nl) return FALSE;
-        nl->used = lp->used + n;
-        std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
-        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        replace_in_list(lp, nl);
-        known_moved(lp, nl, 0);
-    } else {
-        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        lp->used += n;
-    }
+    line* nl = open_gap(lp, o, n);
+    if (!nl) return FALSE;
     std::memset(ltext(nl) + o, c, static_cast<size_t>(n));
     lchange(WIN_EDIT);
-
-    each_window([&](window* wp) {
-        if (wp->top_line == lp) wp->top_line = nl;
-    });
-    // The current window's point stays after the insertion; every other position at the
-    // insertion stays before it.
-    each_position(curbp, [&](position p) {
-        if (p.lp != lp) return;
-        p.lp = nl;
-        if ((p.point && p.wp == curwp) || p.offset > o) p.offset += n;
-    });
-    if (nl != lp) lrelease(lp);
     record_insertion(n, c, nl, o);
     return TRUE;
 }
@@ -304,6 +323,137 @@ static int split_keeping_front(line* lp, int o) {
         p.offset -= o;
     });
     record_insertion(1, '\r', lp, o);
+    return TRUE;
+}
+
+// ---- inserting a block of lines
+
+namespace {
+
+bool line_break(char c) { return c == '\r' || c == '\n'; }
+
+// One past the line break at s[i]: a carriage return and a newline make one break.
+long past_break(const char* s, long len, long i) {
+    return s[i] == '\r' && i + 1 < len && s[i + 1] == '\n' ? i + 2 : i + 1;
+}
+
+// A line holding a then b, or none when memory runs out.
+line* joined_line(const char* a, long alen, const char* b, long blen) {
+    line* nl = lalloc(static_cast<int>(alen + blen));
+    if (!nl) return nullptr;
+    if (alen > 0) std::memcpy(ltext(nl), a, static_cast<size_t>(alen));
+    if (blen > 0) std::memcpy(ltext(nl) + alen, b, static_cast<size_t>(blen));
+    return nl;
+}
+
+}  // namespace
+
+int linsert_block(const char* s, long len) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (len <= 0) return TRUE;
+    line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    bool at_end = lp == curbp->header;
+    if (static_cast<long>(lp->used) + len > INT_MAX / 2) {
+        mlwrite("%%Text too long to insert");
+        return FALSE;
+    }
+    long first = 0;  // the text before the first line break
+    while (first < len && !line_break(s[first]))
+        ++first;
+    long last = len;  // where the text after the last line break starts
+    while (last > first && !line_break(s[last - 1]))
+        --last;
+    long chars = 0;  // characters inserted, a line break counting as one
+    for (long i = 0; i < len; i = line_break(s[i]) ? past_break(s, len, i) : i + 1)
+        ++chars;
+
+    if (first == len) {  // no line break: the text goes into the point's line
+        line* nl = at_end ? new_last_line(len) : open_gap(lp, o, len);
+        if (!nl) return FALSE;
+        std::memcpy(ltext(nl) + (at_end ? 0 : o), s, static_cast<size_t>(len));
+        lchange(WIN_EDIT);
+        undo_insert_at(ISTR, static_cast<int>(chars) + (at_end ? 1 : 0), nullptr, nl,
+                       at_end ? 0 : o);
+        return TRUE;
+    }
+
+    // Every line is made before any is linked in, so that running out of memory changes
+    // nothing: the head (the point's line up to the point and the first piece), the lines
+    // between breaks, and the tail (the last piece and the rest of the point's line).
+    const char* text = ltext(lp);
+    long rest = at_end ? 0 : lp->used - o;
+    long tail_len = len - last + rest;
+    line* head = joined_line(text, at_end ? 0 : o, s, first);
+    line* made = head;  // the new lines, chained through next
+    line* prev = head;
+    bool ok = head != nullptr;
+    for (long i = past_break(s, len, first); ok && i < last;) {
+        long j = i;
+        while (!line_break(s[j]))
+            ++j;
+        line* nl = joined_line(s + i, j - i, nullptr, 0);
+        ok = nl != nullptr;
+        if (ok) prev->next = nl, nl->prev = prev, prev = nl;
+        i = past_break(s, len, j);
+    }
+    // At the end of the buffer an empty last piece leaves the point at the end.
+    line* tail = nullptr;
+    if (ok && (!at_end || tail_len > 0)) {
+        tail = joined_line(s + last, len - last, text + (at_end ? 0 : o), rest);
+        ok = tail != nullptr;
+        if (ok) prev->next = tail, tail->prev = prev, prev = tail;
+    }
+    if (!ok) {
+        while (made) {
+            line* nx = made == prev ? nullptr : made->next;
+            lrelease(made);
+            made = nx;
+        }
+        return FALSE;
+    }
+
+    line* before = lp->prev;
+    line* after = at_end ? lp : lp->next;
+    before->next = head;
+    head->prev = before;
+    prev->next = after;
+    after->prev = prev;
+    long added = 1;
+    for (const line* p = head; p != prev; p = p->next)
+        ++added;
+    if (at_end) {
+        count_lines(curbp, added);  // new last lines: no other line's number changes
+    } else {
+        count_lines(curbp, added - 1);  // lp's place is taken by the new lines
+        if (known.lp == lp)
+            known.lp = head;
+        else
+            renumber_from(after, added - 1);
+    }
+    int tail_start = static_cast<int>(len - last);  // where the point's rest of line begins
+    if (!at_end) {
+        each_window([&](window* wp) {
+            if (wp->top_line == lp) wp->top_line = head;
+        });
+        // As for an insertion into one line: positions after the point move past the text.
+        each_position(curbp, [&](position p) {
+            if (p.lp != lp) return;
+            if ((p.point && p.wp == curwp) || p.offset > o) {
+                p.lp = tail;
+                p.offset = p.offset - o + tail_start;
+            } else {
+                p.lp = head;
+            }
+        });
+        lrelease(lp);
+    } else if (tail) {
+        curwp->dot_line = tail;
+        curwp->dot_offset = tail_start;
+    }
+    lchange(WIN_HARD);
+    undo_insert_at(ISTR, static_cast<int>(chars) + (at_end && tail ? 1 : 0), nullptr, head,
+                   at_end ? 0 : o);
     return TRUE;
 }
 

@@ -61,6 +61,10 @@ long span_bytes(const line* a, int ao, const line* b, int bo);
 int ldelnewline();
 // Insert a string, '\r' meaning a line break, as one undo step.
 int linstr(const char* s);
+// Insert len bytes at the point as one undo step, each "\r\n", '\r' or '\n' a line break,
+// fast for any size (every line is made once); the point ends after them. FALSE with
+// nothing changed when memory runs out, rdonly in VIEW mode.
+int linsert_block(const char* s, long len);
 // Insert len bytes exactly as they are (no line breaks), recording nothing.
 int linsert_bytes(const char* s, int len);
 // Overwrite the character at the point with c (a tab not at its last column stays).

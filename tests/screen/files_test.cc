@@ -15,14 +15,8 @@
 namespace vexil::testing {
 namespace {
 
-class ScreenFiles : public ::testing::Test {
+class ScreenFiles : public scratch_test {
    protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/vexil-screen-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string make(const std::string& name, const std::string& bytes) {
         return write_bytes(dir + "/" + name, bytes);
     }

@@ -123,7 +123,13 @@ TEST_F(ScreenHost, IShellWithoutShellRunsBinShAndComesBack) {
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
     s.send(std::string("\x18") + "C");  // i-shell
-    ASSERT_TRUE(s.wait_for([&] { return s.row(23) == "#" || s.row(23) == "$"; })) << s.screen();
+    // The shell runs on the user's own screen (the editor's is the alternate one), its prompt
+    // wherever that screen's cursor was.
+    ASSERT_TRUE(s.wait_for([&] {
+        for (int r = 0; r < s.rows(); ++r)
+            if (s.row(r) == "#" || s.row(r) == "$") return true;
+        return false;
+    })) << s.screen();
     s.send("echo $0-was-here; exit\r");
     // The screen may be drawn again before it is looked at: the bytes tell.
     ASSERT_TRUE(s.wait_for([&] {

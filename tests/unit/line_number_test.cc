@@ -45,7 +45,7 @@ TEST_F(LineNumbers, StayTrueThroughEveryKindOfEdit) {
     for (int step = 0; step < 3000; ++step) {
         somewhere(r);
         undo_insert(CMND, 0, nullptr);
-        switch (r() % 9) {
+        switch (r() % 10) {
             case 0:
             case 1:
                 lnewline();
@@ -72,6 +72,9 @@ TEST_F(LineNumbers, StayTrueThroughEveryKindOfEdit) {
             case 8:
                 if (r() % 4 == 0) addline(curbp, "appended");
                 linsert(static_cast<int>(r() % 1500), 'w');
+                break;
+            case 9:
+                linsert_block("pasted\nlines\r\nend", 20);
                 break;
         }
         ASSERT_EQ(buffer_lines(curbp), counted_lines()) << "step " << step;
