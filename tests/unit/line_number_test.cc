@@ -74,7 +74,7 @@ TEST_F(LineNumbers, StayTrueThroughEveryKindOfEdit) {
                 linsert(static_cast<int>(r() % 1500), 'w');
                 break;
             case 9:
-                linsert_block("pasted\nlines\r\nend", 20);
+                linsert_block("pasted\nlines\r\nend", 17);
                 break;
         }
         ASSERT_EQ(buffer_lines(curbp), counted_lines()) << "step " << step;
