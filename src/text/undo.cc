@@ -148,12 +148,9 @@ void undo_insert_at(int kind, int count, const char* data, const line* lp, int o
 // The point goes where rp was made; a position beyond the text is held at its end. The
 // walk is its own, so that the goal column of the user's line motion stays as it was.
 static void goto_record(const undo_rec* rp) {
-    if (rp->line >= 1) {
-        line* lp = curbp->header->next;
-        for (long n = rp->line; n > 1 && lp != curbp->header; --n)
-            lp = lp->next;
-        curwp->dot_line = lp;
-    }
+    // from the nearest line whose number is known: undoing a run of records nearby costs
+    // little however far down the buffer they are
+    if (rp->line >= 1) curwp->dot_line = line_at(curbp, rp->line);
     int used = curwp->dot_line->used;
     curwp->dot_offset = rp->offset < used ? rp->offset : used;
     curwp->flags |= WIN_MOVE;
