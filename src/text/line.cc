@@ -288,9 +288,8 @@ int linsert(int n, int c) {
         if (!nl) return FALSE;
         std::memset(ltext(nl), c, static_cast<size_t>(n));
         lchange(WIN_EDIT);
-        // The new last line brings its line end too: undoing deletes one character more,
-        // which removes the line once it is empty again.
-        record_insertion(n + 1, c, nl, 0);
+        char ch = static_cast<char>(c);
+        undo_insert_last_line(n, &ch, nl);
         return TRUE;
     }
 
