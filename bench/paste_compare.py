@@ -86,7 +86,7 @@ def main():
         print(f"{name:18s} {t:.3f}s")
     print(f"vexil paste / vexil insert-file: {res['vexil paste'] / res['vexil insert-file']:.2f}")
     for p in peers:
-        print(f"vexil paste / {p} paste: {res['vexil paste'] / res[p + ' paste']:.2f}")
+        print(f"vexil paste / {p} paste: {res['vexil paste'] / res[p + ' paste']:.4f}")
 
 if __name__ == "__main__":
     main()
