@@ -8,7 +8,10 @@
 
 #include "editor_fixture.hh"
 #include "files/file.hh"
+#include "files/filter.hh"
+#include "scripted_term.hh"
 #include "text/arena.hh"
+#include "text/undo.hh"
 
 namespace {
 
@@ -43,6 +46,24 @@ void BM_SafeSave(benchmark::State& state) {
     vexil::testing::stop_editor();
 }
 BENCHMARK(BM_SafeSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// filter-buffer through cat: the program's run, reading its output whole, and replacing the
+// text as one undoable change (compare with BM_Readin of the same run).
+void BM_FilterCat(benchmark::State& state) {
+    vexil::testing::start_editor();
+    std::string f = bench_file();
+    vexil::readin(f.c_str(), vexil::FALSE);
+    for (auto _ : state) {
+        vexil::testing::type("cat\r");
+        vexil::filter(vexil::FALSE, 1);
+        vexil::undo_zot(vexil::curbp);  // each pass starts from an empty undo log
+    }
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["maxrss_MB"] = static_cast<double>(ru.ru_maxrss) / 1e3;
+    vexil::testing::stop_editor();
+}
+BENCHMARK(BM_FilterCat)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The global single-instance state declared in editor.hh, with its start-up values, and
-// the mode-name table. Every subsystem reads and changes these directly.
+// The global single-instance state declared in editor.hh, with the start-up values of
+// what is not a setting (those are the settings table's), and the mode-name table. Every subsystem
+// reads and changes these directly.
 #include "editor.hh"
 
 namespace vexil {
@@ -53,7 +54,7 @@ buffer* blistp;
 buffer* slistp;
 buffer* ulistp;
 
-void reset_globals() {
+void reset_state() {
     terminal fresh;
     fresh.open = term.open;  // the driver's slots stay: only the sizes start over
     fresh.close = term.close;
@@ -78,15 +79,11 @@ void reset_globals() {
     curwp = nullptr;
     wheadp = nullptr;
     first_screen = nullptr;
-    gmode = 0;
     access_time = 0;
-    undoflag = TRUE;
     undoing = FALSE;
-    dispundo = FALSE;
 
     eexitflag = FALSE;
     eexitval = 0;
-    gflags = 1;
     exec_error = FALSE;
     lastflag = thisflag = 0;
     prefix = 0;
@@ -95,14 +92,11 @@ void reset_globals() {
     reptc = CTRL | 'U';
     abortc = CTRL | 'G';
     quotec = CTRL | 'Q';
-    sterm = isterm = CTRL | '[';
     restflag = FALSE;
     lastkey = 0;
     cpending = FALSE;
     charpending = 0;
     xpos = ypos = 0;
-    gasave = gacount = 256;
-    discmd = disinp = TRUE;
     clexec = FALSE;
     kbdmode = 0;
 
@@ -111,6 +105,6 @@ void reset_globals() {
 }
 
 // Start-up values are in force before main() runs.
-static const bool globals_ready = (reset_globals(), true);
+static const bool state_ready = (reset_state(), true);
 
 }  // namespace vexil

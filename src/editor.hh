@@ -40,6 +40,11 @@ constexpr int CMD_KILL = 0x2;  // a kill: the next kill appends
 constexpr int CMD_HUNT = 0x4;  // a hunt
 constexpr int CMD_YANK = 0x8;  // a yank: yank-pop may replace the yanked text
 
+// ---- global flags in gflags ("$gflags")
+constexpr int GFL_READFIRST = 0x1;  // start-up switches to (and reads) the first file named
+constexpr int GFL_NOREDRAW = 0x2;   // full-screen redraws are suppressed
+constexpr int GFL_EXIT = 0x4;       // an exit is requested (set with eexitflag)
+
 // ---- buffer flags
 constexpr int BUF_INVISIBLE = 0x01;
 constexpr int BUF_CHANGED = 0x02;
@@ -225,7 +230,7 @@ extern int dispundo;          // the buffer list and mode line show undo counts
 // ---- global editor state: the command loop
 extern int eexitflag;    // an exit has been requested
 extern int eexitval;     // status recorded with the exit request
-extern int gflags;       // 0x1 read the first file at start-up, 0x4 exit requested
+extern int gflags;       // GFL_* bits
 extern int exec_error;   // a command line failed: the loop pauses once
 extern int lastflag;     // command flags of the previous command
 extern int thisflag;     // command flags of the running command
@@ -265,7 +270,8 @@ void each_window(F fn) {
             fn(wp);
 }
 
-// Puts every global of this header back to its start-up value (records are not freed).
-void reset_globals();
+// Puts the state of this header back to its start-up value (records are not freed); the
+// settings among these globals are put back by the settings table (reset_globals).
+void reset_state();
 
 }  // namespace vexil

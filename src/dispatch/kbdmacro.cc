@@ -60,8 +60,6 @@ void kbd_init() {
 
 int kbd_length() { return kbdend; }
 
-int kbd_char(int i) { return i >= 0 && i < kbdend ? kbdm[static_cast<size_t>(i)] : -1; }
-
 int ctlxlp(int, int) {
     if (kbdmode != 0) {
         mlwrite("%%Macro already active");

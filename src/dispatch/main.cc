@@ -23,11 +23,13 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/keyboard.hh"
 #include "host/lock.hh"
 #include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
+#include "macro/settings.hh"
 #include "macro/vars.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
@@ -71,7 +73,6 @@ int edinit(const char* name) {
     kill_init();
     basic_init();
     initkeys();
-    random_init();
     word_init();
     kbd_init();
     search_init();
@@ -260,7 +261,7 @@ int dcline(int argc, char** argv, int firstflag) {
     if (firstflag && !started) startup("");
     if (firstflag) {
         buffer* mainbp = bfind("main", FALSE, 0);
-        if (first && (gflags & 0x1)) {
+        if (first && (gflags & GFL_READFIRST)) {
             swbuffer(first);
             first->modes |= gmode;
             redraw_keeping_message();
@@ -296,6 +297,78 @@ static void showarg(int n) { mlwrite("Arg: %d", n); }
 
 static int command_status = TRUE;  // what the last key's command returned
 
+// "Esc 1 2": the digits, and one leading minus, typed after the meta key; rest is the
+// first of them without its META bit. The key after them is the command key.
+static key_arg meta_digits(int rest) {
+    int key = rest, n = 0, sign = 1;
+    while ((key >= '0' && key <= '9') || key == '-') {
+        if (key == '-') {
+            if (sign == -1 || n != 0) break;
+            sign = -1;
+        } else {
+            n = add_digit(n, key - '0');
+        }
+        if (n == 0 && sign == -1)
+            mlwrite("Arg:");
+        else
+            showarg(n * sign);
+        key = get_key();
+    }
+    return {key, TRUE, n * sign};
+}
+
+// The universal-argument key: 4, multiplied by 4 with each repeat, or the digits (and one
+// leading minus) typed after it. The key after them is the command key.
+static key_arg universal_argument() {
+    int n = 4;
+    showarg(4);
+    int state = 0;  // 0 nothing typed, 1 digits, -1 minus
+    int key;
+    for (;;) {
+        key = get_key();
+        if (key == reptc) {
+            long p = 4L * n;
+            bool fits = p >= -2147483648L && p <= 2147483647L;
+            int q = fits ? static_cast<int>(p) : 0;
+            n = fits && ((n > 0 && q > 0) || (n <= 0 && q <= 0)) ? q : 1;
+        } else if (key == '-') {
+            if (state != 0) break;
+            state = -1;
+            n = 0;
+        } else if (key >= '0' && key <= '9') {
+            if (state == 0) {
+                state = 1;
+                n = 0;
+            }
+            n = add_digit(n, key - '0');
+        } else {
+            break;
+        }
+        showarg(state == -1 ? (n == 0 ? -1 : -n) : n);
+    }
+    if (state == -1) n = n == 0 ? -1 : -n;
+    return {key, TRUE, n};
+}
+
+key_arg gather_argument(int key) {
+    key_arg typed{key, FALSE, 1};
+    if (prefix && is_char_key(key)) typed.key = lead_byte(key);  // a prefixed letter: unbound
+    if (prefix && key >= KEY_EVENT && !is_char_key(key)) {
+        prefix = 0;  // a paste after a prefix key stays a paste
+    } else if (prefix) {
+        int c = typed.key & 0xFF;
+        if (is_lower(c)) typed.key = (typed.key & ~0xFF) | upperc(c);
+        typed = {typed.key | prefix, predef, prenum};
+        prefix = 0;
+    }
+    if ((typed.key & META) && !getbind(typed.key)) {
+        int rest = typed.key & ~META;
+        if (rest == '-' || (rest >= '0' && rest <= '9')) typed = meta_digits(rest);
+    }
+    if (typed.key == reptc) typed = universal_argument();
+    return typed;
+}
+
 int editloop() {
     lastflag = 0;
     for (;;) {
@@ -309,9 +382,10 @@ int editloop() {
         }
         if (eexitflag) return eexitval;
 
-        int saved = lastflag;
-        execkey(&cmdhook, FALSE, 1);
-        lastflag = saved;
+        {
+            scoped_restore<int> kept(lastflag);  // the hook is no command of the user's
+            execkey(&cmdhook, FALSE, 1);
+        }
 
         if (timeflag && !typahead()) {
             char now[6];
@@ -328,73 +402,8 @@ int editloop() {
             mlerase();
             update(FALSE);
         }
-        int f = FALSE, n = 1;
-
-        if (prefix && is_char_key(key)) key = lead_byte(key);  // a prefixed letter: unbound
-        if (prefix) {
-            int c = key & 0xFF;
-            if (is_lower(c)) key = (key & ~0xFF) | upperc(c);
-            f = predef;
-            n = prenum;
-            key |= prefix;
-            prefix = 0;
-        }
-
-        if ((key & META) && !getbind(key)) {
-            int rest = key & ~META;
-            if (rest == '-' || (rest >= '0' && rest <= '9')) {
-                f = TRUE;
-                n = 0;
-                int sign = 1;
-                key = rest;
-                while ((key >= '0' && key <= '9') || key == '-') {
-                    if (key == '-') {
-                        if (sign == -1 || n != 0) break;
-                        sign = -1;
-                    } else {
-                        n = add_digit(n, key - '0');
-                    }
-                    if (n == 0 && sign == -1)
-                        mlwrite("Arg:");
-                    else
-                        showarg(n * sign);
-                    key = get_key();
-                }
-                n *= sign;
-            }
-        }
-
-        if (key == reptc) {
-            f = TRUE;
-            n = 4;
-            showarg(4);
-            int state = 0;  // 0 nothing typed, 1 digits, -1 minus
-            for (;;) {
-                key = get_key();
-                if (key == reptc) {
-                    long p = 4L * n;
-                    bool fits = p >= -2147483648L && p <= 2147483647L;
-                    int q = fits ? static_cast<int>(p) : 0;
-                    n = fits && ((n > 0 && q > 0) || (n <= 0 && q <= 0)) ? q : 1;
-                } else if (key == '-') {
-                    if (state != 0) break;
-                    state = -1;
-                    n = 0;
-                } else if (key >= '0' && key <= '9') {
-                    if (state == 0) {
-                        state = 1;
-                        n = 0;
-                    }
-                    n = add_digit(n, key - '0');
-                } else {
-                    break;
-                }
-                showarg(state == -1 ? (n == 0 ? -1 : -n) : n);
-            }
-            if (state == -1) n = n == 0 ? -1 : -n;
-        }
-
-        command_status = execute(key, f, n);
+        key_arg typed = gather_argument(key);
+        command_status = execute(typed.key, typed.f, typed.n);
     }
 }
 
@@ -426,11 +435,11 @@ static void remove_under() {
 }
 
 // A typed word character joins the abbreviations' typed word, whole when it is a UTF-8
-// sequence (its first byte decides); any other typed key first expands the word.
+// sequence; any other typed key first expands the word.
 static void abbrev_typed(int key) {
     char seq[4] = {static_cast<char>(key & 0xFF)};
     int len = is_char_key(key) ? key_bytes(key, seq) : 1;
-    if (!isinword(static_cast<unsigned char>(seq[0]))) {
+    if (!seq_in_word(seq, len)) {
         ab_expand();
         return;
     }
@@ -439,6 +448,12 @@ static void abbrev_typed(int key) {
 }
 
 int execute(int key, int f, int n) {
+    if (key == KEY_PASTE) {
+        thisflag = 0;
+        int status = insert_paste();
+        lastflag = thisflag;
+        return status;
+    }
     if (const keybinding* kp = getbind(key)) {
         ab_expand();
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
@@ -595,6 +610,7 @@ int front_door(int argc, char** argv) {
 
 int vexil_main(int argc, char** argv) {
     if (int status = front_door(argc, argv); status >= 0) return status;
+    reset_globals();
     // No SA_RESTART: a blocked read must end so that the new size is acted on at once.
     struct sigaction sa {};
     sa.sa_handler = winch_changed;
@@ -626,7 +642,7 @@ int vexil_main(int argc, char** argv) {
     for (;;) {
         eexitflag = FALSE;
         execkey(&exithook, FALSE, 1);
-        if (gflags & 0x4) break;
+        if (gflags & GFL_EXIT) break;
         eexitflag = FALSE;
         status = editloop();
     }

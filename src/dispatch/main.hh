@@ -14,6 +14,16 @@ int edinit(const char* name);
 int dcline(int argc, char** argv, int firstflag);
 // Runs the command loop until an exit is requested; returns eexitval.
 int editloop();
+// A command key with the numeric argument typed for it.
+struct key_arg {
+    int key;
+    int f;  // TRUE when an argument was typed
+    int n;  // the argument, 1 when none was
+};
+// Completes key, just read, into the command key and its argument: a pending prefix with
+// the argument given to it, meta digits ("Esc 1 2"), or the universal-argument key with
+// its digits and repeats; shows the argument on the message line as it is typed.
+key_arg gather_argument(int key);
 // The status the last key's command returned (the loop itself does not use it).
 int last_command_status();
 // Runs the binding of key, or inserts it into the current buffer.

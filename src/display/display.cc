@@ -89,17 +89,8 @@ static int build_images() {
     return TRUE;
 }
 
-static void reset_settings() {
-    sscroll = FALSE;
-    hscroll = TRUE;
-    hjump = 1;
-    disphigh = FALSE;
-    hilite = 10;
-    modeflag = TRUE;
-    popflag = TRUE;
-    popwait = TRUE;
-    timeflag = FALSE;
-    posflag = FALSE;
+// The drawing state starts over: nothing drawn, no message, the cursor's place unknown.
+static void reset_drawing() {
     lasttime[0] = 0;
     message_reset();
     vtrow = vtcol = taboff = 0;
@@ -135,7 +126,7 @@ int vtinit() {
     term.open();
     term.key_open();
     term.reverse(FALSE);
-    reset_settings();
+    reset_drawing();
     if (!build_images()) {
         meexit(1);
         return FALSE;
@@ -822,7 +813,7 @@ int update(int force) {
     update_hilite();
     upddex();
     if (sgarbf) {
-        if (gflags & 2)
+        if (gflags & GFL_NOREDRAW)
             sgarbf = FALSE;
         else
             updgar();

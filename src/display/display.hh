@@ -58,8 +58,8 @@ extern int posflag;       // the current window's mode line shows line and colum
 extern char lasttime[6];  // the time last shown on a mode line
 
 // ---- the display's life
-// Opens the terminal (open, key_open, reverse off), puts the settings to their start-up
-// values and builds the screen images; on lack of memory requests the exit with status 1.
+// Opens the terminal (open, key_open, reverse off), starts the drawing state afresh and
+// builds the screen images; on lack of memory requests the exit with status 1.
 int vtinit();
 // Erases the message line, parks the cursor, closes the terminal, frees the images.
 void vttidy();

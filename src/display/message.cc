@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/unix.hh"
+#include "text/helpers.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
@@ -51,10 +52,8 @@ static void erase_message_line() {
 void mlerase() { erase_message_line(); }
 
 void mlferase() {
-    int saved = discmd;
-    discmd = TRUE;
+    scoped_restore<int> shown(discmd, TRUE);
     erase_message_line();
-    discmd = saved;
 }
 
 // Records byte c of the message in lastmesg; a backspace takes the last one back.
@@ -215,13 +214,11 @@ void mlwrite(const char* fmt, ...) {
 
 // Shows fmt with its arguments while messages are switched on for the call.
 static void forced(const char* fmt, ...) {
-    int saved = discmd;
-    discmd = TRUE;
+    scoped_restore<int> shown(discmd, TRUE);
     va_list ap;
     va_start(ap, fmt);
     mlshow(fmt, ap);
     va_end(ap);
-    discmd = saved;
 }
 
 void mlforce(const char* s) { forced("%s", s); }

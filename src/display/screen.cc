@@ -167,16 +167,16 @@ namespace {
 struct screen_line {
     static constexpr int NAME_COLUMN = 15;
     static constexpr int WIDTH = 78;
-    char text[4 * NAME_COLUMN + 1 + NBUFN + 1];
-    int len = 0;   // bytes
-    int cols = 0;  // columns they take
+    char text[NBUFN + NAME_COLUMN + 1 + NBUFN + 1];  // a name and padding, then a buffer
+    int len = 0;                                     // bytes
+    int cols = 0;                                    // columns they take
 
     void start(const char* name) {
         len = cols = 0;
         int n = static_cast<int>(std::strlen(name));
         while (len < n) {
             glyph g = glyph_at(name, n, len);
-            if (cols + g.width > NAME_COLUMN) break;
+            if (cols + g.width > NAME_COLUMN || len + g.len >= NBUFN) break;
             std::memcpy(text + len, name + len, static_cast<size_t>(g.len));
             len += g.len;
             cols += g.width;
@@ -186,6 +186,11 @@ struct screen_line {
             ++cols;
         }
         text[len] = 0;
+    }
+    // TRUE when a space and s still go on the line: within its 78 columns, and within its
+    // bytes (marks that take no column make a name longer without making it wider).
+    bool fits(const char* s) const {
+        return cols + text_width(s) + 1 <= WIDTH && len + 1 + std::strlen(s) < sizeof text;
     }
     void add(const char* s) {
         int n = static_cast<int>(std::strlen(s));
@@ -210,7 +215,7 @@ int screenlist() {
         ln.start(sp->name);
         for (window* wp = sp->first_window; wp; wp = wp->next) {
             const char* b = wp->buffer->buf_name;
-            if (ln.cols + text_width(b) + 1 > screen_line::WIDTH) {
+            if (!ln.fits(b)) {
                 if (addline(slistp, ln.text) != TRUE) return FALSE;
                 ln.start("");
             }

@@ -9,6 +9,7 @@
 
 #include "display/display.hh"
 #include "host/unix.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -20,11 +21,7 @@ window* swindow;
 void wdetach(window* wp) {
     buffer* bp = wp->buffer;
     if (!bp || --bp->nwindows != 0) return;
-    bp->dot_line = wp->dot_line;
-    bp->dot_offset = wp->dot_offset;
-    std::memcpy(bp->mark_line, wp->mark_line, sizeof bp->mark_line);
-    std::memcpy(bp->mark_offset, wp->mark_offset, sizeof bp->mark_offset);
-    bp->first_col = wp->first_col;
+    save_positions(bp, wp);
 }
 
 void wfree(window* wp) {
@@ -230,11 +227,7 @@ int splitwind(int f, int n) {
     *wp = window{};
     wp->buffer = curbp;
     ++curbp->nwindows;
-    wp->dot_line = curwp->dot_line;
-    wp->dot_offset = curwp->dot_offset;
-    std::memcpy(wp->mark_line, curwp->mark_line, sizeof wp->mark_line);
-    std::memcpy(wp->mark_offset, curwp->mark_offset, sizeof wp->mark_offset);
-    wp->first_col = curwp->first_col;
+    copy_positions(wp, curwp);
     wp->fcolor = gfcolor;
     wp->bcolor = gbcolor;
 
@@ -349,12 +342,8 @@ int restwnd(int, int) {
 void wtop(buffer* bp) {
     for (window* wp = wheadp; wp; wp = wp->next) {
         if (wp->buffer != bp) continue;
-        wp->dot_line = wp->top_line = bp->header->next;
-        wp->dot_offset = 0;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = nullptr;
-            wp->mark_offset[i] = 0;
-        }
+        wp->top_line = bp->header->next;
+        reset_positions(wp, bp->header->next);
         wp->flags |= WIN_HARD | WIN_MODE;
     }
 }

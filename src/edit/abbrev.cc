@@ -38,7 +38,6 @@ void ab_init() {
     ab_pos = ab_word;
     *ab_pos = 0;
     ab_end = ab_word + NSTRING - 1;
-    ab_bell = ab_quick = ab_cap = FALSE;
 }
 
 const char* ab_lookup(const char* name) {
@@ -119,7 +118,7 @@ static bool word_before_point(int len) {
     line* lp = curwp->dot_line;
     int start = curwp->dot_offset - len;
     if (len <= 0 || start < 0 || std::memcmp(ltext(lp) + start, ab_word, len) != 0) return false;
-    return start == 0 || !isinword(lgetc(lp, lprev(lp, start)));
+    return start == 0 || !char_in_word(lp, lprev(lp, start));
 }
 
 // Puts the expansion in one character at a time, wrapping at the fill column as typing

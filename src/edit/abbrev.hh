@@ -27,7 +27,7 @@ extern int ab_quick;  // "$abquick": expand as soon as the typed word is defined
 extern int ab_cap;    // "$abcap": kept for the macro language; expansion ignores it (FALSE)
 
 // ---- the table
-// Empties the table and the typed word and puts the settings back to FALSE.
+// Empties the table and the typed word.
 void ab_init();
 // The expansion of name, or none.
 const char* ab_lookup(const char* name);

@@ -21,12 +21,7 @@ int overlap;
 char paralead[NSTRING];
 char fmtlead[NSTRING];
 
-void basic_init() {
-    curgoal = 0;
-    overlap = 2;
-    bytecopy(paralead, " \t", NSTRING - 1);
-    fmtlead[0] = 0;
-}
+void basic_init() { curgoal = 0; }
 
 // ---- helpers
 

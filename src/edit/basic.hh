@@ -12,7 +12,7 @@ extern int overlap;             // lines kept in common between one page and the
 extern char paralead[NSTRING];  // first characters that start a paragraph
 extern char fmtlead[NSTRING];   // first characters of text-formatter lines
 
-// Puts the motion settings back to their start-up values.
+// Forgets the goal column.
 void basic_init();
 
 // ---- helpers

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -19,6 +20,9 @@ void initchars() {
     };
     for (int c = 0x61; c <= 0x7A; ++c)
         pair(c);
+    // In a UTF-8 locale a byte above 0x7F is part of a character, never a letter itself:
+    // pairing them would change one character's bytes into another's.
+    if (utf8_mode) return;
     for (int c = 0xE0; c <= 0xFD; ++c)
         pair(c);
 }

@@ -7,7 +7,8 @@ namespace vexil {
 extern unsigned char lowcase[256];  // non-zero for lower-case letters: the upper-case partner
 extern unsigned char upcase[256];   // non-zero for upper-case letters: the lower-case partner
 
-// Sets the start-up tables: ASCII letters and the ISO 8859-1 pairs 0xC0..0xDD / 0xE0..0xFD.
+// Sets the start-up tables: ASCII letters and the ISO 8859-1 pairs 0xC0..0xDD / 0xE0..0xFD,
+// the latter only in byte mode (in UTF-8 mode letters beyond ASCII are the C library's).
 void initchars();
 int is_lower(int c);   // TRUE for a lower-case letter (c is a byte value)
 int is_upper(int c);   // TRUE for an upper-case letter

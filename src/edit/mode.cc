@@ -9,6 +9,7 @@
 #include "input/input.hh"
 #include "text/column.hh"
 #include "text/line.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -79,6 +80,16 @@ int writemsg(int, int) {
     return TRUE;
 }
 
+// The code of the character at offset off of lp: its byte, or in UTF-8 mode its code
+// point (a bad byte gives the byte).
+static int char_code(const line* lp, int off) {
+    int c = lgetc(lp, off);
+    if (!utf8_mode || c < 0x80) return c;
+    int32_t cp;
+    utf8_decode(ltext(lp) + off, lp->used - off, &cp);
+    return cp == BAD_BYTE ? c : cp;
+}
+
 int showcpos(int, int) {
     const line* hp = curbp->header;
     const line* dot = curwp->dot_line;
@@ -86,15 +97,17 @@ int showcpos(int, int) {
     long lines_before = 0, chars_before = 0;
     int under = '\r';
     bool seen = false;
+    // Characters are counted as characters: in UTF-8 mode a sequence (with its marks) is
+    // one, and the point's character is reported by its code point.
     for (const line* lp = hp->next; lp != hp; lp = lp->next) {
         if (lp == dot) {
             seen = true;
             lines_before = lines;
-            chars_before = chars + curwp->dot_offset;
-            if (curwp->dot_offset < lp->used) under = lgetc(lp, curwp->dot_offset);
+            chars_before = chars + count_chars(ltext(lp), curwp->dot_offset);
+            if (curwp->dot_offset < lp->used) under = char_code(lp, curwp->dot_offset);
         }
         ++lines;
-        chars += lp->used + 1;
+        chars += count_chars(ltext(lp), lp->used) + 1;
     }
     if (!seen) {
         lines_before = lines;

@@ -9,21 +9,19 @@
 #include "edit/basic.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
-int stabsize = 0;
-
-void random_init() {
-    tabsize = 8;
-    stabsize = 0;
-}
+int stabsize;
 
 // ---- commands
 
@@ -184,8 +182,8 @@ static int detab_line() {
     curwp->dot_offset = 0;
     while (curwp->dot_offset < curwp->dot_line->used) {
         if (lgetc(curwp->dot_line, curwp->dot_offset) != '\t')
-            ++curwp->dot_offset;
-        else if (tab_to_spaces(curwp->dot_offset) != TRUE)
+            curwp->dot_offset = lnext(curwp->dot_line, curwp->dot_offset);
+        else if (tab_to_spaces(utf8_mode ? getccol(FALSE) : curwp->dot_offset) != TRUE)
             return FALSE;
     }
     return TRUE;
@@ -216,8 +214,15 @@ static int entab_line() {
         } else {
             run = -1;
         }
-        ++curwp->dot_offset;
-        ++counter;
+        // In UTF-8 mode the count is of display columns, and a character is stepped whole.
+        int len = 1, width = 1;
+        if (utf8_mode) {
+            glyph g = glyph_at(ltext(curwp->dot_line), curwp->dot_line->used, curwp->dot_offset);
+            len = g.len;
+            width = c == ' ' ? 1 : g.width;
+        }
+        curwp->dot_offset += len;
+        counter += width;
     }
     return TRUE;
 }
@@ -231,10 +236,8 @@ static int trim_line() {
     // length, and undoing them over the shorter line would eat into the lines after it.
     if (len < lp->used) undo_insert_at(DSTR, lp->used - len, ltext(lp) + len, lp, len);
     lp->used = len;
-    each_window([&](window* wp) {
-        if (wp->dot_line == lp && wp->dot_offset > len) wp->dot_offset = len;
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp && wp->mark_offset[i] > len) wp->mark_offset[i] = len;
+    each_position(curbp, [&](position p) {
+        if (p.lp == lp && p.offset > len) p.offset = len;
     });
     return TRUE;
 }
@@ -341,13 +344,43 @@ int twiddle(int, int) {
     if (curbp->modes & MDVIEW) return rdonly();
     const line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
-    if (o == lp->used) --o;
+    if (o == lp->used && o > 0) o = lprev(lp, o);
     if (o < 1 || o >= lp->used) return FALSE;
-    int before = lgetc(lp, o - 1), at = lgetc(lp, o);
-    replace_char(curwp->dot_line, o - 1, at);
-    replace_char(curwp->dot_line, o, before);
+    int start = lprev(lp, o), end = lnext(lp, o);
+    if (end - start == 2) {  // two bytes: swapped in place
+        int before = lgetc(lp, start), at = lgetc(lp, o);
+        replace_char(curwp->dot_line, start, at);
+        replace_char(curwp->dot_line, o, before);
+        lchange(WIN_EDIT);
+        return TRUE;
+    }
+    // Characters of several bytes: the pair goes out and comes back the other way round,
+    // the point between them as it was.
+    char pair[2 * NSTRING];
+    int first = o - start, second = end - o;
+    if (first + second > static_cast<int>(sizeof pair)) return FALSE;
+    std::memcpy(pair, ltext(lp) + o, static_cast<size_t>(second));
+    std::memcpy(pair + second, ltext(lp) + start, static_cast<size_t>(first));
+    bool at_end = curwp->dot_offset == lp->used;
+    curwp->dot_offset = start;
+    int s = linsert_chars(1, pair, first + second);
+    if (s == TRUE) s = ldelete(first + second, FALSE);
+    curwp->dot_offset = at_end ? curwp->dot_line->used : start + second;
     lchange(WIN_EDIT);
-    return TRUE;
+    return s;
+}
+
+// ---- pasting
+
+int insert_paste() {
+    if (curbp->modes & MDVIEW) return rdonly();
+    long len;
+    const char* text = paste_text(&len);
+    // Boundaries on both sides: one undo takes back the paste alone.
+    undo_insert(CMND, 0, nullptr);
+    int s = linsert_block(text, len);
+    undo_insert(CMND, 0, nullptr);
+    return s;
 }
 
 // ---- quoting
@@ -356,6 +389,8 @@ int quote(int, int n) {
     // Refused before the key is read, so the key keeps its own meaning.
     if (curbp->modes & MDVIEW) return rdonly();
     int key = get_key();
+    if (key == KEY_PASTE) return insert_paste();  // a paste is literal already
+    if (key >= KEY_EVENT && !is_char_key(key)) return FALSE;
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;
     if (is_char_key(key)) {

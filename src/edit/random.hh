@@ -8,9 +8,6 @@ namespace vexil {
 
 extern int stabsize;  // soft tab width: 0 inserts a tab character, above 0 spaces
 
-// Puts the tab widths back to their start-up values.
-void random_init();
-
 // ---- shared by the commands that kill or change text in place
 // Starts a new kill buffer unless the previous command killed, and marks this one a kill.
 void kill_begin();
@@ -37,6 +34,9 @@ int forwdel(int f, int n);   // "delete-next-character"
 int backdel(int f, int n);   // "delete-previous-character"
 int killtext(int f, int n);  // "kill-to-end-of-line"
 int twiddle(int f, int n);   // "transpose-characters"
+// Inserts the last paste at the point literally: no wrap, indentation or abbreviations, its
+// line breaks as line breaks, one undo step. rdonly in VIEW mode; FALSE without memory.
+int insert_paste();
 int quote(int f, int n);     // "quote-character"
 int istring(int f, int n);   // "insert-string"
 int ovstring(int f, int n);  // "overwrite-string"

@@ -8,8 +8,10 @@
 #include "edit/basic.hh"
 #include "edit/char.hh"
 #include "edit/random.hh"
+#include "edit/word.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -135,8 +137,10 @@ int copyregion(int, int) {
     return TRUE;
 }
 
-// Changes the case of every letter of the region with change (upperc or lowerc).
-static int case_region(int (*change)(int)) {
+// Changes the case of every letter of the region to upper (up) or lower case. A letter
+// whose partner has another byte length (rare, and only beyond ASCII) keeps its case, so
+// that the region keeps its size.
+static int case_region(bool up) {
     if (curbp->modes & MDVIEW) return rdonly();
     region r;
     int s = getregion(&r);
@@ -150,15 +154,17 @@ static int case_region(int (*change)(int)) {
             off = 0;
             continue;
         }
-        int c = lgetc(lp, off);
-        if (change(c) != c) replace_char(lp, off, change(c));
-        ++off;
+        char partner[4];
+        int other;
+        int len = recase_in_place(lp, off, up, partner, &other);
+        off += len;
+        n -= len - 1;
     }
     return TRUE;
 }
 
-int lowerregion(int, int) { return case_region(lowerc); }
-int upperregion(int, int) { return case_region(upperc); }
+int lowerregion(int, int) { return case_region(false); }
+int upperregion(int, int) { return case_region(true); }
 
 // ---- indenting
 
@@ -256,13 +262,11 @@ int narrow(int, int) {
     }
 
     each_window([&](window* wp) {
-        if (wp->buffer != curbp) return;
-        wp->dot_line = wp->top_line = first;
-        wp->dot_offset = 0;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = first;
-            wp->mark_offset[i] = 0;
-        }
+        if (wp->buffer == curbp) wp->top_line = first;
+    });
+    each_position(curbp, [&](position p) {
+        p.lp = first;  // the marks too, so that none is left in the lines cut off
+        p.offset = 0;
     });
     redraw_buffer_windows();
     // The undo log counts lines from the first visible one: after renumbering them, its
@@ -296,15 +300,11 @@ int widen(int, int) {
         curbp->narrow_top = nullptr;
     }
     if (line* bottom = curbp->narrow_bottom) {
-        if (curwp->dot_line == hp) {
-            curwp->dot_line = bottom;
-            curwp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (curwp->mark_line[i] == hp) {
-                curwp->mark_line[i] = bottom;
-                curwp->mark_offset[i] = 0;
-            }
+        positions_of(curwp, [&](position p) {
+            if (p.lp != hp) return;
+            p.lp = bottom;
+            p.offset = 0;
+        });
         line* last = chain_end(bottom);
         line* stay = hp->prev;
         last->next = hp;

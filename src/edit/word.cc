@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 
 #include "display/display.hh"
 #include "edit/basic.hh"
@@ -14,15 +15,15 @@
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
-int fillcol = 72;
+int fillcol;
 int wlflag = 0;
 unsigned char wordlist[256];
 
 void word_init() {
-    fillcol = 72;
     wlflag = 0;
     for (unsigned char& c : wordlist)
         c = 0;
@@ -36,9 +37,19 @@ int isinword(int c) {
     return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
+int seq_in_word(const char* s, int len) {
+    int c = static_cast<unsigned char>(s[0]);
+    if (!utf8_mode || c < 0x80) return isinword(c);
+    int32_t cp;
+    utf8_decode(s, len, &cp);
+    return cp != BAD_BYTE && std::iswalnum(static_cast<wint_t>(cp)) ? TRUE : FALSE;
+}
+
+int char_in_word(const line* lp, int off) { return seq_in_word(ltext(lp) + off, lp->used - off); }
+
 int inword() {
     if (curwp->dot_offset >= curwp->dot_line->used) return FALSE;
-    return isinword(lgetc(curwp->dot_line, curwp->dot_offset));
+    return char_in_word(curwp->dot_line, curwp->dot_offset);
 }
 
 // ---- motion
@@ -84,6 +95,46 @@ int endword(int f, int n) {
 
 enum class word_case { upper, lower, capital };
 
+int recase_in_place(line* lp, int off, bool up, char* partner, int* partner_len) {
+    int c = lgetc(lp, off);
+    *partner_len = 0;
+    if (!utf8_mode || c < 0x80) {
+        int nc = up ? upperc(c) : lowerc(c);
+        if (nc != c) replace_char(lp, off, nc);
+        return 1;
+    }
+    int32_t cp;
+    int len = utf8_decode(ltext(lp) + off, lp->used - off, &cp);
+    if (cp == BAD_BYTE) return 1;
+    auto wc = static_cast<wint_t>(cp);
+    auto other = static_cast<int32_t>(up ? std::towupper(wc) : std::towlower(wc));
+    if (other == cp) return len;
+    int n = utf8_encode(other, partner);
+    if (n != len) {
+        *partner_len = n;
+        return len;
+    }
+    for (int i = 0; i < n; ++i)
+        replace_char(lp, off + i, static_cast<unsigned char>(partner[i]));
+    return len;
+}
+
+// Puts the character at the point into upper (up) or lower case; the point stays. A
+// partner of another length replaces the character by an insertion and a deletion, which
+// undo and the marks follow.
+static int recase_char(bool up) {
+    char partner[4];
+    int n;
+    int len = recase_in_place(curwp->dot_line, curwp->dot_offset, up, partner, &n);
+    lchange(WIN_HARD);
+    if (n == 0) return TRUE;
+    int s = linsert_chars(1, partner, n);
+    if (s != TRUE) return s;
+    s = ldelete(len, FALSE);
+    curwp->dot_offset -= n;
+    return s;
+}
+
 // Changes the case of n words from the point on; the point ends after the last one.
 static int case_words(int n, word_case how) {
     if (curbp->modes & MDVIEW) return rdonly();
@@ -93,15 +144,9 @@ static int case_words(int n, word_case how) {
             if (fwd() != TRUE) return FALSE;
         bool first = true;
         while (inword()) {
-            int c = lgetc(curwp->dot_line, curwp->dot_offset);
-            int nc = how == word_case::upper   ? upperc(c)
-                     : how == word_case::lower ? lowerc(c)
-                     : first                   ? upperc(c)
-                                               : lowerc(c);
-            if (nc != c) {
-                replace_char(curwp->dot_line, curwp->dot_offset, nc);
-                lchange(WIN_HARD);
-            }
+            bool up = how == word_case::upper || (how == word_case::capital && first);
+            int s = recase_char(up);
+            if (s != TRUE) return s;
             first = false;
             if (fwd() != TRUE) return FALSE;
         }
@@ -117,13 +162,11 @@ int capword(int, int n) { return case_words(n, word_case::capital); }
 
 static bool at_line_end() { return curwp->dot_offset == curwp->dot_line->used; }
 
-// Steps forward while keep() holds, adding each step to size; FALSE at the buffer's end.
+// Steps forward while keep() holds; FALSE at the buffer's end.
 template <class P>
-static bool skip_forward(P keep, long& size) {
-    while (keep()) {
+static bool skip_forward(P keep) {
+    while (keep())
         if (fwd() != TRUE) return false;
-        ++size;
-    }
     return true;
 }
 
@@ -132,25 +175,23 @@ int delfword(int, int n) {
     if (n < 0) return FALSE;
     line* saved_line = curwp->dot_line;
     int saved_off = curwp->dot_offset;
-    long size = 0;
     auto word = [] { return inword() != FALSE; };
     auto not_word = [] { return inword() == FALSE; };
-    if (!skip_forward(not_word, size)) return FALSE;
+    if (!skip_forward(not_word)) return FALSE;
     if (n == 0) {
-        if (!skip_forward(word, size)) return FALSE;
+        if (!skip_forward(word)) return FALSE;
     } else {
         while (n-- > 0) {
-            if (!skip_forward(at_line_end, size) || !skip_forward(word, size)) return FALSE;
-            if (n > 0 && !skip_forward(not_word, size)) return FALSE;
+            if (!skip_forward(at_line_end) || !skip_forward(word)) return FALSE;
+            if (n > 0 && !skip_forward(not_word)) return FALSE;
         }
-        skip_forward(
-            [] {
-                if (at_line_end()) return curwp->dot_line != curbp->header;
-                int c = lgetc(curwp->dot_line, curwp->dot_offset);
-                return c == ' ' || c == '\t';
-            },
-            size);
+        skip_forward([] {
+            if (at_line_end()) return curwp->dot_line != curbp->header;
+            int c = lgetc(curwp->dot_line, curwp->dot_offset);
+            return c == ' ' || c == '\t';
+        });
     }
+    long size = span_bytes(saved_line, saved_off, curwp->dot_line, curwp->dot_offset);
     curwp->dot_line = saved_line;
     curwp->dot_offset = saved_off;
     kill_begin();
@@ -161,16 +202,14 @@ int delbword(int, int n) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n <= 0) return FALSE;
     undo_insert(CPOS, 0, nullptr);
+    line* end_line = curwp->dot_line;
+    int end_off = curwp->dot_offset;
     if (back() != TRUE) return FALSE;
-    long size = 0;
     bool at_start = false;
     while (n-- > 0 && !at_start) {
-        while (!inword()) {
+        while (!inword())
             if (back() != TRUE) return FALSE;
-            ++size;
-        }
         while (inword()) {
-            ++size;
             if (back() != TRUE) {
                 at_start = true;
                 break;
@@ -178,7 +217,9 @@ int delbword(int, int n) {
         }
     }
     if (!at_start && fwd() != TRUE) return FALSE;
-    if (forwchar(FALSE, static_cast<int>(size)) != TRUE) return FALSE;
+    long size = span_bytes(curwp->dot_line, curwp->dot_offset, end_line, end_off);
+    curwp->dot_line = end_line;
+    curwp->dot_offset = end_off;
     kill_begin();
     return ldelete(-size, TRUE);
 }
@@ -222,6 +263,20 @@ int wrapword(int, int) {
     return TRUE;
 }
 
+// Moves the point back n bytes, a line break counting one; FALSE at the buffer's start.
+static int back_bytes(long n) {
+    while (n > curwp->dot_offset) {
+        line* above = curwp->dot_line->prev;
+        if (above == curbp->header) return FALSE;
+        n -= curwp->dot_offset + 1;
+        curwp->dot_line = above;
+        curwp->dot_offset = above->used;
+    }
+    curwp->dot_offset -= static_cast<int>(n);
+    curwp->flags |= WIN_MOVE;
+    return TRUE;
+}
+
 // Turns the paragraph at the point, of len characters, into the filled text t one blank or
 // line end at a time, so that running out of memory stops the fill part-way with every
 // character still in place (a filled start, the rest as it was), each step undoable.
@@ -237,8 +292,11 @@ static int refill(const char* t, long len) {
         } else if (!is_break && at_end) {          // a line end becomes a space
             s = linsert(1, ' ');
             if (s == TRUE && (s = ldelete(1, FALSE)) != TRUE) ldelete(-1, FALSE);
-        } else {
+        } else if (at_end) {
             s = forwchar(FALSE, 1);
+        } else {
+            ++curwp->dot_offset;  // t is walked byte by byte
+            s = TRUE;
         }
         if (s != TRUE) return s;
     }
@@ -287,7 +345,7 @@ int fillpara(int, int) {
     int s = refill(text, count - 1);
     if (s == TRUE) {
         forwchar(FALSE, 1);  // past the paragraph's last line end, where distance counts from
-        s = backchar(FALSE, static_cast<int>(distance));
+        s = back_bytes(distance);
     }
     unscroll();
     std::free(text);
@@ -320,17 +378,21 @@ int wordcount(int, int) {
     long words = 0, chars = 0;
     int breaks = 0;
     bool in_word = false;
-    for (long n = r.size; n > 0; --n) {
-        int c;
+    for (long n = r.size; n > 0;) {
+        bool w;
         if (off == lp->used) {
-            c = '\n';
+            w = false;
             ++breaks;
             lp = lp->next;
             off = 0;
+            --n;
         } else {
-            c = lgetc(lp, off++);
+            int c = lgetc(lp, off);
+            w = is_letter(c) || (c >= '0' && c <= '9') || (c >= 0x80 && char_in_word(lp, off));
+            int next = lnext(lp, off);
+            n -= next - off;
+            off = next;
         }
-        bool w = is_letter(c) || (c >= '0' && c <= '9');
         if (w && !in_word) ++words;
         in_word = w;
         ++chars;
@@ -345,6 +407,7 @@ int wordcount(int, int) {
 void reform(char* text) {
     int col = 0;
     char* after_blank = text;
+    const int len = static_cast<int>(std::strlen(text));
     for (char* p = text; *p; ++p) {
         if (*p == ' ' || *p == '\t') {
             col = *p == ' ' ? col + 1 : (col / 8 + 1) * 8;
@@ -354,7 +417,14 @@ void reform(char* text) {
             }
             after_blank = p + 1;
         } else {
-            ++col;
+            // In UTF-8 mode a character (with its marks) counts its display columns.
+            if (utf8_mode) {
+                glyph g = glyph_at(text, len, static_cast<int>(p - text));
+                col += g.width;
+                p += g.len - 1;
+            } else {
+                ++col;
+            }
             if (col > fillcol && after_blank != text && after_blank[-1] != '\r') {
                 after_blank[-1] = '\r';
                 col = 0;

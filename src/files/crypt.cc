@@ -67,10 +67,11 @@ void crypt_prime(char* stored_key) {
 
 int setekey(int, int) {
     char key[NKEY] = {};
-    int saved = disinp;
-    disinp = FALSE;  // a key is never echoed
-    int s = mlreply("Encryption String: ", key, NKEY - 1);
-    disinp = saved;
+    int s;
+    {
+        scoped_restore<int> unechoed(disinp, FALSE);  // a key is never echoed
+        s = mlreply("Encryption String: ", key, NKEY - 1);
+    }
     if (s != TRUE) return s;
     crypt_store_key(key, curbp->crypt_key);
     std::memset(key, 0, sizeof key);

@@ -28,12 +28,13 @@
 #include "text/helpers.hh"
 #include "text/hooks.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
 
-int ssave = TRUE;
-int newscreenflag = FALSE;
+int ssave;
+int newscreenflag;
 int force_read = FALSE;
 
 // ---- helpers
@@ -114,13 +115,21 @@ void report_read(const read_result& r, const char* verb) {
     mlwrite("%s", msg);
 }
 
-void key_close() {
-    if (term.key_close) term.key_close();
-}
+namespace {
 
-void key_open() {
-    if (term.key_open) term.key_open();
-}
+// The keypad is off while a file is read or written and on again however the work ends.
+struct keypad_off {
+    keypad_off() {
+        if (term.key_close) term.key_close();
+    }
+    ~keypad_off() {
+        if (term.key_open) term.key_open();
+    }
+    keypad_off(const keypad_off&) = delete;
+    keypad_off& operator=(const keypad_off&) = delete;
+};
+
+}  // namespace
 
 void link_before(line* at, line* lp) {
     lines_relinked();
@@ -220,29 +229,30 @@ int readin(const char* fname, int lock) {
     s = resetkey();
     if (s != TRUE) return s;
 
-    key_close();
     int result = TRUE;
-    curbp->disk = file_stamp{};
-    if (ffropen(name) != FIO_SUCCESS) {
-        if (unreadable(name))
-            curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
-        else
-            mlwrite("[New file]");
-        result = FALSE;
-    } else {
-        mlwrite("[Reading file]");
-        struct stat st;
-        if (ffstat(&st)) stamp_from(curbp->disk, st);
-        line* hp = curbp->header;
-        read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
-        curbp->crlf = ffcrlf();
-        ffclose();
-        if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
-        if (r.status == FIO_ERROR) result = FALSE;
-        report_read(r, "Read");
-        update(TRUE);
+    {
+        keypad_off reading;
+        curbp->disk = file_stamp{};
+        if (ffropen(name) != FIO_SUCCESS) {
+            if (unreadable(name))
+                curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
+            else
+                mlwrite("[New file]");
+            result = FALSE;
+        } else {
+            mlwrite("[Reading file]");
+            struct stat st;
+            if (ffstat(&st)) stamp_from(curbp->disk, st);
+            line* hp = curbp->header;
+            read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+            curbp->crlf = ffcrlf();
+            ffclose();
+            if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
+            if (r.status == FIO_ERROR) result = FALSE;
+            report_read(r, "Read");
+            update(TRUE);
+        }
     }
-    key_open();
 
     wtop(curbp);
     if (force_read) {
@@ -275,31 +285,24 @@ int ifile(const char* name) {
 
     line* at = curwp->dot_line;  // L: the lines go before it
     line* before = at->prev;     // P
-    bool moved[NMARKS] = {};
-    for (int i = 0; i < NMARKS; ++i)
-        if (curwp->mark_line[i] == at) {
-            curwp->mark_line[i] = before;
-            curwp->mark_offset[i] = 0;
-            moved[i] = true;
-        }
     read_result r = read_lines([&](line* lp) { link_before(at, lp); });
     ffclose();
     // The lines go in without undo records, so the older records would count lines that
     // have moved: undoing them would change other text. They go, as when a file is read.
     undo_zot(curbp);
     first_inserted = before->next;
-    for (int i = 0; i < NMARKS; ++i)
-        if (moved[i]) curwp->mark_line[i] = first_inserted;
+    // The marks at L go to the start of the first line inserted.
+    positions_of(curwp, [&](position p) {
+        if (p.point || p.lp != at) return;
+        p.lp = first_inserted;
+        p.offset = 0;
+    });
     report_read(r, "Inserted");
 
     curwp->dot_line = at;
     curwp->dot_offset = 0;
     curwp->flags |= WIN_HARD | WIN_MODE;
-    curbp->dot_line = curwp->dot_line;
-    curbp->dot_offset = curwp->dot_offset;
-    std::memcpy(curbp->mark_line, curwp->mark_line, sizeof curbp->mark_line);
-    std::memcpy(curbp->mark_offset, curwp->mark_offset, sizeof curbp->mark_offset);
-    curbp->first_col = curwp->first_col;
+    save_positions(curbp, curwp);
     return r.status == FIO_ERROR ? FALSE : TRUE;
 }
 
@@ -495,25 +498,25 @@ int writeout(const char* name, const char* mode) {
     }
     int s = resetkey();
     if (s != TRUE) return s;
-    key_close();
-
     long count = -1;
-    std::string target;
-    struct stat old {};
-    bool safe = ssave && mode[0] == 'w';
-    if (safe) {
-        target = link_target(name);
-        safe = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    {
+        keypad_off writing;
+        std::string target;
+        struct stat old {};
+        bool safe = ssave && mode[0] == 'w';
+        if (safe) {
+            target = link_target(name);
+            safe = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        }
+        if (!safe) {
+            count = save_plainly(name, mode);
+        } else if (::access(target.c_str(), W_OK) != 0) {
+            mlwrite("Cannot open file for writing");  // not even by a rename in our directory
+        } else {
+            if (rename_can_keep(target, old)) count = save_by_rename(target, old);
+            if (count < 0) count = save_in_place(target);
+        }
     }
-    if (!safe) {
-        count = save_plainly(name, mode);
-    } else if (::access(target.c_str(), W_OK) != 0) {
-        mlwrite("Cannot open file for writing");  // not even by a rename in our directory
-    } else {
-        if (rename_can_keep(target, old)) count = save_by_rename(target, old);
-        if (count < 0) count = save_in_place(target);
-    }
-    key_open();
     if (count < 0) return FALSE;
     if (mode[0] == 'w' || std::strcmp(name, curbp->file_name) == 0) stamp_file(curbp, name);
     mlwrite("[Wrote %D line%s]", count, count > 1 ? "s" : "");

@@ -50,6 +50,17 @@ int run_program(const char* cmd) {
     return s;
 }
 
+// Waits for one key at the terminal and discards it whole: an extended key comes as a zero,
+// its flag bits (and a mouse event's column and row) and its character.
+void wait_key() {
+    if (term.get_char() != 0) return;
+    if (term.get_char() & (MOUS >> 8)) {
+        term.get_char();
+        term.get_char();
+    }
+    term.get_char();
+}
+
 }  // namespace
 
 int spawncli(int, int) {
@@ -66,7 +77,7 @@ int spawn(int, int) {
     if (clexec) return s;
     mlwrite("[End]");
     term.flush();
-    term.get_char();
+    wait_key();
     return s;
 }
 

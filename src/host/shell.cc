@@ -34,9 +34,10 @@ int callout(const char* cmd) {
     if (ours) {
         if (term.key_open) term.key_open();
         if (ttopen() != 0) {
+            if (rescue_signal) rescue_exit(rescue_signal);  // the terminal went while it ran
             std::fputs("** Error reopening terminal device **\n", stdout);
             std::fflush(stdout);
-            std::exit(1);
+            leave_rescued(1);
         }
     }
     return status == 0 ? TRUE : FALSE;
@@ -246,17 +247,29 @@ std::string rescue_all() {
     return report;
 }
 
-void rescue_exit(int sig) {
+// Rescues, releases the locks, gives the terminal back when it is still ours, and reports
+// on standard error; true when any buffer needed a rescue.
+static bool rescue_and_report(bool terminal) {
     std::string report = rescue_all();
     lock_release_quiet();
-    ttclose();
+    if (terminal) ttclose();
     if (!report.empty()) write_all(2, report.data(), report.size());
+    return !report.empty();
+}
+
+void leave_rescued(int status) {
+    rescue_and_report(false);
+    std::exit(status);
+}
+
+void rescue_exit(int sig) {
+    bool rescued = rescue_and_report(true);
     if (sig) {  // the process still ends by the signal, as its parent expects
         std::signal(sig, SIG_DFL);
         std::raise(sig);
         std::_Exit(128 + sig);
     }
-    std::_Exit(report.empty() ? 0 : 1);
+    std::_Exit(rescued ? 1 : 0);
 }
 
 }  // namespace vexil

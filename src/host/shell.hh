@@ -12,8 +12,9 @@ namespace vexil {
 
 // ---- running programs
 // Runs cmd through the host shell with the terminal given back to it for the time; TRUE
-// when the shell reported status 0. Ends the process with status 1 when the terminal
-// cannot be taken back. The screen then needs a full redraw (the caller's sgarbf).
+// when the shell reported status 0. When the terminal cannot be taken back, the changed
+// buffers are rescued and the process ends with status 1. The screen then needs a full
+// redraw (the caller's sgarbf).
 int callout(const char* cmd);
 // The shell for "i-shell": SHELL, or "/bin/sh" when it is not set.
 const char* shell_program();
@@ -44,6 +45,9 @@ std::string rescue_all();
 // standard error and ends the process: by the signal sig, or at the end of input with
 // status 1 after a rescue and 0 when nothing needed one.
 [[noreturn]] void rescue_exit(int sig);
+// Rescues, releases the file locks, reports the rescue files on standard error and ends the
+// process with status (the terminal is not the editor's any more).
+[[noreturn]] void leave_rescued(int status);
 // Enciphers a CRYPT buffer's text for its rescue file as a save would (filled at start-up;
 // none writes the text as it is): called with no text to start a file, then with each run
 // of its text in order, changed in place.

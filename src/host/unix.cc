@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "editor.hh"
 #include "host/keyboard.hh"
@@ -24,8 +25,8 @@
 
 namespace vexil {
 
-int gfcolor = 7;
-int gbcolor = 0;
+int gfcolor;
+int gbcolor;
 int winch_flag = 0;
 int revexist = FALSE;
 int eolexist = TRUE;
@@ -99,8 +100,15 @@ constexpr std::array<key_capability, 46> keycap = {{
 static std::array<const char*, 27> capstr{};
 static std::array<bool, 27> cap_owned{};
 static const char* reset_string = nullptr;  // "is", sent again at close
-static int cfcolor = -1, cbcolor = -1;      // colours last sent; -1 unknown
-static bool driver_open = false;            // the real terminal is ours (not a test's)
+// While the editor has the terminal it works on the alternate screen ("ti", left with "te")
+// with pasted text marked ("BE", ended with "BD"), so that the user's own screen comes back
+// whenever the terminal is handed back: at exit and around shell commands.
+static const char *screen_in = nullptr, *screen_out = nullptr;
+static const char *paste_in = nullptr, *paste_out = nullptr;
+static bool screen_wanted = false;      // raw mode is on: go over at the next clear
+static bool screen_shown = false;       // the strings going over were sent
+static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
+static bool driver_open = false;        // the real terminal is ours (not a test's)
 
 static const char* capability(const char* name) {
     // ncurses keeps the strings for as long as the description stays loaded, so they are
@@ -145,11 +153,35 @@ int ttopen() {
     // Whatever ran while the terminal was not ours may have moved the cursor.
     cursor_unknown();
     read_output_modes(curterm);
+    // Not at once: what a shell command left on the user's screen stays in view until the
+    // editor clears the screen to draw itself again.
+    screen_wanted = true;
     return 0;
+}
+
+// Goes over to the editor's screen and paste marking, once after raw mode was entered.
+static void enter_session() {
+    if (!screen_wanted || screen_shown) return;
+    putpad(screen_in);
+    putpad(paste_in);
+    screen_shown = true;
+}
+
+static int write_out();
+
+// Gives the user's screen back and ends paste marking, when they were taken.
+static void leave_session() {
+    screen_wanted = false;
+    if (!screen_shown) return;
+    screen_shown = false;
+    putpad(paste_out);
+    putpad(screen_out);
+    write_out();
 }
 
 int ttclose() {
     emit_move();  // a move asked for goes out with the rest of the buffered output
+    leave_session();
     cursor_unknown();
     if (reset_string) {
         ssize_t w = write(1, reset_string, std::strlen(reset_string));
@@ -335,6 +367,17 @@ int grabnowait() {
     }
 }
 
+int grabbulk(char* buf, int max, int tenths) {
+    read_timing(0, tenths);
+    for (;;) {
+        ssize_t r = read(0, buf, static_cast<size_t>(max));
+        if (r > 0) return static_cast<int>(r);
+        if (r == 0) return 0;
+        // A size change is acted on once the bytes are in.
+        if (errno != EINTR && errno != EAGAIN) return 0;
+    }
+}
+
 int ttgetc() {
     rescue_if_asked();
     ttflush();
@@ -354,7 +397,7 @@ int ttgetc() {
 int ttactive() { return driver_open ? TRUE : FALSE; }
 
 int typahead() {
-    if (inbufh != inbuft) return 1;
+    if (inbufh != inbuft || keyboard_pending()) return 1;
     if (!driver_open) return 0;
     int n = 0;
     if (ioctl(0, FIONREAD, &n) < 0) return 0;
@@ -653,6 +696,7 @@ int sceeol() {
 }
 
 int sceeop() {
+    enter_session();
     scfcol(gfcolor);
     scbcol(gbcolor);
     putpad(capstr[CAP_CL]);
@@ -707,6 +751,22 @@ int sckclose() {
 }
 
 // ---- opening and closing
+
+// The alternate screen's strings, and those of paste marking: the description's, else those
+// every xterm-compatible terminal understands.
+static void read_session_strings(const char* tname) {
+    screen_in = capability("ti");
+    screen_out = capability("te");
+    paste_in = capability("BE");
+    paste_out = capability("BD");
+    bool xterm_like = false;
+    for (const char* family : {"xterm", "tmux", "screen", "rxvt"})
+        if (std::strncmp(tname, family, std::strlen(family)) == 0) xterm_like = true;
+    if ((!paste_in || !paste_out) && xterm_like) {
+        paste_in = "\x1b[?2004h";
+        paste_out = "\x1b[?2004l";
+    }
+}
 
 // Start-up failures go to standard error, so that output sent elsewhere keeps only text.
 [[noreturn]] static void open_failed(const char* text) {
@@ -766,6 +826,7 @@ int scopen() {
 
     read_motion_strings();
     read_scroll_strings();
+    read_session_strings(tname);
     screen_lines = lines;
     screen_cols = cols;
     winsize ws{};

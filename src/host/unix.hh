@@ -35,13 +35,21 @@ int scfcol(int colour);           // selects a foreground colour 0..15 when the 
 int scbcol(int colour);           // selects a background colour; 0
 
 // ---- raw mode, for the driver and for handing the terminal to a shell
-int ttopen();    // saves the modes found and enters raw mode; 0, or -1 on failure
-int ttclose();   // sends the reset string and restores the modes found; 0, or -1
+// Saves the modes found and enters raw mode; 0, or -1 on failure. The next clear of the screen
+// goes over to the alternate screen and turns paste marking on, so that what a shell command
+// left on the user's screen stays in view until the editor draws itself again.
+int ttopen();
+// Ends paste marking and gives the user's screen back (when they were taken), sends the reset
+// string and restores the modes found; 0, or -1.
+int ttclose();
 int ttactive();  // TRUE while the driver holds the real terminal (not a test's)
 
 // ---- input, for the key-sequence cooker
-int grabwait();      // a byte, blocking; -1 when interrupted by a size change
-int grabnowait();    // a byte within half a second; 255 on timeout or a size change
+int grabwait();    // a byte, blocking; -1 when interrupted by a size change
+int grabnowait();  // a byte within half a second; 255 on timeout or a size change
+// Up to max bytes that are ready, waiting at most tenths of a second for the first; the
+// count, 0 on timeout or at the end of input.
+int grabbulk(char* buf, int max, int tenths);
 int qin(int code);   // appends code to the input queue; beeps and drops it when full
 int qrep(int code);  // empties the queue and appends code
 int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)

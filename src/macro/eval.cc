@@ -36,7 +36,7 @@ namespace vexil {
 
 const char truem[] = "TRUE";
 const char falsem[] = "FALSE";
-int seed = 1;
+int seed;
 
 const char* fixnull(const char* s) { return s ? s : ""; }
 

@@ -817,7 +817,6 @@ void exec_init() {
     execstr = nullptr;
     execlevel = 0;
     cmdstatus = TRUE;
-    macbug = FALSE;
     mstore = FALSE;
     bstore = nullptr;
     golabel[0] = track[0] = 0;

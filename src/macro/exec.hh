@@ -4,24 +4,9 @@
 #pragma once
 
 #include "editor.hh"
+#include "text/helpers.hh"
 
 namespace vexil {
-
-// Puts a variable back to the value it had when the guard was made, however the scope is
-// left, so that nested command lines always find their state as they left it.
-template <class T>
-class scoped_restore {
-   public:
-    explicit scoped_restore(T& ref) : ref_(ref), saved_(ref) {}
-    scoped_restore(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
-    scoped_restore(const scoped_restore&) = delete;
-    scoped_restore& operator=(const scoped_restore&) = delete;
-    ~scoped_restore() { ref_ = saved_; }
-
-   private:
-    T& ref_;
-    T saved_;
-};
 
 // ---- state of the running command line
 extern const char* execstr;  // the rest of the command line being executed, or none

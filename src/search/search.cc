@@ -50,7 +50,6 @@ void search_init() {
     magical = FALSE;
     matchline = nullptr;
     matchoff = matchlen = 0;
-    searchtype = 0;
 }
 
 void search_free() {

@@ -13,6 +13,7 @@
 #include "text/helpers.hh"
 #include "text/hooks.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -96,12 +97,7 @@ int bclear(buffer* bp) {
     line* hp = bp->header;
     while (hp->next != hp)
         lfree(hp->next);
-    bp->dot_line = hp;
-    bp->dot_offset = 0;
-    for (int i = 0; i < NMARKS; ++i) {
-        bp->mark_line[i] = nullptr;
-        bp->mark_offset[i] = 0;
-    }
+    reset_positions(bp, hp);
     bp->first_col = 0;
     undo_zot(bp);
     return TRUE;
@@ -166,17 +162,9 @@ int swbuffer(buffer* bp) {
     curwp->buffer = bp;
     curwp->flags |= WIN_FORCE | WIN_HARD | WIN_MODE;
     if (++bp->nwindows == 1) {
-        curwp->dot_line = bp->dot_line;
-        curwp->dot_offset = bp->dot_offset;
-        std::memcpy(curwp->mark_line, bp->mark_line, sizeof curwp->mark_line);
-        std::memcpy(curwp->mark_offset, bp->mark_offset, sizeof curwp->mark_offset);
-        curwp->first_col = bp->first_col;
+        load_positions(curwp, bp);
     } else if (window* wp = other_viewer(bp, curwp)) {
-        curwp->dot_line = wp->dot_line;
-        curwp->dot_offset = wp->dot_offset;
-        std::memcpy(curwp->mark_line, wp->mark_line, sizeof curwp->mark_line);
-        std::memcpy(curwp->mark_offset, wp->mark_offset, sizeof curwp->mark_offset);
-        curwp->first_col = wp->first_col;
+        copy_positions(curwp, wp);
     }
     run_binding(&bufhook, FALSE, 1);
     return TRUE;

@@ -6,8 +6,8 @@
 
 namespace vexil {
 
-int tabsize = 8;
-int disphigh = FALSE;
+int tabsize;
+int disphigh;
 
 // Width of a byte below 0x80 and of the escaped form of one above it.
 static int plain_width(int col, int c) {

@@ -52,7 +52,7 @@ int ctrlg(int, int) {
 
 int meexit(int status) {
     eexitflag = TRUE;
-    gflags |= 0x4;
+    gflags |= GFL_EXIT;
     eexitval = status;
     return TRUE;
 }

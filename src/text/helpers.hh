@@ -23,4 +23,22 @@ int resterr();            // beep, "[That command is RESTRICTED]", FALSE
 int ctrlg(int f, int n);  // "abort-command": beep, "[Aborted]", ABORT
 int meexit(int status);   // requests the exit with this status; TRUE
 
+// ---- state held for a scope
+// Puts a variable back to the value it had when the guard was made (optionally giving it a
+// new value meanwhile), however the scope is left: an early return cannot leave a flag
+// such as undoing, discmd or clexec changed.
+template <class T>
+class scoped_restore {
+   public:
+    explicit scoped_restore(T& ref) : ref_(ref), saved_(ref) {}
+    scoped_restore(T& ref, T value) : ref_(ref), saved_(ref) { ref_ = value; }
+    scoped_restore(const scoped_restore&) = delete;
+    scoped_restore& operator=(const scoped_restore&) = delete;
+    ~scoped_restore() { ref_ = saved_; }
+
+   private:
+    T& ref_;
+    T saved_;
+};
+
 }  // namespace vexil

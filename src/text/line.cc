@@ -3,6 +3,7 @@
 // memory leaves no record that undo would wrongly take back.
 #include "text/line.hh"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "text/arena.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -91,28 +93,12 @@ void lfree(line* lp) {
     line* nx = lp->next;
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nx;
-        if (wp->dot_line == lp) {
-            wp->dot_line = nx;
-            wp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                wp->mark_line[i] = nx;
-                wp->mark_offset[i] = 0;
-            }
     });
-    for (buffer* bp = bheadp; bp; bp = bp->next) {
-        if (bp->nwindows != 0) continue;
-        if (bp->dot_line == lp) {
-            bp->dot_line = nx;
-            bp->dot_offset = 0;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (bp->mark_line[i] == lp) {
-                bp->mark_line[i] = nx;
-                bp->mark_offset[i] = 0;
-            }
-    }
+    each_position([&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nx;
+        p.offset = 0;
+    });
     if (known.lp == lp)
         known.lp = nx;  // the next line takes its number
     else
@@ -147,6 +133,55 @@ static void record_insertion(int n, int c, const line* lp, int o) {
     undo_insert_at(INSC, n, &ch, lp, o);
 }
 
+// A new last line of n bytes (their text still to be filled in) with the current window's
+// point at its end; none when memory runs out.
+static line* new_last_line(long n) {
+    line* hp = curbp->header;
+    line* nl = lalloc(round16(n));
+    if (!nl) return nullptr;
+    nl->used = static_cast<int>(n);
+    nl->next = hp;
+    nl->prev = hp->prev;
+    hp->prev->next = nl;
+    hp->prev = nl;
+    known_moved(hp, nl, 0);  // the new last line takes the end's number
+    curwp->dot_line = nl;
+    curwp->dot_offset = static_cast<int>(n);
+    return nl;
+}
+
+// Makes room for n bytes at offset o of lp (not a header line), moving every window's
+// positions after o, and the current window's point at o, past them; the line that now
+// holds the text (lp, or the larger line that replaced it), or none when memory runs out.
+static line* open_gap(line* lp, int o, long n) {
+    line* nl = lp;
+    if (static_cast<long>(lp->used) + n > lp->size) {
+        nl = lalloc(round16(static_cast<long>(lp->used) + n));
+        if (!nl) return nullptr;
+        nl->used = lp->used + static_cast<int>(n);
+        std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
+        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        replace_in_list(lp, nl);
+        known_moved(lp, nl, 0);
+    } else {
+        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        lp->used += static_cast<int>(n);
+    }
+    int k = static_cast<int>(n);
+    each_window([&](window* wp) {
+        if (wp->top_line == lp) wp->top_line = nl;
+    });
+    // The current window's point stays after the insertion; every other position at the
+    // insertion stays before it.
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nl;
+        if ((p.point && p.wp == curwp) || p.offset > o) p.offset += k;
+    });
+    if (nl != lp) lrelease(lp);
+    return nl;
+}
+
 int linsert(int n, int c) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n == 0) return TRUE;
@@ -159,54 +194,141 @@ int linsert(int n, int c) {
             mlwrite("bug: linsert");
             return FALSE;
         }
-        line* nl = lalloc(round16(n));
+        line* nl = new_last_line(n);
         if (!nl) return FALSE;
-        nl->used = n;
         std::memset(ltext(nl), c, static_cast<size_t>(n));
-        nl->next = lp;
-        nl->prev = lp->prev;
-        lp->prev->next = nl;
-        lp->prev = nl;
-        known_moved(lp, nl, 0);  // the new last line takes the end's number
         lchange(WIN_EDIT);
-        curwp->dot_line = nl;
-        curwp->dot_offset = n;
         // The new last line brings its line end too: undoing deletes one character more,
         // which removes the line once it is empty again.
         record_insertion(n + 1, c, nl, 0);
         return TRUE;
     }
 
-    line* nl = lp;
-    if (static_cast<long>(lp->used) + n > lp->size) {
-        nl = lalloc(round16(static_cast<long>(lp->used) + n));
-        if (!nl) return FALSE;
-        nl->used = lp->used + n;
-        std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
-        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        replace_in_list(lp, nl);
-        known_moved(lp, nl, 0);
-    } else {
-        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        lp->used += n;
-    }
+    line* nl = open_gap(lp, o, n);
+    if (!nl) return FALSE;
     std::memset(ltext(nl) + o, c, static_cast<size_t>(n));
     lchange(WIN_EDIT);
-
-    each_window([&](window* wp) {
-        if (wp->top_line == lp) wp->top_line = nl;
-        if (wp->dot_line == lp) {
-            wp->dot_line = nl;
-            if (wp == curwp || wp->dot_offset > o) wp->dot_offset += n;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                wp->mark_line[i] = nl;
-                if (wp->mark_offset[i] > o) wp->mark_offset[i] += n;
-            }
-    });
-    if (nl != lp) lrelease(lp);
     record_insertion(n, c, nl, o);
+    return TRUE;
+}
+
+// ---- inserting a block of lines
+
+namespace {
+
+bool line_break(char c) { return c == '\r' || c == '\n'; }
+
+// One past the line break at s[i]: a carriage return and a newline make one break.
+long past_break(const char* s, long len, long i) {
+    return s[i] == '\r' && i + 1 < len && s[i + 1] == '\n' ? i + 2 : i + 1;
+}
+
+// A line holding a then b, or none when memory runs out.
+line* joined_line(const char* a, long alen, const char* b, long blen) {
+    line* nl = lalloc(static_cast<int>(alen + blen));
+    if (!nl) return nullptr;
+    if (alen > 0) std::memcpy(ltext(nl), a, static_cast<size_t>(alen));
+    if (blen > 0) std::memcpy(ltext(nl) + alen, b, static_cast<size_t>(blen));
+    return nl;
+}
+
+}  // namespace
+
+int linsert_block(const char* s, long len) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (len <= 0) return TRUE;
+    line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    bool at_end = lp == curbp->header;
+    if (static_cast<long>(lp->used) + len > INT_MAX / 2) {
+        mlwrite("%%Text too long to insert");
+        return FALSE;
+    }
+    long first = 0;  // the text before the first line break
+    while (first < len && !line_break(s[first]))
+        ++first;
+    long last = len;  // where the text after the last line break starts
+    while (last > first && !line_break(s[last - 1]))
+        --last;
+    long chars = 0;  // characters inserted, a line break counting as one
+    for (long i = 0; i < len; i = line_break(s[i]) ? past_break(s, len, i) : i + 1)
+        ++chars;
+
+    if (first == len) {  // no line break: the text goes into the point's line
+        line* nl = at_end ? new_last_line(len) : open_gap(lp, o, len);
+        if (!nl) return FALSE;
+        std::memcpy(ltext(nl) + (at_end ? 0 : o), s, static_cast<size_t>(len));
+        lchange(WIN_EDIT);
+        undo_insert_at(ISTR, static_cast<int>(chars) + (at_end ? 1 : 0), nullptr, nl,
+                       at_end ? 0 : o);
+        return TRUE;
+    }
+
+    // Every line is made before any is linked in, so that running out of memory changes
+    // nothing: the head (the point's line up to the point and the first piece), the lines
+    // between breaks, and the tail (the last piece and the rest of the point's line).
+    const char* text = ltext(lp);
+    long rest = at_end ? 0 : lp->used - o;
+    long tail_len = len - last + rest;
+    line* head = joined_line(text, at_end ? 0 : o, s, first);
+    line* made = head;  // the new lines, chained through next
+    line* prev = head;
+    bool ok = head != nullptr;
+    for (long i = past_break(s, len, first); ok && i < last;) {
+        long j = i;
+        while (!line_break(s[j]))
+            ++j;
+        line* nl = joined_line(s + i, j - i, nullptr, 0);
+        ok = nl != nullptr;
+        if (ok) prev->next = nl, nl->prev = prev, prev = nl;
+        i = past_break(s, len, j);
+    }
+    // At the end of the buffer an empty last piece leaves the point at the end.
+    line* tail = nullptr;
+    if (ok && (!at_end || tail_len > 0)) {
+        tail = joined_line(s + last, len - last, text + (at_end ? 0 : o), rest);
+        ok = tail != nullptr;
+        if (ok) prev->next = tail, tail->prev = prev, prev = tail;
+    }
+    if (!ok) {
+        while (made) {
+            line* nx = made == prev ? nullptr : made->next;
+            lrelease(made);
+            made = nx;
+        }
+        return FALSE;
+    }
+
+    line* before = lp->prev;
+    line* after = at_end ? lp : lp->next;
+    before->next = head;
+    head->prev = before;
+    prev->next = after;
+    after->prev = prev;
+    lines_relinked();
+    int tail_start = static_cast<int>(len - last);  // where the point's rest of line begins
+    if (!at_end) {
+        each_window([&](window* wp) {
+            if (wp->top_line == lp) wp->top_line = head;
+        });
+        // As for an insertion into one line: positions after the point move past the text.
+        each_position(curbp, [&](position p) {
+            if (p.lp != lp) return;
+            if ((p.point && p.wp == curwp) || p.offset > o) {
+                p.lp = tail;
+                p.offset = p.offset - o + tail_start;
+            } else {
+                p.lp = head;
+            }
+        });
+        lrelease(lp);
+    } else if (tail) {
+        curwp->dot_line = tail;
+        curwp->dot_offset = tail_start;
+    }
+    lchange(WIN_HARD);
+    undo_insert_at(ISTR, static_cast<int>(chars) + (at_end && tail ? 1 : 0), nullptr, head,
+                   at_end ? 0 : o);
     return TRUE;
 }
 
@@ -233,19 +355,13 @@ int lnewline() {
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
-        if (wp->dot_line == lp) {
-            if (wp->dot_offset < o)
-                wp->dot_line = nl;
-            else
-                wp->dot_offset -= o;
-        }
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i] == lp) {
-                if (wp->mark_offset[i] < o)
-                    wp->mark_line[i] = nl;
-                else
-                    wp->mark_offset[i] -= o;
-            }
+    });
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        if (p.offset < o)
+            p.lp = nl;
+        else
+            p.offset -= o;
     });
     record_insertion(1, '\r', nl, o);
     return TRUE;
@@ -253,17 +369,12 @@ int lnewline() {
 
 // Positions after k characters were removed from lp at offset s.
 static void after_removal(line* lp, int s, int k) {
-    auto fix = [&](line* l, int& off) {
-        if (l != lp) return;
-        if (off >= s + k)
-            off -= k;
-        else if (off > s)
-            off = s;
-    };
-    each_window([&](window* wp) {
-        fix(wp->dot_line, wp->dot_offset);
-        for (int i = 0; i < NMARKS; ++i)
-            fix(wp->mark_line[i], wp->mark_offset[i]);
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        if (p.offset >= s + k)
+            p.offset -= k;
+        else if (p.offset > s)
+            p.offset = s;
     });
 }
 
@@ -354,15 +465,11 @@ int ldelnewline() {
         lp1->used += lp2->used;
         each_window([&](window* wp) {
             if (wp->top_line == lp2) wp->top_line = lp1;
-            if (wp->dot_line == lp2) {
-                wp->dot_line = lp1;
-                wp->dot_offset += used1;
-            }
-            for (int i = 0; i < NMARKS; ++i)
-                if (wp->mark_line[i] == lp2) {
-                    wp->mark_line[i] = lp1;
-                    wp->mark_offset[i] += used1;
-                }
+        });
+        each_position(curbp, [&](position p) {
+            if (p.lp != lp2) return;
+            p.lp = lp1;
+            p.offset += used1;
         });
         lp1->next = lp2->next;
         lp2->next->prev = lp1;
@@ -390,19 +497,13 @@ int ldelnewline() {
         lines_relinked();
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
-        if (wp->dot_line == lp1) {
-            wp->dot_line = nl;
-        } else if (wp->dot_line == lp2) {
-            wp->dot_line = nl;
-            wp->dot_offset += used1;
-        }
-        for (int i = 0; i < NMARKS; ++i) {
-            if (wp->mark_line[i] == lp1) {
-                wp->mark_line[i] = nl;
-            } else if (wp->mark_line[i] == lp2) {
-                wp->mark_line[i] = nl;
-                wp->mark_offset[i] += used1;
-            }
+    });
+    each_position(curbp, [&](position p) {
+        if (p.lp == lp1) {
+            p.lp = nl;
+        } else if (p.lp == lp2) {
+            p.lp = nl;
+            p.offset += used1;
         }
     });
     lrelease(lp1);
@@ -465,6 +566,13 @@ long chars_back(long n) {
     return bytes + n;
 }
 
+long span_bytes(const line* a, int ao, const line* b, int bo) {
+    long n = -ao;
+    for (; a != b; a = a->next)
+        n += a->used + 1;
+    return n + bo;
+}
+
 int linstr(const char* s) {
     if (!s || !*s) return TRUE;
     // Insertions replace the point's line and add lines after the one before it, so the
@@ -474,30 +582,28 @@ int linstr(const char* s) {
     // At the end of the buffer the first character makes a new last line, whose line end
     // undoing must take away as well.
     int at_end = curwp->dot_line == curbp->header ? 1 : 0;
-    int saved = undoing;
-    undoing = TRUE;
     int status = TRUE;
     int inserted = 0;
-    for (; s[inserted]; ++inserted) {
-        int c = static_cast<unsigned char>(s[inserted]);
-        status = c == '\r' ? lnewline() : linsert(1, c);
-        if (status != TRUE) {
-            mlwrite("%%Can not insert string");
-            break;
+    {
+        scoped_restore<int> one_step(undoing, TRUE);
+        for (; s[inserted]; ++inserted) {
+            int c = static_cast<unsigned char>(s[inserted]);
+            status = c == '\r' ? lnewline() : linsert(1, c);
+            if (status != TRUE) {
+                mlwrite("%%Can not insert string");
+                break;
+            }
         }
     }
-    undoing = saved;
     if (inserted > 0) undo_insert_at(ISTR, inserted + at_end, nullptr, before->next, o);
     return status;
 }
 
 int linsert_bytes(const char* s, int len) {
-    int saved = undoing;
-    undoing = TRUE;
+    scoped_restore<int> unrecorded(undoing, TRUE);
     int status = TRUE;
     for (int i = 0; i < len && status == TRUE; ++i)
         status = linsert(1, static_cast<unsigned char>(s[i]));
-    undoing = saved;
     return status;
 }
 
@@ -591,7 +697,6 @@ void kill_init() {
     }
     kill_index = 0;
     last_size = 0;
-    yankflag = FALSE;
     yank_left_start = false;
 }
 

@@ -46,10 +46,17 @@ int ldelete(long n, int kflag);
 // that deleting that many still stops there. In byte mode n itself.
 long chars_ahead(long n);
 long chars_back(long n);
+// The bytes from offset ao of line a to the later position bo of line b, a line break
+// counting one (the lines between are walked).
+long span_bytes(const line* a, int ao, const line* b, int bo);
 // Join the point's line with the next; at the last line only an empty line is removed.
 int ldelnewline();
 // Insert a string, '\r' meaning a line break, as one undo step.
 int linstr(const char* s);
+// Insert len bytes at the point as one undo step, each "\r\n", '\r' or '\n' a line break,
+// fast for any size (every line is made once); the point ends after them. FALSE with
+// nothing changed when memory runs out, rdonly in VIEW mode.
+int linsert_block(const char* s, long len);
 // Insert len bytes exactly as they are (no line breaks), recording nothing.
 int linsert_bytes(const char* s, int len);
 // Overwrite the character at the point with c (a tab not at its last column stays).

@@ -151,7 +151,21 @@ int char_prev_slow(const char* s, int i) {
     return p;
 }
 
+// TRUE when the len bytes at s are all below 0x80, looked at eight at a time.
+static bool all_ascii(const char* s, int len) {
+    int i = 0;
+    for (; i + 8 <= len; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, sizeof w);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; i < len; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
 long count_chars(const char* s, int len) {
+    if (!utf8_mode || all_ascii(s, len)) return len;
     long n = 0;
     for (int i = 0; i < len; i = char_next(s, len, i))
         ++n;

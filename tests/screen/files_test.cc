@@ -15,22 +15,10 @@
 namespace vexil::testing {
 namespace {
 
-class ScreenFiles : public ::testing::Test {
+class ScreenFiles : public scratch_test {
    protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/vexil-screen-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string make(const std::string& name, const std::string& bytes) {
-        std::string p = dir + "/" + name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    static std::string slurp(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return write_bytes(dir + "/" + name, bytes);
     }
     pty_options with_file(const std::string& p) {
         pty_options o;

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace vexil::testing {
@@ -36,6 +38,13 @@ const std::string& fixture_terminfo() {
     static const compiled types;
     return types.dir;
 }
+
+void scratch_test::SetUp() {
+    char tmpl[] = "/tmp/vexil-screen-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+}
+
+void scratch_test::TearDown() { std::filesystem::remove_all(dir); }
 
 static bool utf8_locale(const std::string& name) {
     return name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos;
@@ -90,6 +99,7 @@ pty_session::pty_session(const pty_options& opt)
     vt_ = vterm_new(opt.rows, opt.cols);
     vterm_set_utf8(vt_, utf8_ ? 1 : 0);
     vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(vs_, 1);
     vterm_screen_reset(vs_, 1);
 }
 
@@ -249,6 +259,16 @@ int pty_session::cursor_col() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos.col;
+}
+
+std::string write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace vexil::testing

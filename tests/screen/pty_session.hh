@@ -12,6 +12,7 @@
 // ("vexil-ansi", "vexil-noeol", "vexil-nostandout") are compiled once and always reachable.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -84,7 +85,21 @@ class pty_session {
     std::string out_;
 };
 
+// A test with a fresh scratch directory under /tmp, removed with everything in it afterwards.
+class scratch_test : public ::testing::Test {
+   protected:
+    std::string dir;
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // The directory the fixture terminal types are compiled into (compiled on first use).
 const std::string& fixture_terminfo();
+
+// ---- files the tests hand the editor and read back
+// Writes bytes to path, replacing it; returns path.
+std::string write_bytes(const std::string& path, const std::string& bytes);
+// The bytes of path; empty when it cannot be read.
+std::string slurp(const std::string& path);
 
 }  // namespace vexil::testing

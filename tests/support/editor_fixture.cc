@@ -11,6 +11,7 @@
 #include "edit/char.hh"
 #include "host/lock.hh"
 #include "macro/exec.hh"
+#include "macro/settings.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
@@ -33,6 +34,7 @@ void use_locale(const char* name) {
         std::abort();
     }
     charset_init();
+    initchars();
 }
 
 void start_editor(int rows, int cols) {

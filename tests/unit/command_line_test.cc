@@ -43,7 +43,7 @@ TEST_F(CommandLine, GotoAlsoActsAfterStartUp) {
 TEST_F(CommandLine, FilesNamedAreNotReadWhenTheFirstIsNotWanted) {
     scratch_dir dir;
     std::string p = dir.make("notes.txt", "text\n");
-    gflags &= ~0x1;
+    gflags &= ~GFL_READFIRST;
     EXPECT_EQ(run({p}, TRUE), TRUE);
     EXPECT_STREQ(curbp->buf_name, "main");
     buffer* bp = bfind("notes.txt", FALSE, 0);

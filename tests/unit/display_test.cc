@@ -48,7 +48,6 @@ TEST_P(Glyphs, AreDrawnAsTheirScreenForm) {
     disphigh = GetParam().high;
     show(GetParam().text + "\nend", 1);
     EXPECT_EQ(screen_row(0), GetParam().shown);
-    tabsize = 8;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +100,6 @@ TEST_F(Display, WithoutModeLinesTheWindowShowsOneMoreLine) {
         text += "l" + std::to_string(i) + "\n";
     show(text);
     EXPECT_EQ(screen_row(22), "l22");
-    modeflag = TRUE;
 }
 
 struct frame_case {
@@ -322,7 +320,6 @@ TEST_F(Display, MessagesSwitchedOffLeaveTheLineButForcedOnesShow) {
     EXPECT_STREQ(lastmesg, "first");
     mlforce("forced");
     EXPECT_EQ(message_line(), "forced");
-    discmd = TRUE;
 }
 
 // ---- the key table and the input queue

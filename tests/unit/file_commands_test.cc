@@ -14,6 +14,7 @@
 #include "file_support.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -123,7 +124,6 @@ TEST_F(FileCommands, InsertFileAndViewFile) {
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 6), "bottom");
     yankflag = TRUE;
     EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
-    yankflag = FALSE;
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 2), "m1");
 
     EXPECT_EQ(run_keys(std::string("\x18\x16") + p + "\r"), TRUE);
@@ -189,8 +189,8 @@ TEST_F(FileCommands, QuickExitSavesEveryChangedBufferThenLeaves) {
     run_keys("1");
     find(p2);
     run_keys("2");
-    EXPECT_EQ(run_keys("\x1bZ"), TRUE);
-    EXPECT_TRUE(eexitflag || (gflags & 0x4));
+    EXPECT_EQ(run_keys(keys("M-Z")), TRUE);
+    EXPECT_TRUE(eexitflag || (gflags & GFL_EXIT));
     EXPECT_EQ(read_file(p1), "1a\n");
     EXPECT_EQ(read_file(p2), "2b\n");
 }
@@ -198,8 +198,8 @@ TEST_F(FileCommands, QuickExitSavesEveryChangedBufferThenLeaves) {
 TEST_F(FileCommands, QuickExitStopsAtABufferThatCannotBeSaved) {
     set_buffer_text("unnamed");
     curbp->flags |= BUF_CHANGED;
-    EXPECT_EQ(run_keys("\x1bZ"), FALSE);
-    EXPECT_FALSE(gflags & 0x4);
+    EXPECT_EQ(run_keys(keys("M-Z")), FALSE);
+    EXPECT_FALSE(gflags & GFL_EXIT);
     EXPECT_EQ(last_message(), "No file name");
 }
 
@@ -285,7 +285,7 @@ TEST_F(FileCommands, CommandLineRefusesAFileNameTooLongToKeep) {
 
 TEST_F(FileCommands, HelpShowsTheHelpFileReadOnly) {
     ASSERT_NE(flook("vexil.hlp", FALSE), nullptr);
-    EXPECT_EQ(run_keys("\x1b?"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc ?")), TRUE);
     EXPECT_TRUE(curbp->modes & MDVIEW);
     EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
     EXPECT_NE(buffer_text().find("find-file"), std::string::npos);

@@ -191,7 +191,6 @@ TEST_F(Files, WritingOverAFileWeMayNotWriteIsRefusedSafeOrNot) {
         EXPECT_EQ(st.st_uid, ::geteuid());
         EXPECT_EQ(entries(), 1);
     }
-    ssave = TRUE;
 }
 
 TEST_F(Files, ReadingIntoAChangedBufferAsksFirst) {
@@ -351,7 +350,6 @@ TEST_F(Files, NoMemoryForTheWriteBlockLeavesTheOldFileAndNoTemporary) {
         EXPECT_EQ(entries(), 1);
         EXPECT_EQ(read_file(p), "old\n");  // not even truncated
     }
-    ssave = TRUE;
 }
 
 TEST_F(Files, SavingAnUnchangedOrNamelessBuffer) {

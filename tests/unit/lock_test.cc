@@ -15,6 +15,7 @@
 #include "file_support.hh"
 #include "files/file.hh"
 #include "scripted_term.hh"
+#include "text/undo.hh"
 
 namespace vexil::testing {
 namespace {
@@ -164,6 +165,15 @@ TEST_F(Locks, TheTableHoldsTwoHundredFiftySixFiles) {
     EXPECT_EQ(last_message(), "LOCK ERROR: Lock table full");
     EXPECT_EQ(lockchk("f7"), TRUE);  // one held already needs no room
     EXPECT_EQ(lockrel(), TRUE);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("_xlk")));
+}
+
+TEST_F(Locks, WithoutMemoryForTheTableTheLockIsTakenBack) {
+    room_inject(1, true);
+    EXPECT_EQ(lockchk("f"), ABORT);
+    room_inject(0);
+    EXPECT_EQ(last_message(), "Cannot lock, out of memory");
+    EXPECT_EQ(lock_count(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path("_xlk")));
 }
 

@@ -12,6 +12,7 @@
 #include "edit/abbrev.hh"
 #include "edit/random.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
@@ -302,9 +303,9 @@ TEST_F(Macro, StateIsRestoredAroundEveryLineEvenWhenItFails) {
 TEST_F(Macro, ExecuteCommandLineFromTheKeyboard) {
     EXPECT_EQ(run_keys("\x1b\x18insert-string \"hi there\"\r"), TRUE);
     EXPECT_EQ(buffer_text(), "hi there");
-    EXPECT_EQ(run_keys("\x1b\x18   \r"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^X Space Space Space Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
-    EXPECT_EQ(run_keys("\x1b\x18\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^X Ret")), FALSE);
 }
 
 TEST_F(Macro, ExecuteNamedCommandCompletesAndPassesTheCount) {
@@ -313,12 +314,12 @@ TEST_F(Macro, ExecuteNamedCommandCompletesAndPassesTheCount) {
                        "3\x1bxforward-char\t"),
               TRUE);
     EXPECT_EQ(curwp->dot_offset, 3);
-    EXPECT_EQ(run_keys("\x1bxno-such\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc x no-such Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
 }
 
 TEST_F(Macro, ExecuteNamedCommandOnALineAsksTheKeyboard) {
-    type("typed\x1b");
+    type(keys("typed Esc"));
     EXPECT_EQ(docmd("execute-named-command insert-string ignored"), TRUE);
     EXPECT_EQ(buffer_text(), "typed");
     EXPECT_EQ(docmd("execute-named-command %nosuch"), FALSE);
@@ -383,7 +384,7 @@ TEST_F(Macro, AFullFrameMakesNoMoreVariables) {
 
 TEST_F(Macro, DisplayShowsNameAndValue) {
     ASSERT_EQ(docmd("set %v \"a b\""), TRUE);
-    EXPECT_EQ(run_keys("\x18g%v\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X g %v Ret")), TRUE);
     EXPECT_EQ(last_message(), "%v = a b");
 }
 

@@ -17,6 +17,7 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "host/shell.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 
@@ -86,7 +87,7 @@ TEST_F(Rescue, AnEarlierRescueFileIsKeptAndTheNextNameIsNumbered) {
 TEST_F(Rescue, ANarrowedBufferIsRescuedWhole) {
     std::string a = dir.make("a.txt", "");
     edited(a, "one\ntwo\nthree\nfour");
-    run_keys("\x0e\x1b \x0e\x0e\x18<");  // narrow to the lines two and three
+    run_keys(keys("^N Esc Space ^N ^N ^X<"));  // narrow to the lines two and three
     ASSERT_TRUE(curbp->flags & BUF_NARROWED);
     ASSERT_EQ(buffer_text(), "two\nthree");
     rescue_all();

@@ -264,7 +264,6 @@ TEST_F(Screens, FindingAFileWithNewScreenGivesItAScreenOfItsOwn) {
     std::string path = dir.make("notes.txt", "alpha\nbeta\n");
     newscreenflag = TRUE;
     int s = getfile(path.c_str(), FALSE);
-    newscreenflag = FALSE;
     ASSERT_EQ(s, TRUE);
     EXPECT_EQ(screen_names(), (std::vector<std::string>{"notes.txt", "MAIN"}));
     EXPECT_STREQ(curbp->buf_name, "notes.txt");
@@ -285,6 +284,37 @@ TEST_F(Screens, CommandLinesAnswerTheScreenPrompts) {
     ASSERT_EQ(docmd("cycle-screens"), TRUE);
     ASSERT_EQ(docmd("delete-screen \"Second screen\""), TRUE);
     EXPECT_EQ(screen_names(), (std::vector<std::string>{"MAIN"}));
+}
+
+using Utf8Screens = Utf8Test;
+
+TEST_F(Utf8Screens, ListMeasuresNamesInColumnsAndKeepsLinesInBounds) {
+    const std::string E = "\xC3\xA9";      // \u00e9
+    const std::string acute = "\xCC\x81";  // a combining mark: bytes, but no column
+    std::string marked = "e";
+    for (int i = 0; i < 60; ++i)
+        marked += acute;
+    ASSERT_EQ(answered(rename_screen, E + "cran-num" + E + "ro-un-deux"), TRUE);  // 20 columns
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(splitwind(FALSE, 1), TRUE);
+    int i = 0;
+    for (window* wp = wheadp; wp; wp = wp->next, ++i) {
+        curwp = wp;
+        curbp = wp->buffer;
+        swbuffer(bfind((std::to_string(i) + marked).c_str(), TRUE, 0));
+    }
+    ASSERT_EQ(screenlist(), TRUE);
+    std::vector<std::string> lines = list_lines("[Screens]");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2].substr(0, 18), E + "cran-num" + E + "ro-un0");  // cut at 15 columns
+    size_t names = 0;
+    for (size_t k = 2; k < lines.size(); ++k) {
+        EXPECT_LT(lines[k].size(), 2u * NBUFN + 17) << k;
+        for (size_t at = lines[k].find(marked); at != std::string::npos;
+             at = lines[k].find(marked, at + 1))
+            ++names;
+    }
+    EXPECT_EQ(names, 4u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
 #include "host/unix.hh"
+#include "keys.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
 #include "text/helpers.hh"
@@ -45,14 +46,14 @@ class Search : public EditorTest {
 TEST_F(Search, ForwardLeavesThePointAfterTheMatchAndMarksItsEnds) {
     set_buffer_text("one two\nthree two four");
     put_point(0, 4);
-    EXPECT_EQ(run_keys("\x13two\x1b"), TRUE);  // starts exactly at the point
+    EXPECT_EQ(run_keys(keys("^S two Esc")), TRUE);  // starts exactly at the point
     EXPECT_EQ(point(), "0:7");
     EXPECT_EQ(curwp->mark_line[10], nth_line(0));
     EXPECT_EQ(curwp->mark_offset[10], 4);
     EXPECT_EQ(curwp->mark_offset[11], 7);
-    EXPECT_EQ(run_keys("\x13\x1b"), TRUE);  // an empty answer repeats the pattern
+    EXPECT_EQ(run_keys(keys("^S Esc")), TRUE);  // an empty answer repeats the pattern
     EXPECT_EQ(point(), "1:9");
-    EXPECT_EQ(run_keys("\x13\x1b"), FALSE);
+    EXPECT_EQ(run_keys(keys("^S Esc")), FALSE);
     EXPECT_EQ(last_message(), "Not found");
     EXPECT_EQ(point(), "1:9");
 }
@@ -78,7 +79,7 @@ TEST_F(Search, ReverseLeavesThePointOnTheMatchStart) {
 TEST_F(Search, NoPatternAndAnEmptyFirstAnswer) {
     EXPECT_EQ(forwhunt(FALSE, 1), FALSE);
     EXPECT_EQ(last_message(), "No pattern set");
-    EXPECT_EQ(run_keys("\x13\x1b"), FALSE);
+    EXPECT_EQ(run_keys(keys("^S Esc")), FALSE);
     EXPECT_EQ(run_keys("\x13xy\x07"), ABORT);
     EXPECT_STREQ(pat, "");
 }
@@ -120,7 +121,7 @@ TEST_F(Search, SearchPointAtStartPassesOverTheMatchUnderThePoint) {
                        "ab\x1b\x18j"),
               TRUE);
     EXPECT_EQ(point(), "0:6");
-    EXPECT_EQ(run_keys("\x18j\x18j"), TRUE);  // the first one is not after a hunt
+    EXPECT_EQ(run_keys(keys("^X j ^X j")), TRUE);  // the first one is not after a hunt
     EXPECT_EQ(point(), "0:9");
 }
 

@@ -9,6 +9,7 @@
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text_helpers.hh"
 
@@ -259,7 +260,7 @@ TEST_F(Undo, ListUndosShowsTheListInAPopUp) {
     popflag = FALSE;  // the pop-up window rather than the full-screen pop-up
     set_buffer_text("abc");
     run_keys("xy");
-    EXPECT_EQ(run_keys("\x18u"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X u")), TRUE);
     EXPECT_EQ(ulistp->nwindows, 1);
     EXPECT_EQ(curbp, bfind("main", FALSE, 0));
     bool shown = false;
@@ -273,8 +274,8 @@ TEST_F(Undo, DeleteUndosAndDumpEmptyTheLogs) {
     set_buffer_text("abc");
     run_keys("xy\x06z");
     EXPECT_GT(curbp->undo_count, 0);
-    EXPECT_EQ(run_keys("\x1b\x15"), TRUE);  // M-^U
-    EXPECT_EQ(kinds(), "CMND ");            // only the boundary of the key after it
+    EXPECT_EQ(run_keys(keys("M-^U")), TRUE);  // M-^U
+    EXPECT_EQ(kinds(), "CMND ");              // only the boundary of the key after it
     EXPECT_EQ(undo_delete(FALSE, 1), TRUE);
     EXPECT_EQ(curbp->undo_count, 0);
     EXPECT_EQ(curbp->undo_head, nullptr);

@@ -1,9 +1,11 @@
-// Editing by character in a UTF-8 locale: typed sequences arrive whole, motion and deletion
-// step over whole characters, and prompts edit their answers the same way.
+// Editing by character in a UTF-8 locale: typed sequences arrive whole; motion, deletion,
+// words, case, transposition, filling and tabs go by whole characters and display columns;
+// the position report and word count count characters; prompts edit their answers alike.
 #include <gtest/gtest.h>
 
 #include "display/display.hh"
 #include "edit/random.hh"
+#include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
 #include "text/line.hh"
@@ -79,6 +81,87 @@ TEST_F(Utf8Edit, TheEchoOfAnAnswerCountsDisplayColumns) {
     ASSERT_EQ(mlreply("Say: ", answer, NSTRING), ABORT);
     // Backspace blanked exactly the one column of e with its accent.
     EXPECT_EQ(script.messages.at(script.messages.size() - 2), "Say: " + CJK + "e\xCC\x81x");
+}
+
+const std::string ESC = "\x1b";
+const std::string GREEK = "\xCE\xB1\xCE\xB2\xCE\xB3";  // αβγ
+const std::string DOTLESS = "\xC4\xB1";                // ı, whose upper case is the one byte I
+
+TEST_F(Utf8Edit, WordsOfEveryScriptChangeCaseWholeCharacters) {
+    set_buffer_text(GREEK + " caf\xC3\xA9 " + DOTLESS + "x " + CJK + " z");
+    run_keys(ESC + "u" + ESC + "c" + ESC + "u");  // M-U, M-C, M-U
+    EXPECT_EQ(buffer_text(), "\xCE\x91\xCE\x92\xCE\x93 Caf\xC3\xA9 IX " + CJK + " z");
+    EXPECT_EQ(curwp->dot_offset, 15);  // after IX, whose I took one byte fewer
+    // Undo takes the three case changes back, the shorter I included.
+    run_keys("\x1f\x1f\x1f");
+    EXPECT_EQ(buffer_text(), GREEK + " caf\xC3\xA9 " + DOTLESS + "x " + CJK + " z");
+    curwp->dot_offset = 17;  // the wide characters are a word too: M-D takes them alone
+    run_keys(ESC + "d");
+    EXPECT_EQ(buffer_text(), GREEK + " caf\xC3\xA9 " + DOTLESS + "x z");
+}
+
+TEST_F(Utf8Edit, WordDeletionKillsWholeWords) {
+    set_buffer_text(GREEK + " caf\xC3\xA9 end");
+    curwp->dot_offset = static_cast<int>(GREEK.size());
+    run_keys(ESC + "d");  // M-D: café with the blanks around it
+    EXPECT_EQ(buffer_text(), GREEK + "end");
+    EXPECT_EQ(killed_text(), " caf\xC3\xA9 ");
+    run_keys(ESC + "\x08");  // M-Backspace: αβγ
+    EXPECT_EQ(buffer_text(), "end");
+}
+
+TEST_F(Utf8Edit, TransposeSwapsWholeCharacters) {
+    set_buffer_text("a" + CJK + "b");
+    curwp->dot_offset = 4;  // between 中 and 文
+    run_keys("\x14");
+    EXPECT_EQ(buffer_text(),
+              "a\xE6\x96\x87\xE4\xB8\xAD"
+              "b");
+    EXPECT_EQ(curwp->dot_offset, 4);
+    run_keys("\x05\x14");  // at the end: the last two
+    EXPECT_EQ(buffer_text(),
+              "a\xE6\x96\x87"
+              "b\xE4\xB8\xAD");
+}
+
+TEST_F(Utf8Edit, FillAndWrapCountDisplayColumns) {
+    // Six wide words of two characters (four columns) and blanks: 29 columns in all.
+    std::string words;
+    for (int i = 0; i < 6; ++i)
+        words += (i ? " " : "") + std::string("\xE4\xB8\xAD\xE6\x96\x87");
+    set_buffer_text(words);
+    fillcol = 12;  // two words and a half by columns, though 17 bytes by then
+    run_keys("\x1bq");
+    std::string two = "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87";
+    EXPECT_EQ(buffer_text(), two + "\n" + two + "\n" + two);
+}
+
+TEST_F(Utf8Edit, TabsConvertByDisplayColumns) {
+    set_buffer_text(CJK + "\tx");  // the tab fills columns 4..7
+    run_keys(ESC + "1\x18\x04");   // Esc 1 ^X^D: detab-region over the line
+    EXPECT_EQ(buffer_text(), CJK + "    x");
+    set_buffer_text(CJK + "    x");
+    run_keys(ESC + "1\x18\x05");  // Esc 1 ^X^E: entab-region
+    EXPECT_EQ(buffer_text(), CJK + "\tx");
+}
+
+TEST_F(Utf8Edit, PositionAndWordCountsCountCharacters) {
+    set_buffer_text(CJK + " caf\xC3\xA9\n\xF0\x9F\x98\x80");
+    curwp->dot_offset = 3;  // on 文
+    run_keys("\x18=");
+    EXPECT_EQ(last_message(), "Line 1/3 Col 2/9 Char 1/10 (10%) char = 0x6587");
+    curwp->mark_line[0] = curwp->dot_line;
+    curwp->mark_offset[0] = 0;
+    run_keys(ESC + ">" + ESC + "\x03");  // to the end, then count-words over the whole buffer
+    EXPECT_EQ(last_message(), "Words 2 Chars 10 Lines 3 Avg chars/word 5.00");
+}
+
+TEST_F(Utf8Edit, RegionCaseChangesLettersBeyondAscii) {
+    set_buffer_text("caf\xC3\xA9 " + GREEK);
+    curwp->mark_line[0] = curwp->dot_line;
+    curwp->mark_offset[0] = 0;
+    run_keys("\x05\x18\x15");  // ^E, ^X^U
+    EXPECT_EQ(buffer_text(), "CAF\xC3\x89 \xCE\x91\xCE\x92\xCE\x93");
 }
 
 }  // namespace

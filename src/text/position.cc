@@ -1,0 +1,27 @@
+// Copies of the point, the marks and the first column between windows and buffers.
+#include "text/position.hh"
+
+namespace vexil {
+
+namespace {
+
+template <class To, class From>
+void copy_view(To* to, const From* from) {
+    to->dot_line = from->dot_line;
+    to->dot_offset = from->dot_offset;
+    for (int i = 0; i < NMARKS; ++i) {
+        to->mark_line[i] = from->mark_line[i];
+        to->mark_offset[i] = from->mark_offset[i];
+    }
+    to->first_col = from->first_col;
+}
+
+}  // namespace
+
+void save_positions(buffer* bp, const window* wp) { copy_view(bp, wp); }
+
+void load_positions(window* wp, const buffer* bp) { copy_view(wp, bp); }
+
+void copy_positions(window* to, const window* from) { copy_view(to, from); }
+
+}  // namespace vexil
