@@ -9,6 +9,7 @@
 #include "display/display.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "text/helpers.hh"
 
 namespace vexil {
 
@@ -19,24 +20,18 @@ int kbdptr = 0;                    // next place to store (recording) or to read
 int kbdend = 0;                    // end of the recorded macro
 int kbdrep = 0;                    // replays still to do, the current one included
 
-// Between two replays the keyboard is looked at without waiting: the abort key typed there
-// ends the replay and is handed on to the loop, which runs it as "abort-command". Any other
-// key stays where it is, to be read once the replay is over.
-bool abort_typed() {
-    if (cpending || !typahead()) return false;
-    charpending = term.get_char();
-    cpending = TRUE;
-    return ctoec(charpending) == abortc;
-}
-
 int replay() {
     if (kbdptr < kbdend) return kbdm[static_cast<size_t>(kbdptr++)];
-    if (--kbdrep > 0 && kbdend > 0 && !abort_typed()) {
+    // Between two replays the keyboard is looked at without waiting: the abort key typed
+    // there, even after other keys, ends the replay as "abort-command" does.
+    bool stopped = false;
+    if (--kbdrep > 0 && kbdend > 0 && !(stopped = abort_waiting() == TRUE)) {
         kbdptr = 1;
         return kbdm[0];
     }
     kbdmode = 0;
     update(FALSE);
+    if (stopped) ctrlg(FALSE, 1);
     return -1;
 }
 

@@ -193,7 +193,7 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
         "\x1b"
         "999999999\x18"
         "E");
-    s.send("\x07");
+    s.send("y\x07");  // the abort key counts also behind another key
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("z");
     ASSERT_TRUE(s.wait_for_row(0, "zabababab")) << s.screen();

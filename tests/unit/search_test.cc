@@ -288,6 +288,58 @@ TEST_F(Search, AnyPatternFitsTheFixedLists) {
     }
 }
 
+// ---- characters in a UTF-8 locale
+
+class Utf8Search : public Search {
+   protected:
+    void SetUp() override {
+        Search::SetUp();
+        use_locale("C.UTF-8");
+    }
+    void TearDown() override {
+        use_locale("C");
+        Search::TearDown();
+    }
+};
+
+TEST_F(Utf8Search, PatternsTakeWholeCharactersAndFoldTheirCase) {
+    struct utf8_case {
+        const char *pattern, *text, *match;
+        int modes;
+    };
+    for (utf8_case c : {
+             utf8_case{"a.b", "aéb", "aéb", MDMAGIC}, utf8_case{"a[^x]b", "a€b", "a€b", MDMAGIC},
+             utf8_case{"[é-ë]+", "xêéëz", "êéë", MDMAGIC},
+             utf8_case{"[à-ÿ]+", "zÊÉ", "ÊÉ", MDMAGIC},
+             utf8_case{"[à-ÿ]+", "zÊÉé", "é", MDMAGIC | MDEXACT},
+             utf8_case{"xÉ+", "xééÉ", "xééÉ", MDMAGIC}, utf8_case{"ÉTÉ", "un été", "été", 0},
+             utf8_case{"ÉTÉ", "un été", "<none>", MDEXACT},
+             utf8_case{"été", "un ÉTÉ", "ÉTÉ", MDMAGIC},
+             utf8_case{"é", "\xc3 é", "é", 0},  // a stray byte is no part of a character
+         }) {
+        EXPECT_EQ(first_match(c.pattern, c.text, c.modes), c.match)
+            << c.pattern << " in " << c.text;
+    }
+    EXPECT_EQ(backhunt(FALSE, 1), TRUE);
+    EXPECT_EQ(point(), "0:2");
+}
+
+TEST_F(Utf8Search, InTheCLocaleEveryByteIsACharacter) {
+    use_locale("C");
+    EXPECT_EQ(first_match("a.b", "aéb", MDMAGIC), "<none>");
+    EXPECT_EQ(first_match("a..b", "aéb", MDMAGIC), "aéb");
+}
+
+TEST_F(Utf8Search, ReplacingWideLettersKeepsTheRestIntact) {
+    set_buffer_text("Été été ÉTÉ");
+    EXPECT_EQ(run_keys("\x1brété\x1bsummer\x1b"), TRUE);
+    EXPECT_EQ(buffer_text(), "summer summer summer");
+    set_buffer_text("aéa éé");
+    curbp->modes = MDMAGIC;
+    EXPECT_EQ(run_keys("\x1br[é]+\x1b<&>\x1b"), TRUE);
+    EXPECT_EQ(buffer_text(), "a<é>a <éé>");
+}
+
 // ---- the differential run against regcomp/regexec on the subset both express
 
 // A random pattern in both languages: letters a to c, '.', classes (negated too), the three
