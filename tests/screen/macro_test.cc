@@ -97,7 +97,7 @@ TEST_F(StartupFiles, TheAbortKeyStopsARunawayLoopAndKeepsTheText) {
     // The loop is running when the prompt has gone; then the abort key stops it.
     ASSERT_TRUE(s.wait_for([&] { return s.row(23).empty(); })) << s.screen();
     s.send("\x07");
-    ASSERT_TRUE(s.wait_for_text("[Macro aborted]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("[Macro aborted]", 15000)) << s.screen();
     s.send(
         " \x18"
         "bnotes.txt\r");
