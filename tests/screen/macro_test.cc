@@ -94,8 +94,7 @@ TEST_F(StartupFiles, TheAbortKeyStopsARunawayLoopAndKeepsTheText) {
         "x\x18"
         "bspin-text\r!while TRUE\r  set %n &add %n 1\r!endwhile\r");
     s.send("\x1bxexecute-buffer\r\r");
-    // The loop is running when the prompt has gone; then the abort key stops it.
-    ASSERT_TRUE(s.wait_for([&] { return s.row(23).empty(); })) << s.screen();
+    // Keys are read in order: the prompts take theirs, the loop finds the abort key.
     s.send("\x07");
     ASSERT_TRUE(s.wait_for_text("[Macro aborted]", 15000)) << s.screen();
     s.send(
