@@ -411,7 +411,8 @@ int quote(int, int n) {
 // Asks for a string and puts it in |n| times with put, stopping at the first failure.
 static int put_string(const char* prompt, int n, int (*put)(const char*)) {
     char text[NSTRING];
-    int s = nextarg(prompt, text, NSTRING, sterm);
+    if (!clexec) mlprompt(prompt, nullptr, sterm);  // the terminator shown, as searches do
+    int s = nextarg(nullptr, text, NSTRING, sterm);
     if (s != TRUE) return s;
     if (n < 0) n = -n;
     for (s = TRUE; n > 0 && s == TRUE; --n)

@@ -131,14 +131,6 @@ struct keypad_off {
 
 }  // namespace
 
-void link_before(line* at, line* lp) {
-    lines_relinked();
-    lp->next = at;
-    lp->prev = at->prev;
-    at->prev->next = lp;
-    at->prev = lp;
-}
-
 // Tells a missing file from one that exists but cannot be read; the message for the latter.
 bool unreadable(const char* name) {
     int err = errno;
@@ -244,7 +236,7 @@ int readin(const char* fname, int lock) {
             struct stat st;
             if (ffstat(&st)) stamp_from(curbp->disk, st);
             line* hp = curbp->header;
-            read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+            read_result r = read_lines([&](line* lp) { llink(curbp, hp, lp); });
             curbp->crlf = ffcrlf();
             ffclose();
             if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
@@ -285,7 +277,7 @@ int ifile(const char* name) {
 
     line* at = curwp->dot_line;  // L: the lines go before it
     line* before = at->prev;     // P
-    read_result r = read_lines([&](line* lp) { link_before(at, lp); });
+    read_result r = read_lines([&](line* lp) { llink(curbp, at, lp); });
     ffclose();
     // The lines go in without undo records, so the older records would count lines that
     // have moved: undoing them would change other text. They go, as when a file is read.

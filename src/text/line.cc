@@ -19,52 +19,126 @@ namespace vexil {
 
 static int round16(long n) { return static_cast<int>((n + 15) & ~15L); }
 
+// The longest line: sizes are 32-bit, with room to round them up.
+constexpr long MAXLINE = 0x7FFFFFFFL - 64;
+
+// TRUE, after saying that memory ran out, when a line of n bytes would be too long.
+static bool too_long(long n) {
+    if (n <= MAXLINE) return false;
+    mlabort("%%Out of memory");
+    return true;
+}
+
 // ---- line numbers
 // Every undo record and the position report ask for the point's line number; counting from
-// the top each time would walk millions of lines per key in a big file. The last answer is
-// kept and corrected by the primitives below; any other change of the line lists forgets it.
+// the top each time would walk millions of lines per key in a big file. Each buffer keeps
+// its line count, and the last number found is kept and corrected by the primitives below,
+// so a number is found by walking from a line to the nearest of the top, the end and the
+// known line. Any other change of the line lists forgets both.
 
 namespace {
 struct numbered_line {
     const buffer* bp = nullptr;
-    const line* lp = nullptr;
+    const line* lp = nullptr;  // never a header line
     long number = 0;
 };
 numbered_line known;
-constexpr int NEAR = 256;  // lines searched around the known one before counting from the top
+constexpr int NEAR = 256;  // lines looked at around a change to place the known line
+
+// Lines from `from` on (it is in the current buffer, and may be its header) are now
+// numbered delta more than before: the known line follows when it is among them, and is
+// forgotten when that cannot be told near `from`.
+void renumber_from(const line* from, long delta) {
+    if (known.bp != curbp) return;
+    if (known.lp == from) {
+        known.number += delta;
+        return;
+    }
+    const line* hp = curbp->header;
+    const line* fwd = from;
+    const line* back = from;
+    for (int i = 0; i < NEAR && (fwd != hp || back != hp); ++i) {
+        if (fwd != hp && (fwd = fwd->next) == known.lp) {
+            known.number += delta;
+            return;
+        }
+        if (back != hp && (back = back->prev) == known.lp) return;
+    }
+    known.bp = nullptr;
+}
+
+void count_lines(buffer* bp, long delta) {
+    if (bp->line_count >= 0) bp->line_count += delta;
+}
 }  // namespace
 
-void lines_relinked() { known.bp = nullptr; }
+void lines_relinked() {
+    known.bp = nullptr;
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        bp->line_count = -1;
+}
+
+long buffer_lines(buffer* bp) {
+    if (bp->line_count < 0) {
+        long n = 0;
+        for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+            ++n;
+        bp->line_count = n;
+    }
+    return bp->line_count;
+}
 
 long linenumber(const buffer* bp, const line* lp) {
     const line* hp = bp->header;
-    if (known.bp == bp) {
-        if (known.lp == lp) return known.number;
-        const line* fwd = known.lp;
-        const line* back = known.lp;
-        for (int i = 1; i <= NEAR; ++i) {
-            if (fwd != hp) {
-                fwd = fwd->next;
-                if (fwd == lp) {
-                    known = {bp, lp, known.number + i};
-                    return known.number;
-                }
-            }
-            if (back != hp->next) {
-                back = back->prev;
-                if (back == lp) {
-                    known = {bp, lp, known.number - i};
-                    return known.number;
-                }
-            }
-        }
+    long count = buffer_lines(const_cast<buffer*>(bp));  // the count is a cache
+    if (lp == hp) return count + 1;
+    if (known.bp == bp && known.lp == lp) return known.number;
+    const line* anchor = known.bp == bp ? known.lp : nullptr;
+    // Both ways at once: the first anchor met gives the number.
+    const line* back = lp;
+    const line* fwd = lp;
+    for (long i = 1;; ++i) {
+        back = back->prev;
+        fwd = fwd->next;
+        if (!back || !fwd || fwd == lp) return count + 1;  // cut off, or another buffer's
+        long n;
+        if (back == hp)
+            n = i;
+        else if (back == anchor)
+            n = known.number + i;
+        else if (fwd == hp)
+            n = count + 1 - i;
+        else if (fwd == anchor)
+            n = known.number - i;
+        else
+            continue;
+        known = {bp, lp, n};
+        return n;
     }
-    long n = 1;
-    const line* p = hp->next;
-    for (; p != hp && p != lp; p = p->next)
-        ++n;
-    if (p == lp) known = {bp, lp, n};  // a line of another buffer is not remembered
-    return n;
+}
+
+line* line_at(buffer* bp, long n) {
+    line* hp = bp->header;
+    long count = buffer_lines(bp);
+    if (n > count) return hp;
+    if (n < 1) n = 1;
+    line* lp = hp->next;
+    long at = 1;
+    if (count - n < n - 1) {
+        lp = hp->prev;
+        at = count;
+    }
+    long far = at > n ? at - n : n - at;
+    if (known.bp == bp && (known.number > n ? known.number - n : n - known.number) < far) {
+        lp = const_cast<line*>(known.lp);
+        at = known.number;
+    }
+    for (; at < n; ++at)
+        lp = lp->next;
+    for (; at > n; --at)
+        lp = lp->prev;
+    known = {bp, lp, n};
+    return lp;
 }
 
 // The known line lp now stands where old stood.
@@ -89,7 +163,9 @@ void lrelease(line* lp) {
     if (!arena_release(lp)) std::free(lp);
 }
 
-void lfree(line* lp) {
+// Moves every position and top line on lp to the start of the next line, unlinks lp and
+// frees it; line numbers and counts are the caller's.
+static void unlink_line(line* lp) {
     line* nx = lp->next;
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nx;
@@ -99,13 +175,25 @@ void lfree(line* lp) {
         p.lp = nx;
         p.offset = 0;
     });
-    if (known.lp == lp)
-        known.lp = nx;  // the next line takes its number
-    else
-        lines_relinked();
     lp->prev->next = lp->next;
     lp->next->prev = lp->prev;
     lrelease(lp);
+}
+
+void lfree(line* lp, buffer* owner) {
+    if (!owner) {
+        lines_relinked();
+    } else {
+        count_lines(owner, -1);
+        if (known.bp == owner) {
+            // the next line takes the number; any other known line may be after it
+            if (known.lp == lp && lp->next != owner->header)
+                known.lp = lp->next;
+            else
+                known.bp = nullptr;
+        }
+    }
+    unlink_line(lp);
 }
 
 void lchange(int flag) {
@@ -137,6 +225,7 @@ static void record_insertion(int n, int c, const line* lp, int o) {
 // point at its end; none when memory runs out.
 static line* new_last_line(long n) {
     line* hp = curbp->header;
+    if (too_long(n)) return nullptr;
     line* nl = lalloc(round16(n));
     if (!nl) return nullptr;
     nl->used = static_cast<int>(n);
@@ -144,7 +233,7 @@ static line* new_last_line(long n) {
     nl->prev = hp->prev;
     hp->prev->next = nl;
     hp->prev = nl;
-    known_moved(hp, nl, 0);  // the new last line takes the end's number
+    count_lines(curbp, 1);  // a new last line: no other line's number changes
     curwp->dot_line = nl;
     curwp->dot_offset = static_cast<int>(n);
     return nl;
@@ -156,6 +245,7 @@ static line* new_last_line(long n) {
 static line* open_gap(line* lp, int o, long n) {
     line* nl = lp;
     if (static_cast<long>(lp->used) + n > lp->size) {
+        if (too_long(static_cast<long>(lp->used) + n)) return nullptr;
         nl = lalloc(round16(static_cast<long>(lp->used) + n));
         if (!nl) return nullptr;
         nl->used = lp->used + static_cast<int>(n);
@@ -198,9 +288,8 @@ int linsert(int n, int c) {
         if (!nl) return FALSE;
         std::memset(ltext(nl), c, static_cast<size_t>(n));
         lchange(WIN_EDIT);
-        // The new last line brings its line end too: undoing deletes one character more,
-        // which removes the line once it is empty again.
-        record_insertion(n + 1, c, nl, 0);
+        char ch = static_cast<char>(c);
+        undo_insert_last_line(n, &ch, nl);
         return TRUE;
     }
 
@@ -209,6 +298,30 @@ int linsert(int n, int c) {
     std::memset(ltext(nl) + o, c, static_cast<size_t>(n));
     lchange(WIN_EDIT);
     record_insertion(n, c, nl, o);
+    return TRUE;
+}
+
+// Splits lp at o keeping its text before o in place: the text from o on goes to a new line
+// after it. A split near the end of a long line then copies only the little that moves.
+static int split_keeping_front(line* lp, int o) {
+    int tail = lp->used - o;
+    line* nl = lalloc(tail);
+    if (!nl) return FALSE;
+    lchange(WIN_HARD);
+    std::memcpy(ltext(nl), ltext(lp) + o, static_cast<size_t>(tail));
+    lp->used = o;
+    nl->prev = lp;
+    nl->next = lp->next;
+    lp->next->prev = nl;
+    lp->next = nl;
+    count_lines(curbp, 1);
+    renumber_from(nl->next, 1);
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp || p.offset < o) return;
+        p.lp = nl;
+        p.offset -= o;
+    });
+    record_insertion(1, '\r', lp, o);
     return TRUE;
 }
 
@@ -305,7 +418,18 @@ int linsert_block(const char* s, long len) {
     head->prev = before;
     prev->next = after;
     after->prev = prev;
-    lines_relinked();
+    long added = 1;
+    for (const line* p = head; p != prev; p = p->next)
+        ++added;
+    if (at_end) {
+        count_lines(curbp, added);  // new last lines: no other line's number changes
+    } else {
+        count_lines(curbp, added - 1);  // lp's place is taken by the new lines
+        if (known.lp == lp)
+            known.lp = head;
+        else
+            renumber_from(after, added - 1);
+    }
     int tail_start = static_cast<int>(len - last);  // where the point's rest of line begins
     if (!at_end) {
         each_window([&](window* wp) {
@@ -336,6 +460,10 @@ int lnewline() {
     if (curbp->modes & MDVIEW) return rdonly();
     line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
+    // In a long line, whichever part is shorter is the one copied. A short line keeps its
+    // record for the part after the point, whose room the typing that follows reuses.
+    if (lp != curbp->header && lp->used > 1024 && o > lp->used - o)
+        return split_keeping_front(lp, o);
     line* nl = lalloc(o);
     if (!nl) return FALSE;
     lchange(WIN_HARD);
@@ -348,10 +476,8 @@ int lnewline() {
     nl->prev = lp->prev;
     lp->prev->next = nl;
     lp->prev = nl;
-    if (known.lp == lp)
-        ++known.number;
-    else if (known.bp == curbp)
-        lines_relinked();
+    count_lines(curbp, 1);
+    renumber_from(lp, 1);
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
@@ -455,7 +581,9 @@ int ldelnewline() {
     if (lp2 == curbp->header) {
         if (lp1->used == 0) {
             undo_insert_at(DELC, 1, "\r", lp1, 0);
-            lfree(lp1);
+            if (known.lp == lp1) known.bp = nullptr;  // every other line is before it
+            count_lines(curbp, -1);
+            unlink_line(lp1);
         }
         return TRUE;
     }
@@ -473,28 +601,36 @@ int ldelnewline() {
         });
         lp1->next = lp2->next;
         lp2->next->prev = lp1;
+        count_lines(curbp, -1);
         if (known.lp == lp2)
             known_moved(lp2, lp1, -1);
-        else if (known.lp != lp1 && known.bp == curbp)
-            lines_relinked();
+        else
+            renumber_from(lp1->next, -1);
         lrelease(lp2);
         undo_insert_at(DELC, 1, "\r", lp1, used1);
         return TRUE;
     }
-    line* nl = lalloc(used1 + lp2->used);
+    // A long line that keeps growing by joins (undoing a fill, joining a run of lines) gets
+    // room to spare, so that each join does not copy it all again.
+    long total = static_cast<long>(used1) + lp2->used;
+    if (too_long(total)) return FALSE;
+    long spare = total > 1024 ? total / 2 : 0;
+    line* nl = lalloc(static_cast<int>(total + spare < MAXLINE ? total + spare : MAXLINE));
     if (!nl) return FALSE;
+    nl->used = static_cast<int>(total);
     std::memcpy(ltext(nl), ltext(lp1), static_cast<size_t>(used1));
     std::memcpy(ltext(nl) + used1, ltext(lp2), static_cast<size_t>(lp2->used));
     nl->prev = lp1->prev;
     nl->next = lp2->next;
     lp1->prev->next = nl;
     lp2->next->prev = nl;
+    count_lines(curbp, -1);
     if (known.lp == lp1)
         known_moved(lp1, nl, 0);
     else if (known.lp == lp2)
         known_moved(lp2, nl, -1);
-    else if (known.bp == curbp)
-        lines_relinked();
+    else
+        renumber_from(nl->next, -1);
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
     });
@@ -600,10 +736,13 @@ int linstr(const char* s) {
 }
 
 int linsert_bytes(const char* s, int len) {
+    if (len <= 0) return TRUE;
     scoped_restore<int> unrecorded(undoing, TRUE);
-    int status = TRUE;
-    for (int i = 0; i < len && status == TRUE; ++i)
-        status = linsert(1, static_cast<unsigned char>(s[i]));
+    // One insertion of the whole run: byte by byte, a long run would copy its line again
+    // every sixteen bytes.
+    int status = linsert(len, static_cast<unsigned char>(s[0]));
+    if (status == TRUE)
+        std::memcpy(ltext(curwp->dot_line) + curwp->dot_offset - len, s, static_cast<size_t>(len));
     return status;
 }
 
@@ -648,6 +787,15 @@ void getctext(char* buf) {
     buf[n] = 0;
 }
 
+void llink(buffer* bp, line* at, line* lp) {
+    lp->next = at;
+    lp->prev = at->prev;
+    at->prev->next = lp;
+    at->prev = lp;
+    count_lines(bp, 1);
+    if (at != bp->header && known.bp == bp) known.bp = nullptr;  // it may be after lp
+}
+
 int addline_len(buffer* bp, const char* s, int len) {
     line* lp = lalloc(len);
     if (!lp) return FALSE;
@@ -657,7 +805,7 @@ int addline_len(buffer* bp, const char* s, int len) {
     lp->prev = hp->prev;
     hp->prev->next = lp;
     hp->prev = lp;
-    if (known.lp == hp) lines_relinked();  // the end of the buffer moved down a line
+    count_lines(bp, 1);  // a new last line: no other line's number changes
     if (bp->dot_line == hp) bp->dot_line = lp;
     return TRUE;
 }

@@ -444,6 +444,21 @@ TEST_F(Edit, InsertAndOverwriteString) {
     EXPECT_EQ(buffer_text(), "ababQxyz");
 }
 
+// Both prompts show their terminator the way every other string prompt does.
+TEST_F(Edit, StringPromptsShowTheirTerminator) {
+    struct {
+        int (*command)(int, int);
+        const char* prompt;
+    } cases[] = {{istring, "String to insert: <META>: "},
+                 {ovstring, "String to overwrite: <META>: "}};
+    for (const auto& c : cases) {
+        script.messages.clear();
+        type(keys("x Esc"));
+        EXPECT_EQ(c.command(FALSE, 1), TRUE);
+        EXPECT_EQ(last_message(), std::string(c.prompt) + "x");
+    }
+}
+
 TEST_F(Edit, PutctextReplacesTheLineAndKillsTheOld) {
     set_buffer_text("one\ntwo\nthree");
     put_point(1, 2);

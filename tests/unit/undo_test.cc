@@ -237,6 +237,23 @@ TEST_F(Undo, RecordBeyondTheTextIsHeldAtItsEnd) {
 
 // ---- the list and clearing
 
+// At the end of the buffer the first letter makes the last line; the rest of the word
+// still joins its record, and one undo takes the word and the line away.
+TEST_F(Undo, AWordTypedAtTheEndOfTheBufferIsOneInsertion) {
+    for (bool empty : {true, false}) {
+        if (!empty) set_buffer_text("top");
+        run_keys(keys("M-> hello"));
+        std::vector<std::string> insertions;
+        for (const std::string& row : listing())
+            if (row.find("INSC") != std::string::npos) insertions.push_back(row.substr(14));
+        std::string at = empty ? "1/0" : "2/0";
+        EXPECT_EQ(insertions, std::vector<std::string>{at + "      6   INSC  h"}) << empty;
+        run_keys(keys("^_"));
+        EXPECT_EQ(buffer_text(), empty ? "" : "top");
+        EXPECT_EQ(curbp->header->prev, empty ? curbp->header : curbp->header->next);
+    }
+}
+
 TEST_F(Undo, ListShowsTheNewestFirstInItsColumns) {
     std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
     set_buffer_text(thirty + "\nshort");
