@@ -28,6 +28,7 @@ namespace vexil {
 int gfcolor;
 int gbcolor;
 int winch_flag = 0;
+static volatile std::sig_atomic_t cont_flag = 0;  // continued: the screen must be redrawn
 int revexist = FALSE;
 int eolexist = TRUE;
 char os[8] = "";
@@ -350,7 +351,7 @@ int grabwait() {
         if (r == 1) return c;
         if (r == 0) hangup();
         rescue_if_asked();
-        if (winch_flag) return -1;
+        if (winch_flag || cont_flag) return -1;
         if (errno != EINTR && errno != EAGAIN) hangup();
     }
 }
@@ -362,7 +363,7 @@ int grabnowait() {
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
         rescue_if_asked();
-        if (r == 0 || winch_flag) return 255;
+        if (r == 0 || winch_flag || cont_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;
     }
 }
@@ -382,6 +383,11 @@ int ttgetc() {
     rescue_if_asked();
     ttflush();
     while (inbufh == inbuft) {
+        if (cont_flag) {
+            cont_flag = 0;
+            if (show_again) show_again();
+            continue;
+        }
         if (winch_flag) {
             // The size changed while waiting for a key: the display shows it at once.
             show_new_size();
@@ -838,6 +844,7 @@ int scopen() {
 
     if (ttopen() != 0) open_failed("Cannot open terminal\n");
     driver_open = true;
+    catch_job_control();
     ospeed = static_cast<NCURSES_OSPEED>(cfgetospeed(&oldterm));
 
     putpad(reset_string);
@@ -900,6 +907,42 @@ int spal(const char* cmd) {
     capstr[slot] = copy;
     cap_owned[slot] = true;
     return 0;
+}
+
+// ---- job control
+// Stopped (kill -TSTP, or a shell's job control), the editor gives the terminal back as it
+// found it; continued, it takes raw mode again and the next key waited for redraws the
+// screen. Only calls that are safe in a signal handler are made here.
+
+void (*show_again)() = nullptr;
+
+static void on_continue(int) {
+    int saved = errno;
+    if (driver_open) tcsetattr(0, TCSADRAIN, &curterm);
+    cont_flag = 1;
+    errno = saved;
+}
+
+static void on_stop(int) {
+    int saved = errno;
+    if (driver_open) {
+        if (const char* ke = capstr[CAP_KE]) (void)!write(1, ke, std::strlen(ke));
+        tcsetattr(0, TCSADRAIN, &oldterm);
+    }
+    // SIGSTOP, as the stop signal of an orphaned process group would be thrown away
+    raise(SIGSTOP);
+    errno = saved;
+}
+
+void catch_job_control() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_stop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = on_continue;  // no SA_RESTART: a waiting read ends and redraws
+    sigaction(SIGCONT, &sa, nullptr);
+    std::signal(SIGUSR1, SIG_IGN);  // they would end the editor with the terminal raw
+    std::signal(SIGUSR2, SIG_IGN);
 }
 
 // ---- size changes

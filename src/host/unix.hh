@@ -93,6 +93,11 @@ extern int (*adopt_size)(int rows, int cols);
 // Adopts a size change noticed while waiting for a key and redraws at once, the message
 // shown before written again (the display's, set by vtinit).
 extern void (*show_new_size)();
+// Redraws the whole screen after the editor was stopped and continued; set by the display.
+extern void (*show_again)();
+// Catches the stop and continue signals (the terminal is given back while stopped) and
+// ignores the user signals; the terminal driver calls it when it opens.
+void catch_job_control();
 // The key code of a key's text form, for "KEYMAP" (the binding module's stock, set by
 // edinit); the text may be changed in place.
 extern int (*key_from_text)(char* text);

@@ -228,6 +228,49 @@ TEST(Terminal, TerminationSignalsRestoreTheModes) {
     }
 }
 
+// The state letter of a process in /proc ('T' while stopped).
+char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// Stopped, the editor gives the terminal back as it found it; continued, it is raw again
+// and redraws everything, and the signals that once left the terminal raw do no harm.
+TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("hello");
+    ASSERT_TRUE(s.wait_for_row(0, "hello"));
+    kill(s.pid(), SIGTSTP);
+    bool stopped = false;
+    for (int i = 0; i < 500 && !stopped; ++i) {
+        stopped = process_state(s.pid()) == 'T';
+        if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(modes(s).c_lflag & ICANON);
+    EXPECT_TRUE(modes(s).c_lflag & ECHO);
+    size_t before = s.output().size();
+    kill(s.pid(), SIGCONT);
+    EXPECT_TRUE(s.wait_for([&] {
+        std::string after = s.output().substr(before);
+        return after.find("hello") != std::string::npos &&
+               after.find("Vexil 4.06") != std::string::npos;
+    })) << s.output().substr(before);
+    EXPECT_FALSE(modes(s).c_lflag & ICANON);
+    for (int sig : {SIGUSR1, SIGUSR2})
+        kill(s.pid(), sig);
+    s.send(" world");
+    EXPECT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
+    s.send(
+        "\x1b"
+        "0\x18\x03"
+        "y");
+    s.wait_exit();
+}
+
 // At the end of input the changed text is rescued into the home directory (the buffer has
 // no file name) and the editor ends instead of spinning on reads that return nothing.
 TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
