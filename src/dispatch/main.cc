@@ -505,6 +505,8 @@ int execute(int key, int f, int n) {
 
 // ---- leaving
 
+static char exit_message[NSTRING];  // what leaving could not do, for after the terminal
+
 int quit(int f, int n) {
     if (f == FALSE && anycb()) {
         int s = mlyesno("Modified buffers exist. Leave anyway");
@@ -513,14 +515,9 @@ int quit(int f, int n) {
             return s;
         }
     }
-    if (lockrel() != TRUE) {
-        // The lock error stays readable on the terminal after the editor is gone.
-        term.put_char('\n');
-        term.put_char('\r');
-        term.flush();
-        if (term.key_close) term.key_close();
-        if (term.close) term.close();
-    }
+    // A lock that could not be given back is told again once the terminal is the user's,
+    // where it stays readable after the editor is gone.
+    if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
     meexit(f ? n : 0);
     mlerase();
     return TRUE;
@@ -648,6 +645,7 @@ int vexil_main(int argc, char** argv) {
     eexitflag = TRUE;
     lock_release_quiet();  // every way out gives the locks back
     vttidy();
+    if (exit_message[0]) std::fprintf(stderr, "%s\n", exit_message);
     return status;
 }
 

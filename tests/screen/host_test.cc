@@ -176,6 +176,20 @@ TEST_F(ScreenHost, AStaleLockIsReplacedAndTheLockDirectoryGoesAtExit) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/_xlk"));
 }
 
+TEST_F(ScreenHost, ALockThatCannotBeRemovedIsToldAfterTheTerminalIsBack) {
+    make("f.txt", "text\n");
+    pty_session s(on({"f.txt"}));
+    ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
+    std::filesystem::remove(dir + "/_xlk/f.txt");
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+    std::string out = s.output();
+    std::string told = "could not remove lock file - No such file or directory";
+    size_t last = out.rfind(told);
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_NE(out.find(told), last);  // on the message line first, then after the terminal
+}
+
 TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     pty_session s(on({}));
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
