@@ -53,13 +53,22 @@ void unqname(char* bname) {
     while (bfind(bname, FALSE, 0)) {
         size_t len = std::strlen(bname);
         char last = len ? bname[len - 1] : 0;
-        if (len == 0 || last < '0' || last > '8') {
-            if (len >= static_cast<size_t>(NBUFN - 1)) --len;  // keep the terminator in the field
-            bname[len] = '0';
-            bname[len + 1] = 0;
-        } else {
+        if (len > 0 && last >= '0' && last <= '8') {
             ++bname[len - 1];
+            continue;
         }
+        // A full field makes room for the digit by cutting the name before its number,
+        // so that the count goes on (x9 -> x90) instead of coming round again.
+        if (len >= static_cast<size_t>(NBUFN - 1)) {
+            size_t digits = 0;
+            while (digits < len && bname[len - 1 - digits] >= '0' && bname[len - 1 - digits] <= '9')
+                ++digits;
+            size_t cut = digits < len ? len - 1 - digits : 0;
+            std::memmove(bname + cut, bname + cut + 1, len - cut);
+            --len;
+        }
+        bname[len] = '0';
+        bname[len + 1] = 0;
     }
 }
 

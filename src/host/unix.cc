@@ -781,11 +781,16 @@ static void read_session_strings(const char* tname) {
 }
 
 // A count from the environment; 0 when missing or not a positive number.
+// Every source of the screen size (the environment, the terminal description, the window
+// size the terminal reports) is held at MAXSCREEN: a bigger number builds screen images of
+// gigabytes for a screen nobody has.
+static int capped(long n) { return n > MAXSCREEN ? MAXSCREEN : static_cast<int>(n); }
+
 static int env_count(const char* name) {
     const char* s = std::getenv(name);
     if (!s) return 0;
     long v = std::strtol(s, nullptr, 10);
-    return (v > 0 && v < 10000) ? static_cast<int>(v) : 0;
+    return v > 0 ? capped(v) : 0;
 }
 
 int scopen() {
@@ -800,9 +805,9 @@ int scopen() {
     }
 
     int lines = env_count("LINES");
-    if (lines == 0) lines = tgetnum(const_cast<char*>("li"));
+    if (lines == 0) lines = capped(tgetnum(const_cast<char*>("li")));
     int cols = env_count("COLUMNS");
-    if (cols == 0) cols = tgetnum(const_cast<char*>("co"));
+    if (cols == 0) cols = capped(tgetnum(const_cast<char*>("co")));
     if (lines <= 0)
         open_failed(
             "Unknown number of screen lines (no LINES in environment, no \"li\" in termcap\n");
@@ -959,6 +964,8 @@ void winch_new_size() {
     if (ioctl(0, TIOCGWINSZ, &ws) < 0) return;
     // Below the size the terminal is accepted at, the windows would have no rows at all.
     if (ws.ws_row < 4 || ws.ws_col < 3) return;
+    ws.ws_row = static_cast<unsigned short>(capped(ws.ws_row));
+    ws.ws_col = static_cast<unsigned short>(capped(ws.ws_col));
     // The cursor motions that the display sends while it adopts the size are planned for it.
     int old_lines = screen_lines, old_cols = screen_cols;
     bool old_edge = edge_known;

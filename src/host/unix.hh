@@ -4,6 +4,8 @@
 
 namespace vexil {
 
+constexpr int MAXSCREEN = 1000;  // the most lines and columns a screen is taken to have
+
 extern int gfcolor;     // global foreground colour, used when the screen is cleared
 extern int gbcolor;     // global background colour
 extern int winch_flag;  // the window size changed and has not been acted on

@@ -111,11 +111,15 @@ void setjtable() {
     make_wide_lists();
 }
 
-pattern_element* search_list(int direction) {
+pattern_element* literal_list(int direction) {
     bool forward = direction == FORWARD;
-    if ((curbp->modes & MDMAGIC) && magical) return forward ? mcpat : tapcm;
     if (wide_literal && !(curbp->modes & MDEXACT)) return forward ? widepat : widetap;
     return forward ? mcdeltapat : tapatledcm;
+}
+
+pattern_element* search_list(int direction) {
+    if ((curbp->modes & MDMAGIC) && magical) return direction == FORWARD ? mcpat : tapcm;
+    return literal_list(direction);
 }
 
 // ---- positions and characters

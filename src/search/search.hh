@@ -123,6 +123,8 @@ int pattern_char(const char* s, int avail, int* index);
 int other_case(int c);
 // TRUE for a letter beyond ASCII in UTF-8 mode, whose other case the byte tables miss.
 int wide_letter(int c);
+// The list that finds pat literally in the direction.
+pattern_element* literal_list(int direction);
 // The list a search in the direction scans with: the compiled MAGIC form in a MAGIC buffer
 // when the pattern needs it, else a literal list.
 pattern_element* search_list(int direction);

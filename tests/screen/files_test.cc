@@ -27,6 +27,21 @@ class ScreenFiles : public scratch_test {
     }
 };
 
+// Eleven files of one name too long for a buffer name each get a buffer of their own.
+TEST_F(ScreenFiles, ManyFilesOfOneLongNameStartUp) {
+    std::string name(127, 'f');
+    pty_options o;
+    for (int i = 0; i < 11; ++i) {
+        std::string sub = dir + "/" + std::to_string(i);
+        std::filesystem::create_directory(sub);
+        o.args.push_back(write_bytes(sub + "/" + name, "text " + std::to_string(i) + "\n"));
+    }
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(0, "text 0")) << s.screen();
+    s.send("\x18\x03");  // ^X^C
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
     std::string p = make("notes.txt", "first line\r\nsecond line\r\n");
     pty_session s(with_file(p));
