@@ -268,6 +268,7 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mainbp && mainbp != first) zotbuf(mainbp);
         } else if (mainbp) {
             mainbp->modes |= gmode;
+            upmode();                              // a start-up file may have set modes
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }
