@@ -139,6 +139,20 @@ INSTANTIATE_TEST_SUITE_P(
                       expr_case{"&xlate 日本 日 é", "é本"}),
     [](const ::testing::TestParamInfo<expr_case>& i) { return std::to_string(i.index); });
 
+TEST_F(Utf8Test, TextsCutShortKeepWholeCharacters) {
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "é";
+    std::string line = "a" + many + " next";
+    const char* rest = line.c_str();
+    char tok[NSTRING];
+    rest = token(rest, tok, NSTRING);
+    EXPECT_EQ(std::string(tok), "a" + many.substr(0, 126));  // 127 bytes would split one
+    EXPECT_STREQ(rest, "next");
+    std::string cat = "&cat \"a" + many.substr(0, 100) + "\" \"" + many.substr(0, 100) + "\"";
+    EXPECT_EQ(value_of(cat), "a" + many.substr(0, 126));
+}
+
 TEST_F(Macro, ByteFunctionsInTheCLocale) {
     EXPECT_EQ(value_of("&length \"é\""), "2");
     EXPECT_EQ(value_of("&chr 233"), "\xe9");
