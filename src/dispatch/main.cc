@@ -66,6 +66,7 @@ static void connect_floors() {
     lock_ask = mlyesno;
     lock_redraw = update;
     rescue_cipher = rescue_encipher;
+    rescue_line_end = lterm;
 }
 
 int edinit(const char* name) {
