@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "input/input.hh"
