@@ -33,6 +33,7 @@
 #include "search/pattern.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
+#include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
 #include "text/column.hh"
@@ -76,6 +77,7 @@ int edinit(const char* name) {
     word_init();
     kbd_init();
     search_init();
+    tag_visit = [](const char* name) { return getfile(name, TRUE); };
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
@@ -111,6 +113,7 @@ void edfree() {
     kill_free();
     ab_clean();
     search_free();
+    tags_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;
