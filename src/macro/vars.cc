@@ -9,6 +9,7 @@
 
 #include "display/display.hh"
 #include "display/window.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
