@@ -375,10 +375,12 @@ int macrotokey(int, int) {
         mlwrite("Macro not defined");
         return FALSE;
     }
-    mlwrite(": macro-to-key %s ", name);
+    if (!clexec) mlwrite(": macro-to-key %s ", name);
     int c = getckey(FALSE);
-    echo_key(c);
-    term.flush();
+    if (!clexec) {
+        echo_key(c);
+        term.flush();
+    }
     return addbind(c, BIND_BUF, nullptr, bp);
 }
 

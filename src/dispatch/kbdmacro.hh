@@ -1,5 +1,6 @@
-// Keyboard macros: the store of characters recorded as they were read, the three-state
-// machine that records and replays them inside key reading, and the three commands.
+// Keyboard macros: the store of characters recorded as they were read (a paste with its
+// text, replayed as the same paste), the three-state machine that records and replays them
+// inside key reading, and the three commands.
 #pragma once
 
 #include "editor.hh"
@@ -10,9 +11,8 @@ constexpr int NKBDM = 4096;  // the store; a recording keeps at most NKBDM - 1 c
 
 // Connects the store to key reading (kbd_replay, kbd_record) and empties it.
 void kbd_init();
-// The recorded characters, for tests and for the macro language.
+// The number of characters recorded.
 int kbd_length();
-int kbd_char(int i);
 
 int ctlxlp(int f, int n);  // "begin-macro": starts recording
 int ctlxrp(int f, int n);  // "end-macro": stops recording

@@ -23,6 +23,7 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/keyboard.hh"
 #include "host/lock.hh"
 #include "host/shell.hh"
 #include "host/unix.hh"
@@ -65,6 +66,7 @@ static void connect_floors() {
     lock_ask = mlyesno;
     lock_redraw = update;
     rescue_cipher = rescue_encipher;
+    rescue_line_end = lterm;
 }
 
 int edinit(const char* name) {
@@ -267,6 +269,7 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mainbp && mainbp != first) zotbuf(mainbp);
         } else if (mainbp) {
             mainbp->modes |= gmode;
+            upmode();                              // a start-up file may have set modes
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }
@@ -351,7 +354,9 @@ static key_arg universal_argument() {
 key_arg gather_argument(int key) {
     key_arg typed{key, FALSE, 1};
     if (prefix && is_char_key(key)) typed.key = lead_byte(key);  // a prefixed letter: unbound
-    if (prefix) {
+    if (prefix && key >= KEY_EVENT && !is_char_key(key)) {
+        prefix = 0;  // a paste after a prefix key stays a paste
+    } else if (prefix) {
         int c = typed.key & 0xFF;
         if (is_lower(c)) typed.key = (typed.key & ~0xFF) | upperc(c);
         typed = {typed.key | prefix, predef, prenum};
@@ -444,6 +449,12 @@ static void abbrev_typed(int key) {
 }
 
 int execute(int key, int f, int n) {
+    if (key == KEY_PASTE) {
+        thisflag = 0;
+        int status = insert_paste();
+        lastflag = thisflag;
+        return status;
+    }
     if (const keybinding* kp = getbind(key)) {
         ab_expand();
         if (kp->type == BIND_CMD && (kp->fn == meta || kp->fn == cex)) return execkey(kp, f, n);
@@ -496,6 +507,8 @@ int execute(int key, int f, int n) {
 
 // ---- leaving
 
+static char exit_message[NSTRING];  // what leaving could not do, for after the terminal
+
 int quit(int f, int n) {
     if (f == FALSE && anycb()) {
         int s = mlyesno("Modified buffers exist. Leave anyway");
@@ -504,14 +517,9 @@ int quit(int f, int n) {
             return s;
         }
     }
-    if (lockrel() != TRUE) {
-        // The lock error stays readable on the terminal after the editor is gone.
-        term.put_char('\n');
-        term.put_char('\r');
-        term.flush();
-        if (term.key_close) term.key_close();
-        if (term.close) term.close();
-    }
+    // A lock that could not be given back is told again once the terminal is the user's,
+    // where it stays readable after the editor is gone.
+    if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
     meexit(f ? n : 0);
     mlerase();
     return TRUE;
@@ -639,6 +647,7 @@ int vexil_main(int argc, char** argv) {
     eexitflag = TRUE;
     lock_release_quiet();  // every way out gives the locks back
     vttidy();
+    if (exit_message[0]) std::fprintf(stderr, "%s\n", exit_message);
     return status;
 }
 

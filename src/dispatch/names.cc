@@ -19,12 +19,13 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "files/filter.hh"
-#include "search/replace.hh"
-#include "search/search.hh"
 #include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
+#include "search/isearch.hh"
+#include "search/replace.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -113,6 +114,7 @@ constexpr name_bind names[] = {
     {"hunt-backward", backhunt},
     {"hunt-forward", forwhunt},
     {"i-shell", spawncli},
+    {"incremental-search", fisearch},
     {"indent-region", indent_region},
     {"insert-abbrevs", ins_abbrevs},
     {"insert-file", insfile},
@@ -161,6 +163,7 @@ constexpr name_bind names[] = {
     {"replace-string", sreplace},
     {"resize-window", resize},
     {"restore-window", restwnd},
+    {"reverse-incremental-search", risearch},
     {"run", execproc},
     {"save-file", filesave},
     {"save-window", savewnd},

@@ -120,9 +120,22 @@ static void show_size_now() {
     if (message) mlforce(shown);
 }
 
+// After the editor was stopped and continued the terminal shows what the shell left: the
+// keypad mode is set again and every row redrawn, the message too.
+static void show_everything_again() {
+    char shown[NSTRING];
+    bool message = mpresf;
+    bytecopy(shown, lastmesg, NSTRING - 1);
+    term.key_open();
+    sgarbf = TRUE;
+    update(TRUE);
+    if (message) mlforce(shown);
+}
+
 int vtinit() {
     adopt_size = adopt_new_size;
     show_new_size = show_size_now;
+    show_again = show_everything_again;
     term.open();
     term.key_open();
     term.reverse(FALSE);

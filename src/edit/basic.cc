@@ -12,6 +12,7 @@
 #include "input/input.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
+#include "text/line.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
@@ -144,10 +145,15 @@ int gotoline(int f, int n) {
         }
         n = reply_number(reply);
     }
-    if (n < 1) return FALSE;
-    curwp->dot_line = curbp->header->next;
+    if (n < 1 || curbp->header->next == curbp->header) return FALSE;
+    // Straight to the line from the nearest place whose number is known (the top, the end
+    // or the line numbered last), which remembers it for the undo records that follow.
+    curwp->dot_line = curbp->header->next;  // where the goal column is taken
     curwp->dot_offset = 0;
-    return forwline(TRUE, n - 1);
+    take_goal();
+    line* lp = line_at(curbp, n);
+    move_point(lp, getgoal(lp));
+    return TRUE;
 }
 
 // ---- pages

@@ -9,6 +9,7 @@
 #include "edit/basic.hh"
 #include "edit/region.hh"
 #include "edit/word.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
@@ -369,12 +370,27 @@ int twiddle(int, int) {
     return s;
 }
 
+// ---- pasting
+
+int insert_paste() {
+    if (curbp->modes & MDVIEW) return rdonly();
+    long len;
+    const char* text = paste_text(&len);
+    // Boundaries on both sides: one undo takes back the paste alone.
+    undo_insert(CMND, 0, nullptr);
+    int s = linsert_block(text, len);
+    undo_insert(CMND, 0, nullptr);
+    return s;
+}
+
 // ---- quoting
 
 int quote(int, int n) {
     // Refused before the key is read, so the key keeps its own meaning.
     if (curbp->modes & MDVIEW) return rdonly();
     int key = get_key();
+    if (key == KEY_PASTE) return insert_paste();  // a paste is literal already
+    if (key >= KEY_EVENT && !is_char_key(key)) return FALSE;
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;
     if (is_char_key(key)) {
@@ -395,7 +411,8 @@ int quote(int, int n) {
 // Asks for a string and puts it in |n| times with put, stopping at the first failure.
 static int put_string(const char* prompt, int n, int (*put)(const char*)) {
     char text[NSTRING];
-    int s = nextarg(prompt, text, NSTRING, sterm);
+    if (!clexec) mlprompt(prompt, nullptr, sterm);  // the terminator shown, as searches do
+    int s = nextarg(nullptr, text, NSTRING, sterm);
     if (s != TRUE) return s;
     if (n < 0) n = -n;
     for (s = TRUE; n > 0 && s == TRUE; --n)

@@ -34,6 +34,9 @@ int forwdel(int f, int n);   // "delete-next-character"
 int backdel(int f, int n);   // "delete-previous-character"
 int killtext(int f, int n);  // "kill-to-end-of-line"
 int twiddle(int f, int n);   // "transpose-characters"
+// Inserts the last paste at the point literally: no wrap, indentation or abbreviations, its
+// line breaks as line breaks, one undo step. rdonly in VIEW mode; FALSE without memory.
+int insert_paste();
 int quote(int f, int n);     // "quote-character"
 int istring(int f, int n);   // "insert-string"
 int ovstring(int f, int n);  // "overwrite-string"

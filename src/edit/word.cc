@@ -263,42 +263,64 @@ int wrapword(int, int) {
     return TRUE;
 }
 
-// Moves the point back n bytes, a line break counting one; FALSE at the buffer's start.
-static int back_bytes(long n) {
-    while (n > curwp->dot_offset) {
-        line* above = curwp->dot_line->prev;
-        if (above == curbp->header) return FALSE;
-        n -= curwp->dot_offset + 1;
-        curwp->dot_line = above;
-        curwp->dot_offset = above->used;
+// One byte (a line end counting one) forward or back from the point; false at an end.
+// The fill walks its text byte by byte, whatever a character is.
+static bool byte_forward() {
+    line* lp = curwp->dot_line;
+    if (curwp->dot_offset < lp->used) {
+        ++curwp->dot_offset;
+        return true;
     }
-    curwp->dot_offset -= static_cast<int>(n);
-    curwp->flags |= WIN_MOVE;
-    return TRUE;
+    if (lp == curbp->header) return false;
+    curwp->dot_line = lp->next;
+    curwp->dot_offset = 0;
+    return true;
 }
 
-// Turns the paragraph at the point, of len characters, into the filled text t one blank or
-// line end at a time, so that running out of memory stops the fill part-way with every
-// character still in place (a filled start, the rest as it was), each step undoable.
+static bool byte_back() {
+    if (curwp->dot_offset > 0) {
+        --curwp->dot_offset;
+        return true;
+    }
+    line* lp = curwp->dot_line->prev;
+    if (lp == curbp->header) return false;
+    curwp->dot_line = lp;
+    curwp->dot_offset = lp->used;
+    return true;
+}
+
+// TRUE when t asks for a line break where the point is: at a blank, or at a line end.
+static bool wants_break(const char* t, long i) {
+    const line* lp = curwp->dot_line;
+    bool at_end = curwp->dot_offset == lp->used;
+    return t[i] == '\r' && (at_end || ltext(lp)[curwp->dot_offset] != '\r');
+}
+
+// Turns the paragraph at the point, of len bytes, into the filled text t one blank or line
+// end at a time, so that running out of memory stops the fill part-way with every character
+// still in place, each step undoable. First, going forward, the line ends that t drops become
+// spaces; then, going back, the blanks that t breaks at become line ends. So a long line is
+// broken from its end, each break copying only the part after it, and the undo joins each
+// line to the one growing in front of it: both stay linear in the paragraph's size.
 static int refill(const char* t, long len) {
     for (long i = 0; i < len; ++i) {
-        line* lp = curwp->dot_line;
-        bool at_end = curwp->dot_offset == lp->used;
-        bool is_break = t[i] == '\r' && (at_end || ltext(lp)[curwp->dot_offset] != '\r');
-        int s;
-        if (is_break && !at_end) {  // a blank becomes a line break
-            s = lnewline();
-            if (s == TRUE) s = ldelete(1, FALSE);  // a blank in one line: never allocates
-        } else if (!is_break && at_end) {          // a line end becomes a space
-            s = linsert(1, ' ');
+        bool at_end = curwp->dot_offset == curwp->dot_line->used;
+        if (at_end && !wants_break(t, i)) {  // a line end becomes a space
+            int s = linsert(1, ' ');
             if (s == TRUE && (s = ldelete(1, FALSE)) != TRUE) ldelete(-1, FALSE);
-        } else if (at_end) {
-            s = forwchar(FALSE, 1);
-        } else {
-            ++curwp->dot_offset;  // t is walked byte by byte
-            s = TRUE;
+            if (s != TRUE) return s;
+        } else if (!byte_forward()) {
+            return FALSE;
         }
+    }
+    for (long i = len - 1; i >= 0; --i) {
+        if (!byte_back()) return FALSE;
+        bool at_end = curwp->dot_offset == curwp->dot_line->used;
+        if (at_end || !wants_break(t, i)) continue;
+        int s = lnewline();                    // a blank becomes a line break
+        if (s == TRUE) s = ldelete(1, FALSE);  // a blank in one line: never allocates
         if (s != TRUE) return s;
+        byte_back();  // before the new line end, which is where the blank stood
     }
     return TRUE;
 }
@@ -344,8 +366,11 @@ int fillpara(int, int) {
     curwp->dot_offset = 0;
     int s = refill(text, count - 1);
     if (s == TRUE) {
-        forwchar(FALSE, 1);  // past the paragraph's last line end, where distance counts from
-        s = back_bytes(distance);
+        // Back on the same byte: distance counts back from past the paragraph's last line
+        // end, and refill left the point at the paragraph's start.
+        for (long k = count - distance; k > 0 && s == TRUE; --k)
+            s = byte_forward() ? TRUE : FALSE;
+        curwp->flags |= WIN_MOVE;
     }
     unscroll();
     std::free(text);

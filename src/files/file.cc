@@ -53,13 +53,22 @@ void unqname(char* bname) {
     while (bfind(bname, FALSE, 0)) {
         size_t len = std::strlen(bname);
         char last = len ? bname[len - 1] : 0;
-        if (len == 0 || last < '0' || last > '8') {
-            if (len >= static_cast<size_t>(NBUFN - 1)) --len;  // keep the terminator in the field
-            bname[len] = '0';
-            bname[len + 1] = 0;
-        } else {
+        if (len > 0 && last >= '0' && last <= '8') {
             ++bname[len - 1];
+            continue;
         }
+        // A full field makes room for the digit by cutting the name before its number,
+        // so that the count goes on (x9 -> x90) instead of coming round again.
+        if (len >= static_cast<size_t>(NBUFN - 1)) {
+            size_t digits = 0;
+            while (digits < len && bname[len - 1 - digits] >= '0' && bname[len - 1 - digits] <= '9')
+                ++digits;
+            size_t cut = digits < len ? len - 1 - digits : 0;
+            std::memmove(bname + cut, bname + cut + 1, len - cut);
+            --len;
+        }
+        bname[len] = '0';
+        bname[len + 1] = 0;
     }
 }
 
@@ -130,14 +139,6 @@ struct keypad_off {
 };
 
 }  // namespace
-
-void link_before(line* at, line* lp) {
-    lines_relinked();
-    lp->next = at;
-    lp->prev = at->prev;
-    at->prev->next = lp;
-    at->prev = lp;
-}
 
 // Tells a missing file from one that exists but cannot be read; the message for the latter.
 bool unreadable(const char* name) {
@@ -244,7 +245,7 @@ int readin(const char* fname, int lock) {
             struct stat st;
             if (ffstat(&st)) stamp_from(curbp->disk, st);
             line* hp = curbp->header;
-            read_result r = read_lines([&](line* lp) { link_before(hp, lp); });
+            read_result r = read_lines([&](line* lp) { llink(curbp, hp, lp); });
             curbp->crlf = ffcrlf();
             ffclose();
             if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
@@ -285,7 +286,7 @@ int ifile(const char* name) {
 
     line* at = curwp->dot_line;  // L: the lines go before it
     line* before = at->prev;     // P
-    read_result r = read_lines([&](line* lp) { link_before(at, lp); });
+    read_result r = read_lines([&](line* lp) { llink(curbp, at, lp); });
     ffclose();
     // The lines go in without undo records, so the older records would count lines that
     // have moved: undoing them would change other text. They go, as when a file is read.

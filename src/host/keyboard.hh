@@ -6,13 +6,34 @@ namespace vexil {
 
 constexpr int NKEYNODES = 300;  // the node pool; nodes are never freed
 
+// Input events beyond the 16-bit key codes, handed out by the input queue like keys; no
+// binding can hold them.
+constexpr int KEY_EVENT = 0x10000;    // the first event code
+constexpr int KEY_UNKNOWN = 0x10000;  // a control sequence no key stands for, read whole
+constexpr int KEY_PASTE = 0x20000;    // a pasted block arrived: its text is paste_text()
+
 // Enters the byte string seq (NUL-terminated) for code; TRUE when it is in the table
 // afterwards (the first code entered for a string wins), FALSE for none, a single byte, a
 // string that would extend a complete sequence, or a full pool ("No more room...").
 int addkey(const char* seq, int code);
-// Reads at least one byte from the terminal and queues either the key code of a complete
-// known sequence or the bytes as they came (a NUL as the three entries 0, 1, 32).
+// Reads at least one byte from the terminal and queues one of: the key code of a complete
+// known sequence; for a control sequence the table does not hold (ESC [ with its parameter
+// and intermediate bytes up to the final byte, or ESC O and its final byte), the key code of
+// the xterm modifier forms (ESC [ 1 ; m X, ESC [ n ; m ~: the unmodified key with SHFT, ALTD
+// and CTRL added) or KEY_UNKNOWN; KEY_PASTE for a marked paste; otherwise the bytes as they
+// came (a NUL as the three entries 0, 1, 32). Each byte of a sequence must follow within
+// half a second, so a lone Escape stays a key of its own.
 void cook();
+// Bytes read past the end of a paste, waiting to be cooked (typahead counts them).
+int keyboard_pending();
+
+// ---- pasted text
+// The text of the last paste: its bytes as the terminal sent them (line breaks as '\r',
+// '\n' or "\r\n"), *len of them; empty before any paste. Valid until the next paste.
+const char* paste_text(long* len);
+// Makes text the last paste, as when replaying a recorded one: the key source that then
+// hands out KEY_PASTE delivers it. FALSE (the last paste unchanged) when memory runs out.
+int paste_set(const char* text, long len);
 // Empties the table.
 void keyboard_reset();
 // Nodes in use, for tests.

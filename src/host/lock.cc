@@ -256,6 +256,4 @@ void lock_release_quiet() {
 
 int lock_count() { return numlocks; }
 
-const char* lock_name(int i) { return i >= 0 && i < numlocks ? lname[i] : nullptr; }
-
 }  // namespace vexil

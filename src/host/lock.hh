@@ -24,9 +24,8 @@ int lockchk(const char* fname);
 int lockrel();
 // The same without a word on the message line (for leaving when the terminal is gone).
 void lock_release_quiet();
-// Locks held now, and the name of lock i (for tests).
+// Locks held now.
 int lock_count();
-const char* lock_name(int i);
 
 // ---- single locks
 // Tries to lock: TRUE when locked, FALSE when held by another and the user chose to go on,

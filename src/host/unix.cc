@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "editor.hh"
 #include "host/keyboard.hh"
@@ -27,6 +28,7 @@ namespace vexil {
 int gfcolor;
 int gbcolor;
 int winch_flag = 0;
+static volatile std::sig_atomic_t cont_flag = 0;  // continued: the screen must be redrawn
 int revexist = FALSE;
 int eolexist = TRUE;
 char os[8] = "";
@@ -99,8 +101,15 @@ constexpr std::array<key_capability, 46> keycap = {{
 static std::array<const char*, 27> capstr{};
 static std::array<bool, 27> cap_owned{};
 static const char* reset_string = nullptr;  // "is", sent again at close
-static int cfcolor = -1, cbcolor = -1;      // colours last sent; -1 unknown
-static bool driver_open = false;            // the real terminal is ours (not a test's)
+// While the editor has the terminal it works on the alternate screen ("ti", left with "te")
+// with pasted text marked ("BE", ended with "BD"), so that the user's own screen comes back
+// whenever the terminal is handed back: at exit and around shell commands.
+static const char *screen_in = nullptr, *screen_out = nullptr;
+static const char *paste_in = nullptr, *paste_out = nullptr;
+static bool screen_wanted = false;      // raw mode is on: go over at the next clear
+static bool screen_shown = false;       // the strings going over were sent
+static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
+static bool driver_open = false;        // the real terminal is ours (not a test's)
 
 static const char* capability(const char* name) {
     // ncurses keeps the strings for as long as the description stays loaded, so they are
@@ -145,11 +154,35 @@ int ttopen() {
     // Whatever ran while the terminal was not ours may have moved the cursor.
     cursor_unknown();
     read_output_modes(curterm);
+    // Not at once: what a shell command left on the user's screen stays in view until the
+    // editor clears the screen to draw itself again.
+    screen_wanted = true;
     return 0;
+}
+
+// Goes over to the editor's screen and paste marking, once after raw mode was entered.
+static void enter_session() {
+    if (!screen_wanted || screen_shown) return;
+    putpad(screen_in);
+    putpad(paste_in);
+    screen_shown = true;
+}
+
+static int write_out();
+
+// Gives the user's screen back and ends paste marking, when they were taken.
+static void leave_session() {
+    screen_wanted = false;
+    if (!screen_shown) return;
+    screen_shown = false;
+    putpad(paste_out);
+    putpad(screen_out);
+    write_out();
 }
 
 int ttclose() {
     emit_move();  // a move asked for goes out with the rest of the buffered output
+    leave_session();
     cursor_unknown();
     if (reset_string) {
         ssize_t w = write(1, reset_string, std::strlen(reset_string));
@@ -318,7 +351,7 @@ int grabwait() {
         if (r == 1) return c;
         if (r == 0) hangup();
         rescue_if_asked();
-        if (winch_flag) return -1;
+        if (winch_flag || cont_flag) return -1;
         if (errno != EINTR && errno != EAGAIN) hangup();
     }
 }
@@ -330,8 +363,19 @@ int grabnowait() {
         ssize_t r = read(0, &c, 1);
         if (r == 1) return c;
         rescue_if_asked();
-        if (r == 0 || winch_flag) return 255;
+        if (r == 0 || winch_flag || cont_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;
+    }
+}
+
+int grabbulk(char* buf, int max, int tenths) {
+    read_timing(0, tenths);
+    for (;;) {
+        ssize_t r = read(0, buf, static_cast<size_t>(max));
+        if (r > 0) return static_cast<int>(r);
+        if (r == 0) return 0;
+        // A size change is acted on once the bytes are in.
+        if (errno != EINTR && errno != EAGAIN) return 0;
     }
 }
 
@@ -339,6 +383,11 @@ int ttgetc() {
     rescue_if_asked();
     ttflush();
     while (inbufh == inbuft) {
+        if (cont_flag) {
+            cont_flag = 0;
+            if (show_again) show_again();
+            continue;
+        }
         if (winch_flag) {
             // The size changed while waiting for a key: the display shows it at once.
             show_new_size();
@@ -354,7 +403,7 @@ int ttgetc() {
 int ttactive() { return driver_open ? TRUE : FALSE; }
 
 int typahead() {
-    if (inbufh != inbuft) return 1;
+    if (inbufh != inbuft || keyboard_pending()) return 1;
     if (!driver_open) return 0;
     int n = 0;
     if (ioctl(0, FIONREAD, &n) < 0) return 0;
@@ -362,14 +411,13 @@ int typahead() {
 }
 
 int abort_waiting() {
-    if (driver_open) {
+    // The waiting bytes are cooked as any others, so that a key's sequence or a paste that
+    // arrives during the work is queued whole and not as the bytes it is made of.
+    constexpr int cooked_most = 40;  // entries one cooking can queue
+    while (driver_open && inbuft + cooked_most <= static_cast<int>(inbuf.size())) {
         int n = 0;
-        if (ioctl(0, FIONREAD, &n) < 0) n = 0;
-        for (; n > 0 && inbuft < static_cast<int>(inbuf.size()); --n) {
-            unsigned char c;
-            if (read(0, &c, 1) != 1) break;
-            inbuf[static_cast<size_t>(inbuft++)] = c;
-        }
+        if (!keyboard_pending() && (ioctl(0, FIONREAD, &n) < 0 || n <= 0)) break;
+        cook();
     }
     for (int i = inbufh; i < inbuft; ++i) {
         int c = inbuf[static_cast<size_t>(i)];
@@ -653,6 +701,7 @@ int sceeol() {
 }
 
 int sceeop() {
+    enter_session();
     scfcol(gfcolor);
     scbcol(gbcolor);
     putpad(capstr[CAP_CL]);
@@ -708,6 +757,22 @@ int sckclose() {
 
 // ---- opening and closing
 
+// The alternate screen's strings, and those of paste marking: the description's, else those
+// every xterm-compatible terminal understands.
+static void read_session_strings(const char* tname) {
+    screen_in = capability("ti");
+    screen_out = capability("te");
+    paste_in = capability("BE");
+    paste_out = capability("BD");
+    bool xterm_like = false;
+    for (const char* family : {"xterm", "tmux", "screen", "rxvt"})
+        if (std::strncmp(tname, family, std::strlen(family)) == 0) xterm_like = true;
+    if ((!paste_in || !paste_out) && xterm_like) {
+        paste_in = "\x1b[?2004h";
+        paste_out = "\x1b[?2004l";
+    }
+}
+
 // Start-up failures go to standard error, so that output sent elsewhere keeps only text.
 [[noreturn]] static void open_failed(const char* text) {
     std::fputs(text, stderr);
@@ -715,11 +780,16 @@ int sckclose() {
 }
 
 // A count from the environment; 0 when missing or not a positive number.
+// Every source of the screen size (the environment, the terminal description, the window
+// size the terminal reports) is held at MAXSCREEN: a bigger number builds screen images of
+// gigabytes for a screen nobody has.
+static int capped(long n) { return n > MAXSCREEN ? MAXSCREEN : static_cast<int>(n); }
+
 static int env_count(const char* name) {
     const char* s = std::getenv(name);
     if (!s) return 0;
     long v = std::strtol(s, nullptr, 10);
-    return (v > 0 && v < 10000) ? static_cast<int>(v) : 0;
+    return v > 0 ? capped(v) : 0;
 }
 
 int scopen() {
@@ -734,9 +804,9 @@ int scopen() {
     }
 
     int lines = env_count("LINES");
-    if (lines == 0) lines = tgetnum(const_cast<char*>("li"));
+    if (lines == 0) lines = capped(tgetnum(const_cast<char*>("li")));
     int cols = env_count("COLUMNS");
-    if (cols == 0) cols = tgetnum(const_cast<char*>("co"));
+    if (cols == 0) cols = capped(tgetnum(const_cast<char*>("co")));
     if (lines <= 0)
         open_failed(
             "Unknown number of screen lines (no LINES in environment, no \"li\" in termcap\n");
@@ -766,6 +836,7 @@ int scopen() {
 
     read_motion_strings();
     read_scroll_strings();
+    read_session_strings(tname);
     screen_lines = lines;
     screen_cols = cols;
     winsize ws{};
@@ -777,6 +848,7 @@ int scopen() {
 
     if (ttopen() != 0) open_failed("Cannot open terminal\n");
     driver_open = true;
+    catch_job_control();
     ospeed = static_cast<NCURSES_OSPEED>(cfgetospeed(&oldterm));
 
     putpad(reset_string);
@@ -841,6 +913,42 @@ int spal(const char* cmd) {
     return 0;
 }
 
+// ---- job control
+// Stopped (kill -TSTP, or a shell's job control), the editor gives the terminal back as it
+// found it; continued, it takes raw mode again and the next key waited for redraws the
+// screen. Only calls that are safe in a signal handler are made here.
+
+void (*show_again)() = nullptr;
+
+static void on_continue(int) {
+    int saved = errno;
+    if (driver_open) tcsetattr(0, TCSADRAIN, &curterm);
+    cont_flag = 1;
+    errno = saved;
+}
+
+static void on_stop(int) {
+    int saved = errno;
+    if (driver_open) {
+        if (const char* ke = capstr[CAP_KE]) (void)!write(1, ke, std::strlen(ke));
+        tcsetattr(0, TCSADRAIN, &oldterm);
+    }
+    // SIGSTOP, as the stop signal of an orphaned process group would be thrown away
+    raise(SIGSTOP);
+    errno = saved;
+}
+
+void catch_job_control() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_stop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = on_continue;  // no SA_RESTART: a waiting read ends and redraws
+    sigaction(SIGCONT, &sa, nullptr);
+    std::signal(SIGUSR1, SIG_IGN);  // they would end the editor with the terminal raw
+    std::signal(SIGUSR2, SIG_IGN);
+}
+
 // ---- size changes
 
 int (*adopt_size)(int rows, int cols) = nullptr;
@@ -855,6 +963,8 @@ void winch_new_size() {
     if (ioctl(0, TIOCGWINSZ, &ws) < 0) return;
     // Below the size the terminal is accepted at, the windows would have no rows at all.
     if (ws.ws_row < 4 || ws.ws_col < 3) return;
+    ws.ws_row = static_cast<unsigned short>(capped(ws.ws_row));
+    ws.ws_col = static_cast<unsigned short>(capped(ws.ws_col));
     // The cursor motions that the display sends while it adopts the size are planned for it.
     int old_lines = screen_lines, old_cols = screen_cols;
     bool old_edge = edge_known;

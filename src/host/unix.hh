@@ -4,6 +4,8 @@
 
 namespace vexil {
 
+constexpr int MAXSCREEN = 1000;  // the most lines and columns a screen is taken to have
+
 extern int gfcolor;     // global foreground colour, used when the screen is cleared
 extern int gbcolor;     // global background colour
 extern int winch_flag;  // the window size changed and has not been acted on
@@ -35,13 +37,21 @@ int scfcol(int colour);           // selects a foreground colour 0..15 when the 
 int scbcol(int colour);           // selects a background colour; 0
 
 // ---- raw mode, for the driver and for handing the terminal to a shell
-int ttopen();    // saves the modes found and enters raw mode; 0, or -1 on failure
-int ttclose();   // sends the reset string and restores the modes found; 0, or -1
+// Saves the modes found and enters raw mode; 0, or -1 on failure. The next clear of the screen
+// goes over to the alternate screen and turns paste marking on, so that what a shell command
+// left on the user's screen stays in view until the editor draws itself again.
+int ttopen();
+// Ends paste marking and gives the user's screen back (when they were taken), sends the reset
+// string and restores the modes found; 0, or -1.
+int ttclose();
 int ttactive();  // TRUE while the driver holds the real terminal (not a test's)
 
 // ---- input, for the key-sequence cooker
-int grabwait();      // a byte, blocking; -1 when interrupted by a size change
-int grabnowait();    // a byte within half a second; 255 on timeout or a size change
+int grabwait();    // a byte, blocking; -1 when interrupted by a size change
+int grabnowait();  // a byte within half a second; 255 on timeout or a size change
+// Up to max bytes that are ready, waiting at most tenths of a second for the first; the
+// count, 0 on timeout or at the end of input.
+int grabbulk(char* buf, int max, int tenths);
 int qin(int code);   // appends code to the input queue; beeps and drops it when full
 int qrep(int code);  // empties the queue and appends code
 int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)
@@ -85,6 +95,11 @@ extern int (*adopt_size)(int rows, int cols);
 // Adopts a size change noticed while waiting for a key and redraws at once, the message
 // shown before written again (the display's, set by vtinit).
 extern void (*show_new_size)();
+// Redraws the whole screen after the editor was stopped and continued; set by the display.
+extern void (*show_again)();
+// Catches the stop and continue signals (the terminal is given back while stopped) and
+// ignores the user signals; the terminal driver calls it when it opens.
+void catch_job_control();
 // The key code of a key's text form, for "KEYMAP" (the binding module's stock, set by
 // edinit); the text may be changed in place.
 extern int (*key_from_text)(char* text);

@@ -15,6 +15,7 @@
 #include "display/window.hh"
 #include "edit/char.hh"
 #include "host/dir.hh"
+#include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
@@ -107,6 +108,7 @@ int lead_byte(int key) {
 
 int get_key() {
     int key = next_key_byte();
+    if (key >= KEY_EVENT && !is_char_key(key)) return key;  // a paste, an unknown sequence
     if (utf8_mode && key >= 0xC2 && key <= 0xF4) return typed_char(key);
     if (key == 0) {
         int b = tgetc();
@@ -356,11 +358,34 @@ static void answer_add(char* buf, int size, int& cpos, const char* s, int len) {
     echo_answer_char(buf + cpos - len, len, joins);
 }
 
+// The first line of the last paste: its text up to the first line break, *len bytes of it.
+static const char* paste_first_line(long* len) {
+    const char* text = paste_text(len);
+    long n = 0;
+    while (n < *len && text[n] != '\r' && text[n] != '\n')
+        ++n;
+    *len = n;
+    return text;
+}
+
 int getstring(char* buf, int size, int eolchar) {
     int cpos = 0;
     bool quoted = false;
     for (;;) {
         int c = get_key();
+        if (c == KEY_PASTE) {
+            long n;
+            const char* text = paste_first_line(&n);
+            for (long i = 0; i < n;) {
+                long next = char_next(text, static_cast<int>(n), static_cast<int>(i));
+                answer_add(buf, size, cpos, text + i, static_cast<int>(next - i));
+                i = next;
+            }
+            quoted = false;
+            term.flush();
+            continue;
+        }
+        if (c >= KEY_EVENT && !is_char_key(c)) continue;  // a sequence no key stands for
         if (is_char_key(c)) {
             char seq[4];
             answer_add(buf, size, cpos, seq, key_bytes(c, seq));
@@ -657,7 +682,16 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
     answer a{buf, 0, maxlen};
     for (;;) {
         int key = get_key();
-        if (key & (SPEC | MOUS)) continue;
+        if (key == KEY_PASTE) {
+            long n;
+            const char* text = paste_first_line(&n);
+            for (long i = 0; i < n; ++i)
+                if (static_cast<unsigned char>(text[i]) >= ' ')
+                    type_char(a, static_cast<unsigned char>(text[i]));
+            term.flush();
+            continue;
+        }
+        if ((key & (SPEC | MOUS)) || (key >= KEY_EVENT && !is_char_key(key))) continue;
         int c = ectoc(key) & 0xFF;
         if (c == '\r' || c == '\n') {
             if (a.cpos == 0 && dflt) return dflt;

@@ -28,6 +28,24 @@ void setbit(int c, unsigned char* bitmap) {
     bitmap[c >> 3] |= static_cast<unsigned char>(1 << (c & 7));
 }
 
+int in_class(int c, const unsigned char* bitmap) {
+    if (c <= 255) return biteq(c, bitmap);
+    const auto* cc = reinterpret_cast<const char_class*>(bitmap);
+    for (int i = 0; i < cc->nwide; ++i)
+        if (c >= cc->wide[i][0] && c <= cc->wide[i][1]) return TRUE;
+    return FALSE;
+}
+
+// Adds the characters from first to last to a class.
+static void add_range(char_class* cc, int first, int last) {
+    for (int x = first; x <= last && x <= 255; ++x)
+        setbit(x, cc->bits);
+    if (last > 255 && cc->nwide < NPAT) {
+        cc->wide[cc->nwide][0] = first > 256 ? first : 256;
+        cc->wide[cc->nwide++][1] = last;
+    }
+}
+
 // ---- compiling
 
 void mcclear() {
@@ -62,11 +80,25 @@ static int out_of_memory() {
 int litmake(const char** cursor, pattern_element* pe) {
     const char* p = *cursor;
     char run[NPAT];
-    const char* from[NPAT];  // where each character of the run starts in the pattern
-    int n = 0;
-    from[n] = p;
-    run[n++] = *p;
-    const char* last = p;
+    int from[NPAT];   // where each character of the run starts in the pattern
+    int rfrom[NPAT];  // and in the run
+    int n = 0, rlen = 0;
+    int first_char = 0;
+    // Adds the character at q (i bytes of the pattern from p); FALSE when it must not join:
+    // a letter beyond ASCII stands alone, so that its other case is matched.
+    auto add = [&](const char* q) {
+        int i = 0;
+        int cp = pattern_char(q, static_cast<int>(std::strlen(q)), &i);
+        if (n > 0 && (wide_letter(cp) || wide_letter(first_char))) return false;
+        if (n == 0) first_char = cp;
+        from[n] = static_cast<int>(q - p);
+        rfrom[n++] = rlen;
+        std::memcpy(run + rlen, q, static_cast<size_t>(i));
+        rlen += i;
+        return true;
+    };
+    add(p);
+    const char* last = p + (rlen - 1);
     for (;;) {
         const char* q = last + 1;
         char c = *q;
@@ -74,32 +106,36 @@ int litmake(const char** cursor, pattern_element* pe) {
         if (c == '\\') {
             char d = q[1];
             if (d && std::strchr("()<>", d)) break;
-            from[n] = q;
             if (!d) {
-                run[n++] = '\\';
+                if (!add(q)) break;
+                from[n - 1] = static_cast<int>(q - p);
                 last = q;
             } else {
-                run[n++] = d;
-                last = q + 1;
+                int before = rlen;
+                if (!add(q + 1)) break;
+                from[n - 1] = static_cast<int>(q - p);
+                last = q + (rlen - before);
                 magical = TRUE;
             }
             continue;
         }
-        from[n] = q;
-        run[n++] = c;
-        last = q;
+        int before = rlen;
+        if (!add(q)) break;
+        last = q + (rlen - before) - 1;
     }
     if (n > 1 && last[1] && std::strchr("*+?", last[1])) {
         --n;
-        last = from[n] - 1;
+        rlen = rfrom[n];
+        last = p + from[n] - 1;
     }
     *cursor = last;
     if (n == 1) {
+        int i = 0;
         pe->kind = MC_LITCHAR;
-        pe->ch = static_cast<unsigned char>(run[0]);
+        pe->ch = pattern_char(run, rlen, &i);
         return TRUE;
     }
-    run[n] = 0;
+    run[rlen] = 0;
     pe->kind = MC_LITSTR;
     pe->str = copystr(run);
     return pe->str ? TRUE : out_of_memory();
@@ -107,9 +143,9 @@ int litmake(const char** cursor, pattern_element* pe) {
 
 int cclmake(const char** cursor, pattern_element* pe) {
     const char* p = *cursor + 1;
-    auto* bitmap = static_cast<unsigned char*>(room(BITMAP));
-    if (!bitmap) return out_of_memory();
-    std::memset(bitmap, 0, BITMAP);
+    auto* cc = static_cast<char_class*>(room(sizeof(char_class)));
+    if (!cc) return out_of_memory();
+    std::memset(cc, 0, sizeof(char_class));
     pe->kind = MC_CCL;
     if (*p == '^') {
         pe->kind = MC_NCCL;
@@ -117,41 +153,48 @@ int cclmake(const char** cursor, pattern_element* pe) {
     }
     if (*p == ']') {
         mlwrite("%%No characters in character class");
-        std::free(bitmap);
+        std::free(cc);
         return FALSE;
     }
+    auto take = [&](const char* q, int* len) {
+        int i = 0;
+        int c = pattern_char(q, static_cast<int>(std::strlen(q)), &i);
+        *len = i;
+        return c;
+    };
     int prev = -1;
     while (*p && *p != ']') {
-        int c = static_cast<unsigned char>(*p);
-        int next = static_cast<unsigned char>(p[1]);
+        int len;
+        int c = take(p, &len);
+        int next = p[1] ? take(p + 1, &len) : 0;
         if (c == '-' && prev >= 0 && next != ']' && prev <= next) {
-            for (int x = prev; x <= next; ++x)
-                setbit(x, bitmap);
+            add_range(cc, prev, next);
             prev = next;
-            p += 2;
+            p += 1 + len;
         } else if (c == '-') {
-            setbit('-', bitmap);
+            setbit('-', cc->bits);
             ++p;
         } else if (c == '\\') {
-            if (!next) {
+            if (!p[1]) {
                 ++p;
                 break;
             }
-            setbit(next, bitmap);
+            add_range(cc, next, next);
             prev = next;
-            p += 2;
+            p += 1 + len;
         } else {
-            setbit(c, bitmap);
+            take(p, &len);
+            add_range(cc, c, c);
             prev = c;
-            ++p;
+            p += len;
         }
     }
     if (!*p) {
         mlwrite("%%Character class not ended");
-        std::free(bitmap);
+        std::free(cc);
         return FALSE;
     }
-    pe->bitmap = bitmap;
+    pe->bitmap = cc->bits;
     *cursor = p;
     return TRUE;
 }
@@ -264,16 +307,17 @@ int mcstr() {
 
 int mceq(int c, const pattern_element* pe) {
     if (c < 0) return FALSE;
-    bool fold = !(curbp->modes & MDEXACT) && is_letter(c);
+    int partner = curbp->modes & MDEXACT ? c : other_case(c);
+    bool fold = partner != c;
     switch (pe->kind & MC_KIND) {
         case MC_LITCHAR:
             return eq(c, pe->ch);
         case MC_ANY:
             return c != '\r';
         case MC_CCL:
-            return biteq(c, pe->bitmap) || (fold && biteq(chcase(c) & 0xFF, pe->bitmap));
+            return in_class(c, pe->bitmap) || (fold && in_class(partner, pe->bitmap));
         case MC_NCCL:
-            return !biteq(c, pe->bitmap) && !(fold && biteq(chcase(c) & 0xFF, pe->bitmap));
+            return !in_class(c, pe->bitmap) && !(fold && in_class(partner, pe->bitmap));
         default:
             mlwrite("%%mceq: what is %d?", pe->kind);
             return FALSE;
@@ -317,6 +361,12 @@ void remember_failure(const pattern_element* pe, const line* lp, int off) {
     if (failures) failure_slot(pe, lp, off) = failure{pe, lp, off, generation};
 }
 
+// The bytes one step moved over: a line break counts 1.
+int step_bytes(const line* from, int from_off, const line* to, int to_off) {
+    if (from != to) return 1;
+    return to_off > from_off ? to_off - from_off : from_off - to_off;
+}
+
 // The byte at a buffer position, or -1 at a line's end.
 int char_at(const line* lp, int off) { return off < lp->used ? lgetc(lp, off) : -1; }
 
@@ -335,13 +385,13 @@ int match_closure(pattern_element* pe, int direction, line** lpp, int* offp) {
         int c = nextch(&l, &o, direction);
         if (c < 0 || !mceq(c, pe)) break;
         if (l != lp && search_interrupted()) return ABORT;
+        matchlen += step_bytes(lp, off, l, o);
         lp = l;
         off = o;
         ++count;
         if (pe->kind & MC_OPT) break;
     }
     long least = pe->kind & MC_PLUS ? 1 : 0;
-    matchlen += static_cast<int>(count);
     pattern_element* rest = pe + 1;
     for (long j = count; j >= least; --j) {
         ++attempt_work;
@@ -358,8 +408,10 @@ int match_closure(pattern_element* pe, int direction, line** lpp, int* offp) {
             remember_failure(rest, lp, off);
         }
         if (j == least) break;
-        --matchlen;
+        line* l = lp;
+        int o = off;
         nextch(&lp, &off, 1 - direction);
+        matchlen -= step_bytes(lp, off, l, o);
         if (search_interrupted()) return ABORT;
     }
     matchlen = saved;
@@ -415,10 +467,13 @@ int match_list(pattern_element* list, int direction, line** lpp, int* offp) {
                 matchlen += n;
                 break;
             }
-            default:
+            default: {
+                line* l = lp;
+                int o = off;
                 ok = mceq(nextch(&lp, &off, direction), pe) == TRUE;
-                ++matchlen;
+                matchlen += step_bytes(l, o, lp, off);
                 break;
+            }
         }
         if (!ok) {
             matchlen = saved;
@@ -476,7 +531,7 @@ const char* mc_required(const pattern_element* list, int direction) {
         const char* text = nullptr;
         if ((pe->kind & MC_KIND) == MC_LITSTR) {
             text = pe->str;
-        } else if ((pe->kind & MC_KIND) == MC_LITCHAR && best_len == 0) {
+        } else if ((pe->kind & MC_KIND) == MC_LITCHAR && best_len == 0 && pe->ch < 0x80) {
             one[0] = static_cast<char>(pe->ch);
             text = one;
         }

@@ -33,8 +33,17 @@ void amatch_reset();
 // no line break (so that a line without it holds no match); none otherwise. Buffer order.
 const char* mc_required(const pattern_element* list, int direction);
 
-// ---- class bitmaps: bit (c % 8) of byte (c / 8); values above 255 are never members
-int biteq(int c, const unsigned char* bitmap);
-void setbit(int c, unsigned char* bitmap);
+// ---- character classes: a bitmap of the characters 0 to 255, bit (c % 8) of byte (c / 8),
+// followed by the ranges of characters beyond 255 (UTF-8 mode); an element's bitmap points
+// at the start of one
+struct char_class {
+    unsigned char bits[BITMAP];
+    int nwide;
+    int32_t wide[NPAT][2];  // first and last character of each range
+};
+int biteq(int c, const unsigned char* bitmap);  // values above 255 test FALSE
+void setbit(int c, unsigned char* bitmap);      // values above 255 are left out
+// Whether c is a member of the class.
+int in_class(int c, const unsigned char* bitmap);
 
 }  // namespace vexil

@@ -201,8 +201,7 @@ int replaces(bool query, int f, int n) {
     int last_off = 0, last_len = 0;
     while ((!f || nummatch < n) && !(ends_in_newline && on_last_line)) {
         if (query) undo_insert(CMND, 0, nullptr);
-        bool magic = curbp->modes & MDMAGIC;
-        s = mcscanner(magical && magic ? mcpat : mcdeltapat, FORWARD, 0, 1);
+        s = mcscanner(search_list(FORWARD), FORWARD, 0, 1);
         if (s == ABORT) return ABORT;
         if (s != TRUE) break;
         ++nummatch;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 
 #include "dispatch/main.hh"
 #include "display/display.hh"
@@ -17,6 +18,7 @@
 #include "search/replace.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -26,6 +28,10 @@ char rpat[NPAT];
 jump_table deltapat, tapatled;
 pattern_element mcdeltapat[2], tapatledcm[2];
 pattern_element mcpat[NPAT], tapcm[NPAT];
+// pat as one literal character element per character, for a case-blind search in UTF-8
+// text of a pattern with letters beyond ASCII, whose other case may have other bytes
+static pattern_element widepat[NPAT], widetap[NPAT];
+static bool wide_literal;
 int magical;
 line* matchline;
 int matchoff;
@@ -68,7 +74,7 @@ void make_delta(const char* s, jump_table* table) {
         skip = n;
     auto set = [&](int c, int v) {
         table->skip[c] = v;
-        if (is_letter(c)) table->skip[chcase(c) & 0xFF] = v;
+        if (is_letter(c) && !(utf8_mode && c >= 0x80)) table->skip[chcase(c) & 0xFF] = v;
     };
     for (int i = 0; i < n - 1; ++i)
         set(static_cast<unsigned char>(s[i]), n - 1 - i);
@@ -82,20 +88,79 @@ void make_delta(const char* s, jump_table* table) {
     }
 }
 
+// Fills widepat and widetap from pat, and tells whether they are needed.
+static void make_wide_lists() {
+    wide_literal = false;
+    int n = 0, len = static_cast<int>(std::strlen(pat));
+    for (int i = 0; i < len && utf8_mode; ++n) {
+        int cp = pattern_char(pat + i, len - i, &i);
+        if (wide_letter(cp)) wide_literal = true;
+        widepat[n].kind = MC_LITCHAR;
+        widepat[n].ch = cp;
+    }
+    widepat[n].kind = widetap[n].kind = MC_END;
+    for (int k = 0; k < n; ++k)
+        widetap[k] = widepat[n - 1 - k];
+}
+
 void setjtable() {
     make_delta(pat, &deltapat);
     bytecopy(tap, pat, NPAT - 1);
     strrev(tap);
     make_delta(tap, &tapatled);
+    make_wide_lists();
+}
+
+pattern_element* literal_list(int direction) {
+    bool forward = direction == FORWARD;
+    if (wide_literal && !(curbp->modes & MDEXACT)) return forward ? widepat : widetap;
+    return forward ? mcdeltapat : tapatledcm;
+}
+
+pattern_element* search_list(int direction) {
+    if ((curbp->modes & MDMAGIC) && magical) return direction == FORWARD ? mcpat : tapcm;
+    return literal_list(direction);
 }
 
 // ---- positions and characters
 
+// The partner a character is compared by when case does not matter.
+static int fold(int c) {
+    if (!utf8_mode || c < 0x80) return upperc(c & 0xFF);
+    if (c >= BAD_CHAR) return c;
+    return static_cast<int>(std::towupper(static_cast<wint_t>(c)));
+}
+
+int other_case(int c) {
+    if (!utf8_mode || c < 0x80) return chcase(c);
+    if (c >= BAD_CHAR) return c;
+    auto w = static_cast<wint_t>(c);
+    wint_t u = std::towupper(w);
+    return static_cast<int>(u != w ? u : std::towlower(w));
+}
+
+int wide_letter(int c) { return utf8_mode && c >= 0x80 && other_case(c) != c; }
+
+int pattern_char(const char* s, int avail, int* index) {
+    int c = static_cast<unsigned char>(s[0]);
+    if (!utf8_mode || c < 0x80) {
+        ++*index;
+        return c;
+    }
+    int32_t cp;
+    int len = utf8_decode(s, avail, &cp);
+    *index += len;
+    return cp == BAD_BYTE ? BAD_CHAR + c : cp;
+}
+
 int eq(int a, int b) {
     if (a == b) return TRUE;
-    if (curbp->modes & MDEXACT) return FALSE;
-    return upperc(a & 0xFF) == upperc(b & 0xFF) && a >= 0 && b >= 0;
+    if ((curbp->modes & MDEXACT) || a < 0 || b < 0) return FALSE;
+    return fold(a) == fold(b);
 }
+
+// Bytes of literal strings are compared case-blind only where a byte is a character.
+static inline int byte_fold(int c) { return utf8_mode && c >= 0x80 ? c : upperc(c); }
 
 int boundry(const line* lp, int off, int direction) {
     const line* hp = curbp->header;
@@ -103,8 +168,8 @@ int boundry(const line* lp, int off, int direction) {
     return off == 0 && lp->prev == hp;
 }
 
-// Stepping over one character is done here and in the scanner's skips only.
-int nextch(line** lp, int* off, int direction) {
+// The byte at a position, stepping past it; a line break is 13, -1 outside the buffer.
+static int nextbyte(line** lp, int* off, int direction) {
     line* hp = curbp->header;
     line* l = *lp;
     int o = *off;
@@ -128,6 +193,33 @@ int nextch(line** lp, int* off, int direction) {
     return lgetc(l, o - 1);
 }
 
+// Stepping over one character is done here and in the scanner's skips only.
+int nextch(line** lp, int* off, int direction) {
+    line* l = *lp;
+    int o = *off;
+    if (!utf8_mode || l == curbp->header) return nextbyte(lp, off, direction);
+    if (direction == FORWARD) {
+        if (o == l->used || lgetc(l, o) < 0x80) return nextbyte(lp, off, direction);
+        int i = o;
+        int c = pattern_char(ltext(l) + o, l->used - o, &i);
+        *off = i;
+        return c;
+    }
+    if (o == 0 || lgetc(l, o - 1) < 0x80) return nextbyte(lp, off, direction);
+    // back over continuation bytes to a character that ends exactly here
+    int start = o - 1;
+    while (start > 0 && o - start < 4 && (lgetc(l, start) & 0xC0) == 0x80)
+        --start;
+    int i = start;
+    int c = pattern_char(ltext(l) + start, l->used - start, &i);
+    if (i == o) {
+        *off = start;
+        return c;
+    }
+    *off = o - 1;
+    return BAD_CHAR + lgetc(l, o - 1);
+}
+
 int liteq(line** lp, int* off, int direction, const char* s) {
     line* l = *lp;
     int o = *off;
@@ -139,13 +231,14 @@ int liteq(line** lp, int* off, int direction, const char* s) {
         int used = l->used;
         while (s[n] && o < used) {
             int a = t[o], b = static_cast<unsigned char>(s[n]);
-            if (a != b && (exact || upperc(a) != upperc(b))) return 0;
+            if (a != b && (exact || byte_fold(a) != byte_fold(b))) return 0;
             ++o, ++n;
         }
     }
     for (; s[n]; ++n) {
-        int c = nextch(&l, &o, direction);
-        if (c < 0 || !eq(c, static_cast<unsigned char>(s[n]))) return 0;
+        int c = nextbyte(&l, &o, direction);
+        int b = static_cast<unsigned char>(s[n]);
+        if (c < 0 || (c != b && (exact || byte_fold(c) != byte_fold(b)))) return 0;
     }
     *lp = l;
     *off = o;
@@ -270,7 +363,7 @@ static bool line_holds(const jump_table* t, const line* x, bool exact) {
             while (j <= last && at[j] == lit[j])
                 ++j;
         else
-            while (j <= last && (at[j] == lit[j] || upperc(at[j]) == upperc(lit[j])))
+            while (j <= last && (at[j] == lit[j] || byte_fold(at[j]) == byte_fold(lit[j])))
                 ++j;
         if (j > last) return true;
         i += shift;
@@ -464,12 +557,7 @@ static int hunt(int n, int direction) {
         end_choice = 1 - end_choice;
         if (lastflag & CMD_HUNT) n = n <= 2 ? 2 : n + 1;
     }
-    pattern_element* list;
-    if (direction == FORWARD)
-        list = magical && magic ? mcpat : mcdeltapat;
-    else
-        list = magical && magic ? tapcm : tapatledcm;
-    int s = mcscanner(list, direction, end_choice, n);
+    int s = mcscanner(search_list(direction), direction, end_choice, n);
     if (s == FALSE) mlwrite("Not found ");
     thisflag |= CMD_HUNT;
     return s;

@@ -105,13 +105,29 @@ int mcscanner(pattern_element* list, int direction, int end_choice, int count);
 // TRUE when (lp, off) is the end of the buffer in the direction.
 int boundry(const line* lp, int off, int direction);
 // The character at a position (13 for a line break), stepping past it in the direction;
-// -1 (and no move) when the step would leave the buffer.
+// -1 (and no move) when the step would leave the buffer. Every step over a character in a
+// pattern match goes through here: in UTF-8 mode it takes a whole character.
 int nextch(line** lp, int* off, int direction);
 // Compares s (reversed for REVERSE) with the text met stepping in the direction; on success
 // moves past it and returns its length, else 0 with the position unchanged.
 int liteq(line** lp, int* off, int direction, const char* s);
 // Character equality: bytes in an EXACT buffer, otherwise case-blind.
 int eq(int a, int b);
+// In UTF-8 text a byte that starts no valid character reads as this plus the byte, which no
+// character of a pattern equals.
+constexpr int BAD_CHAR = 0x110000;
+// The character at s (avail bytes readable), adding its length in bytes to *index: a byte,
+// or in UTF-8 mode a code point (BAD_CHAR plus the byte for an invalid one).
+int pattern_char(const char* s, int avail, int* index);
+// The other-case partner of a character (the character itself when it has none).
+int other_case(int c);
+// TRUE for a letter beyond ASCII in UTF-8 mode, whose other case the byte tables miss.
+int wide_letter(int c);
+// The list that finds pat literally in the direction.
+pattern_element* literal_list(int direction);
+// The list a search in the direction scans with: the compiled MAGIC form in a MAGIC buffer
+// when the pattern needs it, else a literal list.
+pattern_element* search_list(int direction);
 // Stores the text of the last match and of its groups; ABORT when memory runs out.
 int savematch();
 // TRUE (and the abort message) when the abort key is waiting; looks at the terminal only

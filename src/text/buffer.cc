@@ -96,7 +96,8 @@ int bclear(buffer* bp) {
     bp->flags &= ~BUF_CHANGED;
     line* hp = bp->header;
     while (hp->next != hp)
-        lfree(hp->next);
+        lfree(hp->next, bp);
+    bp->line_count = 0;
     reset_positions(bp, hp);
     bp->first_col = 0;
     undo_zot(bp);
@@ -311,7 +312,7 @@ int popbuffer(int f, int) {
     // the user's must not keep it, or the next save writes it into the file.
     line* last = bp->header->prev;
     int s = pop(bp);
-    if (bp->header->prev != last) lfree(bp->header->prev);
+    if (bp->header->prev != last) lfree(bp->header->prev, bp);
     return s;
 }
 

@@ -3,6 +3,7 @@
 // memory leaves no record that undo would wrongly take back.
 #include "text/line.hh"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,52 +19,126 @@ namespace vexil {
 
 static int round16(long n) { return static_cast<int>((n + 15) & ~15L); }
 
+// The longest line: sizes are 32-bit, with room to round them up.
+constexpr long MAXLINE = 0x7FFFFFFFL - 64;
+
+// TRUE, after saying that memory ran out, when a line of n bytes would be too long.
+static bool too_long(long n) {
+    if (n <= MAXLINE) return false;
+    mlabort("%%Out of memory");
+    return true;
+}
+
 // ---- line numbers
 // Every undo record and the position report ask for the point's line number; counting from
-// the top each time would walk millions of lines per key in a big file. The last answer is
-// kept and corrected by the primitives below; any other change of the line lists forgets it.
+// the top each time would walk millions of lines per key in a big file. Each buffer keeps
+// its line count, and the last number found is kept and corrected by the primitives below,
+// so a number is found by walking from a line to the nearest of the top, the end and the
+// known line. Any other change of the line lists forgets both.
 
 namespace {
 struct numbered_line {
     const buffer* bp = nullptr;
-    const line* lp = nullptr;
+    const line* lp = nullptr;  // never a header line
     long number = 0;
 };
 numbered_line known;
-constexpr int NEAR = 256;  // lines searched around the known one before counting from the top
+constexpr int NEAR = 256;  // lines looked at around a change to place the known line
+
+// Lines from `from` on (it is in the current buffer, and may be its header) are now
+// numbered delta more than before: the known line follows when it is among them, and is
+// forgotten when that cannot be told near `from`.
+void renumber_from(const line* from, long delta) {
+    if (known.bp != curbp) return;
+    if (known.lp == from) {
+        known.number += delta;
+        return;
+    }
+    const line* hp = curbp->header;
+    const line* fwd = from;
+    const line* back = from;
+    for (int i = 0; i < NEAR && (fwd != hp || back != hp); ++i) {
+        if (fwd != hp && (fwd = fwd->next) == known.lp) {
+            known.number += delta;
+            return;
+        }
+        if (back != hp && (back = back->prev) == known.lp) return;
+    }
+    known.bp = nullptr;
+}
+
+void count_lines(buffer* bp, long delta) {
+    if (bp->line_count >= 0) bp->line_count += delta;
+}
 }  // namespace
 
-void lines_relinked() { known.bp = nullptr; }
+void lines_relinked() {
+    known.bp = nullptr;
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        bp->line_count = -1;
+}
+
+long buffer_lines(buffer* bp) {
+    if (bp->line_count < 0) {
+        long n = 0;
+        for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+            ++n;
+        bp->line_count = n;
+    }
+    return bp->line_count;
+}
 
 long linenumber(const buffer* bp, const line* lp) {
     const line* hp = bp->header;
-    if (known.bp == bp) {
-        if (known.lp == lp) return known.number;
-        const line* fwd = known.lp;
-        const line* back = known.lp;
-        for (int i = 1; i <= NEAR; ++i) {
-            if (fwd != hp) {
-                fwd = fwd->next;
-                if (fwd == lp) {
-                    known = {bp, lp, known.number + i};
-                    return known.number;
-                }
-            }
-            if (back != hp->next) {
-                back = back->prev;
-                if (back == lp) {
-                    known = {bp, lp, known.number - i};
-                    return known.number;
-                }
-            }
-        }
+    long count = buffer_lines(const_cast<buffer*>(bp));  // the count is a cache
+    if (lp == hp) return count + 1;
+    if (known.bp == bp && known.lp == lp) return known.number;
+    const line* anchor = known.bp == bp ? known.lp : nullptr;
+    // Both ways at once: the first anchor met gives the number.
+    const line* back = lp;
+    const line* fwd = lp;
+    for (long i = 1;; ++i) {
+        back = back->prev;
+        fwd = fwd->next;
+        if (!back || !fwd || fwd == lp) return count + 1;  // cut off, or another buffer's
+        long n;
+        if (back == hp)
+            n = i;
+        else if (back == anchor)
+            n = known.number + i;
+        else if (fwd == hp)
+            n = count + 1 - i;
+        else if (fwd == anchor)
+            n = known.number - i;
+        else
+            continue;
+        known = {bp, lp, n};
+        return n;
     }
-    long n = 1;
-    const line* p = hp->next;
-    for (; p != hp && p != lp; p = p->next)
-        ++n;
-    if (p == lp) known = {bp, lp, n};  // a line of another buffer is not remembered
-    return n;
+}
+
+line* line_at(buffer* bp, long n) {
+    line* hp = bp->header;
+    long count = buffer_lines(bp);
+    if (n > count) return hp;
+    if (n < 1) n = 1;
+    line* lp = hp->next;
+    long at = 1;
+    if (count - n < n - 1) {
+        lp = hp->prev;
+        at = count;
+    }
+    long far = at > n ? at - n : n - at;
+    if (known.bp == bp && (known.number > n ? known.number - n : n - known.number) < far) {
+        lp = const_cast<line*>(known.lp);
+        at = known.number;
+    }
+    for (; at < n; ++at)
+        lp = lp->next;
+    for (; at > n; --at)
+        lp = lp->prev;
+    known = {bp, lp, n};
+    return lp;
 }
 
 // The known line lp now stands where old stood.
@@ -88,7 +163,9 @@ void lrelease(line* lp) {
     if (!arena_release(lp)) std::free(lp);
 }
 
-void lfree(line* lp) {
+// Moves every position and top line on lp to the start of the next line, unlinks lp and
+// frees it; line numbers and counts are the caller's.
+static void unlink_line(line* lp) {
     line* nx = lp->next;
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nx;
@@ -98,13 +175,25 @@ void lfree(line* lp) {
         p.lp = nx;
         p.offset = 0;
     });
-    if (known.lp == lp)
-        known.lp = nx;  // the next line takes its number
-    else
-        lines_relinked();
     lp->prev->next = lp->next;
     lp->next->prev = lp->prev;
     lrelease(lp);
+}
+
+void lfree(line* lp, buffer* owner) {
+    if (!owner) {
+        lines_relinked();
+    } else {
+        count_lines(owner, -1);
+        if (known.bp == owner) {
+            // the next line takes the number; any other known line may be after it
+            if (known.lp == lp && lp->next != owner->header)
+                known.lp = lp->next;
+            else
+                known.bp = nullptr;
+        }
+    }
+    unlink_line(lp);
 }
 
 void lchange(int flag) {
@@ -132,6 +221,57 @@ static void record_insertion(int n, int c, const line* lp, int o) {
     undo_insert_at(INSC, n, &ch, lp, o);
 }
 
+// A new last line of n bytes (their text still to be filled in) with the current window's
+// point at its end; none when memory runs out.
+static line* new_last_line(long n) {
+    line* hp = curbp->header;
+    if (too_long(n)) return nullptr;
+    line* nl = lalloc(round16(n));
+    if (!nl) return nullptr;
+    nl->used = static_cast<int>(n);
+    nl->next = hp;
+    nl->prev = hp->prev;
+    hp->prev->next = nl;
+    hp->prev = nl;
+    count_lines(curbp, 1);  // a new last line: no other line's number changes
+    curwp->dot_line = nl;
+    curwp->dot_offset = static_cast<int>(n);
+    return nl;
+}
+
+// Makes room for n bytes at offset o of lp (not a header line), moving every window's
+// positions after o, and the current window's point at o, past them; the line that now
+// holds the text (lp, or the larger line that replaced it), or none when memory runs out.
+static line* open_gap(line* lp, int o, long n) {
+    line* nl = lp;
+    if (static_cast<long>(lp->used) + n > lp->size) {
+        if (too_long(static_cast<long>(lp->used) + n)) return nullptr;
+        nl = lalloc(round16(static_cast<long>(lp->used) + n));
+        if (!nl) return nullptr;
+        nl->used = lp->used + static_cast<int>(n);
+        std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
+        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        replace_in_list(lp, nl);
+        known_moved(lp, nl, 0);
+    } else {
+        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        lp->used += static_cast<int>(n);
+    }
+    int k = static_cast<int>(n);
+    each_window([&](window* wp) {
+        if (wp->top_line == lp) wp->top_line = nl;
+    });
+    // The current window's point stays after the insertion; every other position at the
+    // insertion stays before it.
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp) return;
+        p.lp = nl;
+        if ((p.point && p.wp == curwp) || p.offset > o) p.offset += k;
+    });
+    if (nl != lp) lrelease(lp);
+    return nl;
+}
+
 int linsert(int n, int c) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n == 0) return TRUE;
@@ -144,52 +284,175 @@ int linsert(int n, int c) {
             mlwrite("bug: linsert");
             return FALSE;
         }
-        line* nl = lalloc(round16(n));
+        line* nl = new_last_line(n);
         if (!nl) return FALSE;
-        nl->used = n;
         std::memset(ltext(nl), c, static_cast<size_t>(n));
-        nl->next = lp;
-        nl->prev = lp->prev;
-        lp->prev->next = nl;
-        lp->prev = nl;
-        known_moved(lp, nl, 0);  // the new last line takes the end's number
         lchange(WIN_EDIT);
-        curwp->dot_line = nl;
-        curwp->dot_offset = n;
-        // The new last line brings its line end too: undoing deletes one character more,
-        // which removes the line once it is empty again.
-        record_insertion(n + 1, c, nl, 0);
+        char ch = static_cast<char>(c);
+        undo_insert_last_line(n, &ch, nl);
         return TRUE;
     }
 
-    line* nl = lp;
-    if (static_cast<long>(lp->used) + n > lp->size) {
-        nl = lalloc(round16(static_cast<long>(lp->used) + n));
-        if (!nl) return FALSE;
-        nl->used = lp->used + n;
-        std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
-        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        replace_in_list(lp, nl);
-        known_moved(lp, nl, 0);
-    } else {
-        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        lp->used += n;
-    }
+    line* nl = open_gap(lp, o, n);
+    if (!nl) return FALSE;
     std::memset(ltext(nl) + o, c, static_cast<size_t>(n));
     lchange(WIN_EDIT);
-
-    each_window([&](window* wp) {
-        if (wp->top_line == lp) wp->top_line = nl;
-    });
-    // The current window's point stays after the insertion; every other position at the
-    // insertion stays before it.
-    each_position(curbp, [&](position p) {
-        if (p.lp != lp) return;
-        p.lp = nl;
-        if ((p.point && p.wp == curwp) || p.offset > o) p.offset += n;
-    });
-    if (nl != lp) lrelease(lp);
     record_insertion(n, c, nl, o);
+    return TRUE;
+}
+
+// Splits lp at o keeping its text before o in place: the text from o on goes to a new line
+// after it. A split near the end of a long line then copies only the little that moves.
+static int split_keeping_front(line* lp, int o) {
+    int tail = lp->used - o;
+    line* nl = lalloc(tail);
+    if (!nl) return FALSE;
+    lchange(WIN_HARD);
+    std::memcpy(ltext(nl), ltext(lp) + o, static_cast<size_t>(tail));
+    lp->used = o;
+    nl->prev = lp;
+    nl->next = lp->next;
+    lp->next->prev = nl;
+    lp->next = nl;
+    count_lines(curbp, 1);
+    renumber_from(nl->next, 1);
+    each_position(curbp, [&](position p) {
+        if (p.lp != lp || p.offset < o) return;
+        p.lp = nl;
+        p.offset -= o;
+    });
+    record_insertion(1, '\r', lp, o);
+    return TRUE;
+}
+
+// ---- inserting a block of lines
+
+namespace {
+
+bool line_break(char c) { return c == '\r' || c == '\n'; }
+
+// One past the line break at s[i]: a carriage return and a newline make one break.
+long past_break(const char* s, long len, long i) {
+    return s[i] == '\r' && i + 1 < len && s[i + 1] == '\n' ? i + 2 : i + 1;
+}
+
+// A line holding a then b, or none when memory runs out.
+line* joined_line(const char* a, long alen, const char* b, long blen) {
+    line* nl = lalloc(static_cast<int>(alen + blen));
+    if (!nl) return nullptr;
+    if (alen > 0) std::memcpy(ltext(nl), a, static_cast<size_t>(alen));
+    if (blen > 0) std::memcpy(ltext(nl) + alen, b, static_cast<size_t>(blen));
+    return nl;
+}
+
+}  // namespace
+
+int linsert_block(const char* s, long len) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (len <= 0) return TRUE;
+    line* lp = curwp->dot_line;
+    int o = curwp->dot_offset;
+    bool at_end = lp == curbp->header;
+    if (static_cast<long>(lp->used) + len > INT_MAX / 2) {
+        mlwrite("%%Text too long to insert");
+        return FALSE;
+    }
+    long first = 0;  // the text before the first line break
+    while (first < len && !line_break(s[first]))
+        ++first;
+    long last = len;  // where the text after the last line break starts
+    while (last > first && !line_break(s[last - 1]))
+        --last;
+    long chars = 0;  // characters inserted, a line break counting as one
+    for (long i = 0; i < len; i = line_break(s[i]) ? past_break(s, len, i) : i + 1)
+        ++chars;
+
+    if (first == len) {  // no line break: the text goes into the point's line
+        line* nl = at_end ? new_last_line(len) : open_gap(lp, o, len);
+        if (!nl) return FALSE;
+        std::memcpy(ltext(nl) + (at_end ? 0 : o), s, static_cast<size_t>(len));
+        lchange(WIN_EDIT);
+        undo_insert_at(ISTR, static_cast<int>(chars) + (at_end ? 1 : 0), nullptr, nl,
+                       at_end ? 0 : o);
+        return TRUE;
+    }
+
+    // Every line is made before any is linked in, so that running out of memory changes
+    // nothing: the head (the point's line up to the point and the first piece), the lines
+    // between breaks, and the tail (the last piece and the rest of the point's line).
+    const char* text = ltext(lp);
+    long rest = at_end ? 0 : lp->used - o;
+    long tail_len = len - last + rest;
+    line* head = joined_line(text, at_end ? 0 : o, s, first);
+    line* made = head;  // the new lines, chained through next
+    line* prev = head;
+    bool ok = head != nullptr;
+    for (long i = past_break(s, len, first); ok && i < last;) {
+        long j = i;
+        while (!line_break(s[j]))
+            ++j;
+        line* nl = joined_line(s + i, j - i, nullptr, 0);
+        ok = nl != nullptr;
+        if (ok) prev->next = nl, nl->prev = prev, prev = nl;
+        i = past_break(s, len, j);
+    }
+    // At the end of the buffer an empty last piece leaves the point at the end.
+    line* tail = nullptr;
+    if (ok && (!at_end || tail_len > 0)) {
+        tail = joined_line(s + last, len - last, text + (at_end ? 0 : o), rest);
+        ok = tail != nullptr;
+        if (ok) prev->next = tail, tail->prev = prev, prev = tail;
+    }
+    if (!ok) {
+        while (made) {
+            line* nx = made == prev ? nullptr : made->next;
+            lrelease(made);
+            made = nx;
+        }
+        return FALSE;
+    }
+
+    line* before = lp->prev;
+    line* after = at_end ? lp : lp->next;
+    before->next = head;
+    head->prev = before;
+    prev->next = after;
+    after->prev = prev;
+    long added = 1;
+    for (const line* p = head; p != prev; p = p->next)
+        ++added;
+    if (at_end) {
+        count_lines(curbp, added);  // new last lines: no other line's number changes
+    } else {
+        count_lines(curbp, added - 1);  // lp's place is taken by the new lines
+        if (known.lp == lp)
+            known.lp = head;
+        else
+            renumber_from(after, added - 1);
+    }
+    int tail_start = static_cast<int>(len - last);  // where the point's rest of line begins
+    if (!at_end) {
+        each_window([&](window* wp) {
+            if (wp->top_line == lp) wp->top_line = head;
+        });
+        // As for an insertion into one line: positions after the point move past the text.
+        each_position(curbp, [&](position p) {
+            if (p.lp != lp) return;
+            if ((p.point && p.wp == curwp) || p.offset > o) {
+                p.lp = tail;
+                p.offset = p.offset - o + tail_start;
+            } else {
+                p.lp = head;
+            }
+        });
+        lrelease(lp);
+    } else if (tail) {
+        curwp->dot_line = tail;
+        curwp->dot_offset = tail_start;
+    }
+    lchange(WIN_HARD);
+    undo_insert_at(ISTR, static_cast<int>(chars) + (at_end && tail ? 1 : 0), nullptr, head,
+                   at_end ? 0 : o);
     return TRUE;
 }
 
@@ -197,6 +460,10 @@ int lnewline() {
     if (curbp->modes & MDVIEW) return rdonly();
     line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
+    // In a long line, whichever part is shorter is the one copied. A short line keeps its
+    // record for the part after the point, whose room the typing that follows reuses.
+    if (lp != curbp->header && lp->used > 1024 && o > lp->used - o)
+        return split_keeping_front(lp, o);
     line* nl = lalloc(o);
     if (!nl) return FALSE;
     lchange(WIN_HARD);
@@ -209,10 +476,8 @@ int lnewline() {
     nl->prev = lp->prev;
     lp->prev->next = nl;
     lp->prev = nl;
-    if (known.lp == lp)
-        ++known.number;
-    else if (known.bp == curbp)
-        lines_relinked();
+    count_lines(curbp, 1);
+    renumber_from(lp, 1);
 
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nl;
@@ -316,7 +581,9 @@ int ldelnewline() {
     if (lp2 == curbp->header) {
         if (lp1->used == 0) {
             undo_insert_at(DELC, 1, "\r", lp1, 0);
-            lfree(lp1);
+            if (known.lp == lp1) known.bp = nullptr;  // every other line is before it
+            count_lines(curbp, -1);
+            unlink_line(lp1);
         }
         return TRUE;
     }
@@ -334,28 +601,36 @@ int ldelnewline() {
         });
         lp1->next = lp2->next;
         lp2->next->prev = lp1;
+        count_lines(curbp, -1);
         if (known.lp == lp2)
             known_moved(lp2, lp1, -1);
-        else if (known.lp != lp1 && known.bp == curbp)
-            lines_relinked();
+        else
+            renumber_from(lp1->next, -1);
         lrelease(lp2);
         undo_insert_at(DELC, 1, "\r", lp1, used1);
         return TRUE;
     }
-    line* nl = lalloc(used1 + lp2->used);
+    // A long line that keeps growing by joins (undoing a fill, joining a run of lines) gets
+    // room to spare, so that each join does not copy it all again.
+    long total = static_cast<long>(used1) + lp2->used;
+    if (too_long(total)) return FALSE;
+    long spare = total > 1024 ? total / 2 : 0;
+    line* nl = lalloc(static_cast<int>(total + spare < MAXLINE ? total + spare : MAXLINE));
     if (!nl) return FALSE;
+    nl->used = static_cast<int>(total);
     std::memcpy(ltext(nl), ltext(lp1), static_cast<size_t>(used1));
     std::memcpy(ltext(nl) + used1, ltext(lp2), static_cast<size_t>(lp2->used));
     nl->prev = lp1->prev;
     nl->next = lp2->next;
     lp1->prev->next = nl;
     lp2->next->prev = nl;
+    count_lines(curbp, -1);
     if (known.lp == lp1)
         known_moved(lp1, nl, 0);
     else if (known.lp == lp2)
         known_moved(lp2, nl, -1);
-    else if (known.bp == curbp)
-        lines_relinked();
+    else
+        renumber_from(nl->next, -1);
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
     });
@@ -461,10 +736,13 @@ int linstr(const char* s) {
 }
 
 int linsert_bytes(const char* s, int len) {
+    if (len <= 0) return TRUE;
     scoped_restore<int> unrecorded(undoing, TRUE);
-    int status = TRUE;
-    for (int i = 0; i < len && status == TRUE; ++i)
-        status = linsert(1, static_cast<unsigned char>(s[i]));
+    // One insertion of the whole run: byte by byte, a long run would copy its line again
+    // every sixteen bytes.
+    int status = linsert(len, static_cast<unsigned char>(s[0]));
+    if (status == TRUE)
+        std::memcpy(ltext(curwp->dot_line) + curwp->dot_offset - len, s, static_cast<size_t>(len));
     return status;
 }
 
@@ -509,6 +787,15 @@ void getctext(char* buf) {
     buf[n] = 0;
 }
 
+void llink(buffer* bp, line* at, line* lp) {
+    lp->next = at;
+    lp->prev = at->prev;
+    at->prev->next = lp;
+    at->prev = lp;
+    count_lines(bp, 1);
+    if (at != bp->header && known.bp == bp) known.bp = nullptr;  // it may be after lp
+}
+
 int addline_len(buffer* bp, const char* s, int len) {
     line* lp = lalloc(len);
     if (!lp) return FALSE;
@@ -518,7 +805,7 @@ int addline_len(buffer* bp, const char* s, int len) {
     lp->prev = hp->prev;
     hp->prev->next = lp;
     hp->prev = lp;
-    if (known.lp == hp) lines_relinked();  // the end of the buffer moved down a line
+    count_lines(bp, 1);  // a new last line: no other line's number changes
     if (bp->dot_line == hp) bp->dot_line = lp;
     return TRUE;
 }

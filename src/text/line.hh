@@ -14,17 +14,25 @@ namespace vexil {
 line* lalloc(int n);
 // Release a line's memory (the line must already be unlinked or be a header).
 void lrelease(line* lp);
-// Unlink and free a line, moving every window position, top line and mark, and every saved
-// buffer position, off it to offset 0 of its next line.
-void lfree(line* lp);
+// Unlink and free a line of buffer owner, moving every window position, top line and mark,
+// and every saved buffer position, off it to offset 0 of its next line. Without the owner
+// every buffer's line count is forgotten (and counted again when next asked for).
+void lfree(line* lp, buffer* owner = nullptr);
+// Link lp into bp before line at (the header: at the end), without undo or window update.
+void llink(buffer* bp, line* at, line* lp);
 
 // ---- line numbers
+// Each costs no more than walking from the line to the nearest of the buffer's top, its end
+// and the line whose number was found last.
 // The number of line lp in bp, counting from 1 at the first visible line; the header line
 // (the end of the buffer), or a line that is not in bp, counts one past the last line.
-// The last answer is remembered, so asking again at or near the same line costs little.
 long linenumber(const buffer* bp, const line* lp);
-// Tells the line numbers that lines were linked into or out of a buffer other than through
-// the primitives here (reading a file, narrowing, freeing a buffer).
+// Line number n of bp (the first for n < 1, the header line past the last); remembered.
+line* line_at(buffer* bp, long n);
+// The number of lines of bp's visible text (kept, counted only after lines_relinked).
+long buffer_lines(buffer* bp);
+// Tells the line numbers and counts that lines were linked into or out of a buffer other
+// than through the primitives here (narrowing, freeing a buffer, splicing in a chain).
 void lines_relinked();
 
 // ---- changing the current buffer
@@ -53,6 +61,10 @@ long span_bytes(const line* a, int ao, const line* b, int bo);
 int ldelnewline();
 // Insert a string, '\r' meaning a line break, as one undo step.
 int linstr(const char* s);
+// Insert len bytes at the point as one undo step, each "\r\n", '\r' or '\n' a line break,
+// fast for any size (every line is made once); the point ends after them. FALSE with
+// nothing changed when memory runs out, rdonly in VIEW mode.
+int linsert_block(const char* s, long len);
 // Insert len bytes exactly as they are (no line breaks), recording nothing.
 int linsert_bytes(const char* s, int len);
 // Overwrite the character at the point with c (a tab not at its last column stays).

@@ -23,6 +23,7 @@ struct undo_rec {
     int line;    // line number of the point, 1 for the first line
     int offset;  // the point's offset in that line
     int count;
+    int line_end;  // 1 when count includes the line end of a new last line after the text
     char data[1];
 };
 
@@ -104,16 +105,18 @@ void* reroom(void* p, size_t size) {
 
 int undo_lineno(const line* lp) { return static_cast<int>(linenumber(curbp, lp)); }
 
-// Adds a record at line number ln, offset o, unless a merge or the rules say otherwise.
-static void record(int kind, int count, const char* data, const line* lp, int o) {
+// Adds a record at line number ln, offset o, unless a merge or the rules say otherwise;
+// line_end is 1 for an insertion that made a new last line and counts its line end.
+static void record(int kind, int count, const char* data, const line* lp, int o, int line_end = 0) {
     if (!undoflag || undoing) return;
     undo_rec* top = curbp->undo_head;
     if (kind == CMND && top && top->kind == CMND) return;
     // An insertion merges only where the previous one ended: a command can leave its last
     // insertion elsewhere (entab-region), and typing after it must stay its own record.
+    // The text of an insertion that made a new last line ends before that line's end.
     int ln = undo_lineno(lp);
-    if (kind == INSC && top && top->kind == INSC && top->line == ln &&
-        top->offset + top->count == o) {
+    if (kind == INSC && !line_end && top && top->kind == INSC && top->line == ln &&
+        top->offset + top->count - top->line_end == o) {
         top->count += count;
         return;
     }
@@ -124,6 +127,7 @@ static void record(int kind, int count, const char* data, const line* lp, int o)
     rp->line = ln;
     rp->offset = o;
     rp->count = count;
+    rp->line_end = line_end;
     rp->data[0] = 0;
     if (kind == DSTR) {
         std::memcpy(rp->data, data, static_cast<size_t>(count));
@@ -144,17 +148,18 @@ void undo_insert_at(int kind, int count, const char* data, const line* lp, int o
     record(kind, count, data, lp, o);
 }
 
+void undo_insert_last_line(int count, const char* data, const line* lp) {
+    record(INSC, count + 1, data, lp, 0, 1);
+}
+
 // ---- undoing
 
 // The point goes where rp was made; a position beyond the text is held at its end. The
 // walk is its own, so that the goal column of the user's line motion stays as it was.
 static void goto_record(const undo_rec* rp) {
-    if (rp->line >= 1) {
-        line* lp = curbp->header->next;
-        for (long n = rp->line; n > 1 && lp != curbp->header; --n)
-            lp = lp->next;
-        curwp->dot_line = lp;
-    }
+    // from the nearest line whose number is known: undoing a run of records nearby costs
+    // little however far down the buffer they are
+    if (rp->line >= 1) curwp->dot_line = line_at(curbp, rp->line);
     int used = curwp->dot_line->used;
     curwp->dot_offset = rp->offset < used ? rp->offset : used;
     curwp->flags |= WIN_MOVE;

@@ -35,6 +35,10 @@ constexpr int CPOS = 7;  // a point position
 void undo_insert(int kind, int count, const char* data);
 // The same at offset o of line lp of the current buffer.
 void undo_insert_at(int kind, int count, const char* data, const line* lp, int o);
+// An insertion of count characters (the first is data[0]) that made lp, a new last line:
+// one INSC record that counts the line end too, so that undoing removes the line again.
+// Typing on after it merges into it as typing elsewhere does.
+void undo_insert_last_line(int count, const char* data, const line* lp);
 // Undoes the newest record of the current window's buffer and removes it; its status.
 int undo_op();
 // Frees a buffer's whole log.

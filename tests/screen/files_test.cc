@@ -15,14 +15,8 @@
 namespace vexil::testing {
 namespace {
 
-class ScreenFiles : public ::testing::Test {
+class ScreenFiles : public scratch_test {
    protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/vexil-screen-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string make(const std::string& name, const std::string& bytes) {
         return write_bytes(dir + "/" + name, bytes);
     }
@@ -32,6 +26,21 @@ class ScreenFiles : public ::testing::Test {
         return o;
     }
 };
+
+// Eleven files of one name too long for a buffer name each get a buffer of their own.
+TEST_F(ScreenFiles, ManyFilesOfOneLongNameStartUp) {
+    std::string name(127, 'f');
+    pty_options o;
+    for (int i = 0; i < 11; ++i) {
+        std::string sub = dir + "/" + std::to_string(i);
+        std::filesystem::create_directory(sub);
+        o.args.push_back(write_bytes(sub + "/" + name, "text " + std::to_string(i) + "\n"));
+    }
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(0, "text 0")) << s.screen();
+    s.send("\x18\x03");  // ^X^C
+    EXPECT_EQ(s.wait_exit(), 0);
+}
 
 TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
     std::string p = make("notes.txt", "first line\r\nsecond line\r\n");

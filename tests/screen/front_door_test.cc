@@ -24,11 +24,6 @@ struct captured {
     std::string out, err;
 };
 
-std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs argv with standard input from /dev/null and the two output streams kept apart.
 captured run_captured(const std::vector<std::string>& argv,
                       const std::vector<std::string>& env = {}) {
@@ -91,15 +86,7 @@ TEST(FrontDoor, StartUpFailureGoesToStandardError) {
     EXPECT_EQ(c.err, "Environment variable TERM not defined!\n");
 }
 
-class FrontDoorFiles : public ::testing::Test {
-   protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/vexil-front-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-};
+class FrontDoorFiles : public scratch_test {};
 
 TEST_F(FrontDoorFiles, DoubleDashMakesEveryLaterArgumentAFile) {
     std::ofstream(dir + "/-notes.txt") << "dash notes\n";

@@ -123,7 +123,13 @@ TEST_F(ScreenHost, IShellWithoutShellRunsBinShAndComesBack) {
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
     s.send(std::string("\x18") + "C");  // i-shell
-    ASSERT_TRUE(s.wait_for([&] { return s.row(23) == "#" || s.row(23) == "$"; })) << s.screen();
+    // The shell runs on the user's own screen (the editor's is the alternate one), its prompt
+    // wherever that screen's cursor was.
+    ASSERT_TRUE(s.wait_for([&] {
+        for (int r = 0; r < s.rows(); ++r)
+            if (s.row(r) == "#" || s.row(r) == "$") return true;
+        return false;
+    })) << s.screen();
     s.send("echo $0-was-here; exit\r");
     // The screen may be drawn again before it is looked at: the bytes tell.
     ASSERT_TRUE(s.wait_for([&] {
@@ -170,6 +176,20 @@ TEST_F(ScreenHost, AStaleLockIsReplacedAndTheLockDirectoryGoesAtExit) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/_xlk"));
 }
 
+TEST_F(ScreenHost, ALockThatCannotBeRemovedIsToldAfterTheTerminalIsBack) {
+    make("f.txt", "text\n");
+    pty_session s(on({"f.txt"}));
+    ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
+    std::filesystem::remove(dir + "/_xlk/f.txt");
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+    std::string out = s.output();
+    std::string told = "could not remove lock file - No such file or directory";
+    size_t last = out.rfind(told);
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_NE(out.find(told), last);  // on the message line first, then after the terminal
+}
+
 TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     pty_session s(on({}));
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
@@ -187,7 +207,7 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
         "\x1b"
         "999999999\x18"
         "E");
-    s.send("\x07");
+    s.send("y\x07");  // the abort key counts also behind another key
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("z");
     ASSERT_TRUE(s.wait_for_row(0, "zabababab")) << s.screen();

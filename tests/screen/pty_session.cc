@@ -39,6 +39,13 @@ const std::string& fixture_terminfo() {
     return types.dir;
 }
 
+void scratch_test::SetUp() {
+    char tmpl[] = "/tmp/vexil-screen-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+}
+
+void scratch_test::TearDown() { std::filesystem::remove_all(dir); }
+
 static bool utf8_locale(const std::string& name) {
     return name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos;
 }
@@ -92,6 +99,7 @@ pty_session::pty_session(const pty_options& opt)
     vt_ = vterm_new(opt.rows, opt.cols);
     vterm_set_utf8(vt_, utf8_ ? 1 : 0);
     vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(vs_, 1);
     vterm_screen_reset(vs_, 1);
 }
 

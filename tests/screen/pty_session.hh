@@ -12,6 +12,7 @@
 // ("vexil-ansi", "vexil-noeol", "vexil-nostandout") are compiled once and always reachable.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -82,6 +83,14 @@ class pty_session {
     VTerm* vt_ = nullptr;
     VTermScreen* vs_ = nullptr;
     std::string out_;
+};
+
+// A test with a fresh scratch directory under /tmp, removed with everything in it afterwards.
+class scratch_test : public ::testing::Test {
+   protected:
+    std::string dir;
+    void SetUp() override;
+    void TearDown() override;
 };
 
 // The directory the fixture terminal types are compiled into (compiled on first use).

@@ -3,6 +3,7 @@
 // terminals lacking abilities, wide lines, horizontal scrolling and a size change.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -226,6 +227,82 @@ TEST(Terminal, TerminationSignalsRestoreTheModes) {
         EXPECT_TRUE(back.c_lflag & ECHO) << sig;
         EXPECT_TRUE(back.c_iflag & ICRNL) << sig;
     }
+}
+
+// The resident memory of a process in kilobytes, from /proc.
+long resident_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Sizes from the environment and from the terminal far beyond any screen are held at a
+// sane limit instead of building screen images of gigabytes.
+TEST(Terminal, HugeSizesAreHeldAtASaneLimit) {
+    pty_session s(with("xterm", {"LINES=9999", "COLUMNS=9999"}));
+    ASSERT_TRUE(s.wait_for([&] { return s.output().find("Vexil 4.06") != std::string::npos; }));
+    EXPECT_LT(resident_kb(s.pid()), 400 * 1024);
+    s.send(exit3);
+    EXPECT_EQ(s.wait_exit(), 3);
+
+    pty_session t;
+    ASSERT_TRUE(t.wait_for_row(22, main_mode_line(false, 80)));
+    winsize huge{};
+    huge.ws_row = huge.ws_col = 65535;
+    ioctl(t.master_fd(), TIOCSWINSZ, &huge);  // the picture here stays at 24x80
+    kill(t.pid(), SIGWINCH);
+    t.send("x");
+    size_t seen = t.output().size();
+    EXPECT_TRUE(t.wait_for([&] { return t.output().size() > seen; }));
+    EXPECT_LT(resident_kb(t.pid()), 400 * 1024);
+    t.send(exit3);
+    t.send("y");
+    EXPECT_EQ(t.wait_exit(), 3);
+}
+
+// The state letter of a process in /proc ('T' while stopped).
+char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// Stopped, the editor gives the terminal back as it found it; continued, it is raw again
+// and redraws everything, and the signals that once left the terminal raw do no harm.
+TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("hello");
+    ASSERT_TRUE(s.wait_for_row(0, "hello"));
+    kill(s.pid(), SIGTSTP);
+    bool stopped = false;
+    for (int i = 0; i < 500 && !stopped; ++i) {
+        stopped = process_state(s.pid()) == 'T';
+        if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(modes(s).c_lflag & ICANON);
+    EXPECT_TRUE(modes(s).c_lflag & ECHO);
+    size_t before = s.output().size();
+    kill(s.pid(), SIGCONT);
+    EXPECT_TRUE(s.wait_for([&] {
+        std::string after = s.output().substr(before);
+        return after.find("hello") != std::string::npos &&
+               after.find("Vexil 4.06") != std::string::npos;
+    })) << s.output().substr(before);
+    EXPECT_FALSE(modes(s).c_lflag & ICANON);
+    for (int sig : {SIGUSR1, SIGUSR2})
+        kill(s.pid(), sig);
+    s.send(" world");
+    EXPECT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
+    s.send(
+        "\x1b"
+        "0\x18\x03"
+        "y");
+    s.wait_exit();
 }
 
 // At the end of input the changed text is rescued into the home directory (the buffer has

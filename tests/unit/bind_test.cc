@@ -11,6 +11,7 @@
 #include "display/display.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 
 namespace vexil::testing {
@@ -61,7 +62,7 @@ TEST_F(Binding, RebindingAKeyReplacesItInPlace) {
 
 TEST_F(Binding, NewKeyIsAppended) {
     int count = nbinds();
-    EXPECT_EQ(run_keys("\x1bknop\r\x18q"), TRUE);  // ^X Q is joined into one key
+    EXPECT_EQ(run_keys(keys("Esc k nop Ret ^X q")), TRUE);  // ^X Q is joined into one key
     EXPECT_EQ(nbinds(), count + 1);
     ASSERT_NE(getbind(CTLX | 'Q'), nullptr);
     EXPECT_EQ(getbind(CTLX | 'Q')->fn, nullproc);
@@ -69,7 +70,7 @@ TEST_F(Binding, NewKeyIsAppended) {
 
 TEST_F(Binding, UnknownCommandIsRefused) {
     int count = nbinds();
-    EXPECT_EQ(run_keys("\x1bkno-such-thing\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc k no-such-thing Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
     EXPECT_EQ(nbinds(), count);
 }
@@ -78,7 +79,7 @@ TEST_F(Binding, FullTableIsRefused) {
     // One place is left for the key that ends the scripted run.
     for (int code = 0x5000; nbinds() < NBINDS - 2; ++code)
         addbind(code, BIND_CMD, nullproc, nullptr);
-    EXPECT_EQ(run_keys("\x1bknop\r\x18q"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc k nop Ret ^X q")), FALSE);
     EXPECT_EQ(last_message(), "Binding table FULL!");
     EXPECT_EQ(getbind(CTLX | 'Q'), nullptr);
     EXPECT_EQ(keytab[NBINDS - 1].type, BIND_NONE);
@@ -104,19 +105,19 @@ TEST_F(Binding, UnbindingMovesTheLastBindingIntoThePlace) {
 }
 
 TEST_F(Binding, UnbindingAnUnboundKeySaysSo) {
-    EXPECT_EQ(run_keys("\x1b\x0b\x18q"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^K ^X q")), FALSE);
     EXPECT_EQ(last_message(), "[Key not bound]");
 }
 
 TEST_F(Binding, DescribeKeyNamesTheCommand) {
-    EXPECT_EQ(run_keys("\x18?\x18\x03"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X? ^X^C")), TRUE);
     EXPECT_EQ(last_message(), ": describe-key ^X^C exit-vexil");
-    EXPECT_EQ(run_keys("\x18?\x18q"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X? ^X q")), TRUE);
     EXPECT_EQ(last_message(), ": describe-key ^XQ Not Bound");
 }
 
 TEST_F(Binding, UniversalArgumentHasOneKey) {
-    EXPECT_EQ(run_keys("\x1bkuniversal-argument\r\x0f"), TRUE);  // ^O
+    EXPECT_EQ(run_keys(keys("Esc k universal-argument Ret ^O")), TRUE);  // ^O
     EXPECT_EQ(reptc, CTRL | 'O');
     EXPECT_EQ(getbind(CTRL | 'U'), nullptr);
     ASSERT_NE(getbind(CTRL | 'O'), nullptr);
@@ -137,7 +138,7 @@ TEST_F(Binding, AbortCommandHasOneKey) {
 }
 
 TEST_F(Binding, MetaPrefixAlsoEndsSearches) {
-    EXPECT_EQ(run_keys("\x1bkmeta-prefix\r\x1c"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc k meta-prefix Ret ^\\")), TRUE);
     EXPECT_EQ(sterm, CTRL | '\\');
     EXPECT_EQ(isterm, CTRL | '\\');
     ASSERT_NE(getbind(CTRL | '\\'), nullptr);

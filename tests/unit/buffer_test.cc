@@ -12,6 +12,7 @@
 #include "display/display.hh"
 #include "display/window.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -123,14 +124,14 @@ TEST(FlongAsc, RightJustifiesAndWidensForLongValues) {
 }
 
 TEST_F(Buffers, NextBufferSkipsInvisibleOnesAndFailsWithoutOthers) {
-    EXPECT_EQ(run_keys("\x18x"), FALSE);  // only the invisible system buffers besides main
+    EXPECT_EQ(run_keys(keys("^X x")), FALSE);  // only the invisible system buffers besides main
     EXPECT_STREQ(curbp->buf_name, "main");
     filled("[proc]", {}, BUF_INVISIBLE);
     buffer* a = bfind("a", TRUE, 0);
     buffer* b = bfind("b", TRUE, 0);
-    EXPECT_EQ(run_keys("\x18x"), TRUE);  // wraps from the end past the invisible ones
+    EXPECT_EQ(run_keys(keys("^X x")), TRUE);  // wraps from the end past the invisible ones
     EXPECT_EQ(curbp, a);
-    EXPECT_EQ(run_keys("\x18x"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X x")), TRUE);
     EXPECT_EQ(curbp, b);
     EXPECT_EQ(run_keys("\x1b"
                        "2\x18x"),
@@ -278,7 +279,7 @@ TEST_F(Buffers, DefaultBufferWrapsAndAnyChangedIgnoresInvisible) {
 TEST_F(Buffers, ListBuffersShowsAReadOnlyWindowWithoutFullScreenPopups) {
     popflag = FALSE;
     window* cur = curwp;
-    EXPECT_EQ(run_keys("\x18\x02"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^B")), TRUE);
     EXPECT_EQ(curwp, cur);
     EXPECT_EQ(curbp->buf_name, std::string("main"));
     ASSERT_NE(wheadp->next, nullptr);
@@ -321,12 +322,12 @@ TEST_F(Buffers, SelectBufferWithArgumentHidesIt) {
 }
 
 TEST_F(Buffers, DeleteBufferCommand) {
-    EXPECT_EQ(run_keys("\x18kmain\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("^X k main Ret")), FALSE);
     EXPECT_EQ(last_message(), "Buffer is being displayed");
     filled("old", {"text"});
-    EXPECT_EQ(run_keys("\x18k\r"), TRUE);  // the default is the other visible buffer
+    EXPECT_EQ(run_keys(keys("^X k Ret")), TRUE);  // the default is the other visible buffer
     EXPECT_EQ(bfind("old", FALSE, 0), nullptr);
-    EXPECT_EQ(run_keys("\x18k\x07"), ABORT);
+    EXPECT_EQ(run_keys(keys("^X k ^G")), ABORT);
 }
 
 TEST_F(Buffers, NameBufferAsksAgainWhileTheNameIsTaken) {
@@ -336,7 +337,7 @@ TEST_F(Buffers, NameBufferAsksAgainWhileTheNameIsTaken) {
               TRUE);  // "a" is taken: asked again
     EXPECT_STREQ(curbp->buf_name, "z");
     EXPECT_EQ(bfind("main", FALSE, 0), nullptr);
-    EXPECT_EQ(run_keys("\x1b\x0e\r"), FALSE);  // an empty answer changes nothing
+    EXPECT_EQ(run_keys(keys("M-^N Ret")), FALSE);  // an empty answer changes nothing
     EXPECT_STREQ(curbp->buf_name, "z");
     ASSERT_EQ(makelist(FALSE), TRUE);
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"a", "z"}));  // still after "a"
@@ -381,7 +382,7 @@ TEST_F(Buffers, UnmarkClearsTheChangeFlag) {
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
     EXPECT_TRUE(curwp->flags & WIN_MODE);
     run_keys("d");
-    EXPECT_EQ(run_keys("\x1b~"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc ~")), TRUE);
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
 }
 

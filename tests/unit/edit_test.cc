@@ -9,6 +9,7 @@
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "keys.hh"
 #include "text/column.hh"
 #include "text/line.hh"
 #include "text_helpers.hh"
@@ -204,14 +205,14 @@ TEST_F(Edit, NewlineAndIndentCopiesTheIndentation) {
 
 TEST_F(Edit, DeleteBlankLines) {
     set_buffer_text("text\n\n\n\nmore");
-    EXPECT_EQ(run_keys("\x18\x0f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^O")), TRUE);
     EXPECT_EQ(buffer_text(), "text\nmore");
     set_buffer_text("\n\n\nx");  // at the top one empty line stays
     put_point(1, 0);
-    run_keys("\x18\x0f");
+    run_keys(keys("^X^O"));
     EXPECT_EQ(buffer_text(), "\nx");
     set_buffer_text("a\nb");
-    EXPECT_EQ(run_keys("\x18\x0f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^O")), TRUE);
     EXPECT_EQ(buffer_text(), "a\nb");
 }
 
@@ -246,16 +247,16 @@ TEST_F(Edit, QuoteInViewModeRefusesBeforeReadingTheKey) {
 
 TEST_F(Edit, GotoMatchingFence) {
     set_buffer_text("(a (b) c)\nx");
-    EXPECT_EQ(run_keys("\x1b\x06"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^F")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 8);  // past the inner closing one
-    EXPECT_EQ(run_keys("\x1b\x06"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^F")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 0);
     curwp->dot_offset = 1;
     int bells = script.bells;
-    EXPECT_EQ(run_keys("\x1b\x06"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^F")), FALSE);
     EXPECT_EQ(script.bells, bells + 1);
     set_buffer_text("{\n[");
-    EXPECT_EQ(run_keys("\x1b\x06"), FALSE);  // no partner: the point stays
+    EXPECT_EQ(run_keys(keys("M-^F")), FALSE);  // no partner: the point stays
     EXPECT_EQ(curwp->dot_offset, 0);
     EXPECT_EQ(point_line(), 0);
 }
@@ -430,17 +431,32 @@ TEST_F(Edit, TabRegionCommandsNeedATabWidth) {
 
 TEST_F(Edit, InsertAndOverwriteString) {
     set_buffer_text("wxyz");
-    type("ab\x1b");
+    type(keys("ab Esc"));
     EXPECT_EQ(istring(TRUE, -2), TRUE);
     EXPECT_EQ(buffer_text(), "ababwxyz");
-    type("Q\x1b");
+    type(keys("Q Esc"));
     EXPECT_EQ(ovstring(FALSE, 1), TRUE);
     EXPECT_EQ(buffer_text(), "ababQxyz");
     type("\x07");
     EXPECT_EQ(istring(FALSE, 1), ABORT);
-    type("\x1b");
+    type(keys("Esc"));
     EXPECT_EQ(istring(FALSE, 1), FALSE);
     EXPECT_EQ(buffer_text(), "ababQxyz");
+}
+
+// Both prompts show their terminator the way every other string prompt does.
+TEST_F(Edit, StringPromptsShowTheirTerminator) {
+    struct {
+        int (*command)(int, int);
+        const char* prompt;
+    } cases[] = {{istring, "String to insert: <META>: "},
+                 {ovstring, "String to overwrite: <META>: "}};
+    for (const auto& c : cases) {
+        script.messages.clear();
+        type(keys("x Esc"));
+        EXPECT_EQ(c.command(FALSE, 1), TRUE);
+        EXPECT_EQ(last_message(), std::string(c.prompt) + "x");
+    }
 }
 
 TEST_F(Edit, PutctextReplacesTheLineAndKillsTheOld) {

@@ -14,6 +14,7 @@
 #include "file_support.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -188,7 +189,7 @@ TEST_F(FileCommands, QuickExitSavesEveryChangedBufferThenLeaves) {
     run_keys("1");
     find(p2);
     run_keys("2");
-    EXPECT_EQ(run_keys("\x1bZ"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-Z")), TRUE);
     EXPECT_TRUE(eexitflag || (gflags & GFL_EXIT));
     EXPECT_EQ(read_file(p1), "1a\n");
     EXPECT_EQ(read_file(p2), "2b\n");
@@ -197,7 +198,7 @@ TEST_F(FileCommands, QuickExitSavesEveryChangedBufferThenLeaves) {
 TEST_F(FileCommands, QuickExitStopsAtABufferThatCannotBeSaved) {
     set_buffer_text("unnamed");
     curbp->flags |= BUF_CHANGED;
-    EXPECT_EQ(run_keys("\x1bZ"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-Z")), FALSE);
     EXPECT_FALSE(gflags & GFL_EXIT);
     EXPECT_EQ(last_message(), "No file name");
 }
@@ -284,7 +285,7 @@ TEST_F(FileCommands, CommandLineRefusesAFileNameTooLongToKeep) {
 
 TEST_F(FileCommands, HelpShowsTheHelpFileReadOnly) {
     ASSERT_NE(flook("vexil.hlp", FALSE), nullptr);
-    EXPECT_EQ(run_keys("\x1b?"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc ?")), TRUE);
     EXPECT_TRUE(curbp->modes & MDVIEW);
     EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
     EXPECT_NE(buffer_text().find("find-file"), std::string::npos);

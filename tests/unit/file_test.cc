@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
@@ -69,6 +70,24 @@ TEST_F(Files, UniqueNamesCountUpThroughTheLastDigit) {
     char fresh[NBUFN] = "free";
     unqname(fresh);
     EXPECT_STREQ(fresh, "free");
+}
+
+// Names cut to the field's length still count up, however many files share the name.
+TEST_F(Files, UniqueNamesOfAFullLengthNameKeepCounting) {
+    std::string base(NBUFN - 1, 'n');
+    std::vector<std::string> made;
+    for (int i = 0; i < 25; ++i) {
+        char b[NBUFN];
+        bytecopy(b, base.c_str(), NBUFN - 1);
+        unqname(b);
+        ASSERT_EQ(bfind(b, FALSE, 0), nullptr);
+        ASSERT_LE(std::strlen(b), static_cast<size_t>(NBUFN - 1));
+        made.push_back(b);
+        bfind(b, TRUE, 0);
+        if (i == 0) bfind(base.c_str(), TRUE, 0);
+    }
+    EXPECT_EQ(made[1], base.substr(0, NBUFN - 2) + "0");
+    EXPECT_EQ(made[11], base.substr(0, NBUFN - 3) + "90");
 }
 
 struct read_case {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "dispatch/bind.hh"
 #include "edit/char.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "keys.hh"
 #include "text/helpers.hh"
 
 namespace vexil::testing {
@@ -62,6 +64,30 @@ TEST(KeyText, StrincFindsSubstrings) {
     EXPECT_FALSE(strinc("next-word", "Word"));
     EXPECT_TRUE(strinc("x", ""));
     EXPECT_FALSE(strinc("", ""));
+}
+
+// The tests' key notation reads the README's forms through the editor's key text form.
+TEST(KeyNotation, SpellsTheBytesATerminalSends) {
+    struct {
+        const char* notation;
+        std::string bytes;
+    } cases[] = {
+        {"Esc 2 ^XJ",
+         "\x1b"
+         "2\x18J"},
+        {"^X^C", "\x18\x03"},
+        {"^X", "\x18"},
+        {"M-F",
+         "\x1b"
+         "F"},
+        {"M-^U", "\x1b\x15"},
+        {"^@ ^? Del", std::string("\0\x7f\x7f", 3)},
+        {"hello Space there Ret", "hello there\r"},
+        {"Tab  ^A", "\t\x01"},
+        {"^", "^"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keys(c.notation), c.bytes) << c.notation;
 }
 
 TEST(CaseTables, PairsAsciiAndLatinOne) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text_helpers.hh"
 
 namespace vexil::testing {
@@ -189,9 +190,9 @@ TEST_F(KillRing, YankPopReplacesTheYankByOlderKillsAndWraps) {
     kills({"one", "two"});
     set_buffer_text("[]");
     put_point(0, 1);
-    run_keys("\x19\x1by");
+    run_keys(keys("^Y Esc y"));
     EXPECT_EQ(buffer_text(), "[one]");
-    run_keys("\x19\x1by");  // back from one over the empty 0 to 15
+    run_keys(keys("^Y Esc y"));  // back from one over the empty 0 to 15
     EXPECT_EQ(buffer_text(), "[onefifteen]");
     EXPECT_EQ(kill_index, 15);
 }
@@ -201,7 +202,7 @@ TEST_F(KillRing, YankPopAfterAYankThatLeftThePointBeforeIt) {
     set_buffer_text("<>");
     put_point(0, 1);
     yankflag = TRUE;
-    run_keys("\x19\x1by");
+    run_keys(keys("^Y Esc y"));
     EXPECT_EQ(buffer_text(), "<old>");
     EXPECT_EQ(curwp->dot_offset, 1);
 }
@@ -221,7 +222,7 @@ TEST_F(KillRing, YankPopAfterAYankOfNothingDeletesNothing) {
 TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
     kills({"old", "new"});
     set_buffer_text("");
-    run_keys("\x1by");  // no argument and no yank before: the current buffer
+    run_keys(keys("Esc y"));  // no argument and no yank before: the current buffer
     EXPECT_EQ(buffer_text(), "new");
     run_keys(
         "\x1b"
@@ -232,7 +233,7 @@ TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
 TEST_F(KillRing, DeleteKillRingEmptiesEveryBuffer) {
     kills({"a", "b", "c"});
     int at = kill_index;
-    EXPECT_EQ(run_keys("\x1b\x19"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^Y")), TRUE);
     EXPECT_EQ(last_message(), "[Kill ring cleared]");
     EXPECT_EQ(kill_index, at);
     for (int k = 0; k < NKILLS; ++k)

@@ -26,6 +26,18 @@ class Lines : public EditorTest {
     line* first() { return curbp->header->next; }
 };
 
+// A count that would make a line pass 2 GB is refused as a want of memory, at the end of
+// the buffer and inside a line, whatever the build's integers would have wrapped to.
+TEST_F(Lines, AHugeCountIsOutOfMemoryNotAWrappedSize) {
+    for (bool at_end : {true, false}) {
+        set_buffer_text("text");
+        if (at_end) curwp->dot_line = curbp->header;
+        EXPECT_EQ(linsert(0x7FFFFFFF, 'x'), FALSE);
+        EXPECT_EQ(last_message(), "%Out of memory");
+        EXPECT_EQ(buffer_text(), "text");
+    }
+}
+
 TEST_F(Lines, FirstCharacterMakesTheFirstLine) {
     ASSERT_EQ(linsert(1, 'a'), TRUE);
     EXPECT_EQ(buffer_text(), "a");

@@ -7,6 +7,7 @@
 #include "dispatch/main.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 
 namespace vexil::testing {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
         "\x1b"
         "99999999999999\x18q");
     EXPECT_EQ(mf_n, INT_MAX);
-    run_keys("\x15-99999999999999\x18q");
+    run_keys(keys("^U -99999999999999 ^X q"));
     EXPECT_EQ(mf_n, -INT_MAX);
 }
 
@@ -115,7 +116,7 @@ TEST_F(Loop, MetaDigitBoundIsRunNotTakenAsArgument) {
 
 TEST_F(Loop, UnboundKeyBeepsAndSaysSo) {
     int bells = script.bells;
-    EXPECT_EQ(run_keys("\x18q"), FALSE);  // ^X Q is not bound
+    EXPECT_EQ(run_keys(keys("^X q")), FALSE);  // ^X Q is not bound
     EXPECT_EQ(script.bells, bells + 1);
     EXPECT_EQ(last_message(), "[Key not bound]");
 }
@@ -129,9 +130,9 @@ TEST_F(Loop, ExitWithArgumentGivesItsStatus) {
 }
 
 TEST_F(Loop, ExitAsksAboutChangedBuffers) {
-    run_keys("x\x18\x03n");
+    run_keys(keys("x ^X^C n"));
     EXPECT_FALSE(gflags & GFL_EXIT);
-    run_keys("\x18\x03y");
+    run_keys(keys("^X^C y"));
     EXPECT_TRUE(gflags & GFL_EXIT);
     EXPECT_EQ(eexitval, 0);
 }

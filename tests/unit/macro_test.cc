@@ -12,6 +12,7 @@
 #include "edit/abbrev.hh"
 #include "edit/random.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
@@ -137,6 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
                       expr_case{"&xlate \"aé\" é日 xy", "ax"},
                       expr_case{"&xlate 日本 日 é", "é本"}),
     [](const ::testing::TestParamInfo<expr_case>& i) { return std::to_string(i.index); });
+
+TEST_F(Utf8Test, TextsCutShortKeepWholeCharacters) {
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "é";
+    std::string line = "a" + many + " next";
+    const char* rest = line.c_str();
+    char tok[NSTRING];
+    rest = token(rest, tok, NSTRING);
+    EXPECT_EQ(std::string(tok), "a" + many.substr(0, 126));  // 127 bytes would split one
+    EXPECT_STREQ(rest, "next");
+    std::string cat = "&cat \"a" + many.substr(0, 100) + "\" \"" + many.substr(0, 100) + "\"";
+    EXPECT_EQ(value_of(cat), "a" + many.substr(0, 126));
+}
 
 TEST_F(Macro, ByteFunctionsInTheCLocale) {
     EXPECT_EQ(value_of("&length \"é\""), "2");
@@ -288,9 +303,9 @@ TEST_F(Macro, StateIsRestoredAroundEveryLineEvenWhenItFails) {
 TEST_F(Macro, ExecuteCommandLineFromTheKeyboard) {
     EXPECT_EQ(run_keys("\x1b\x18insert-string \"hi there\"\r"), TRUE);
     EXPECT_EQ(buffer_text(), "hi there");
-    EXPECT_EQ(run_keys("\x1b\x18   \r"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^X Space Space Space Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
-    EXPECT_EQ(run_keys("\x1b\x18\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^X Ret")), FALSE);
 }
 
 TEST_F(Macro, ExecuteNamedCommandCompletesAndPassesTheCount) {
@@ -299,12 +314,12 @@ TEST_F(Macro, ExecuteNamedCommandCompletesAndPassesTheCount) {
                        "3\x1bxforward-char\t"),
               TRUE);
     EXPECT_EQ(curwp->dot_offset, 3);
-    EXPECT_EQ(run_keys("\x1bxno-such\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc x no-such Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
 }
 
 TEST_F(Macro, ExecuteNamedCommandOnALineAsksTheKeyboard) {
-    type("typed\x1b");
+    type(keys("typed Esc"));
     EXPECT_EQ(docmd("execute-named-command insert-string ignored"), TRUE);
     EXPECT_EQ(buffer_text(), "typed");
     EXPECT_EQ(docmd("execute-named-command %nosuch"), FALSE);
@@ -369,7 +384,7 @@ TEST_F(Macro, AFullFrameMakesNoMoreVariables) {
 
 TEST_F(Macro, DisplayShowsNameAndValue) {
     ASSERT_EQ(docmd("set %v \"a b\""), TRUE);
-    EXPECT_EQ(run_keys("\x18g%v\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X g %v Ret")), TRUE);
     EXPECT_EQ(last_message(), "%v = a b");
 }
 

@@ -19,6 +19,7 @@
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
@@ -348,7 +349,7 @@ void found_file(const scratch_dir& dir) {
 }
 void region(const scratch_dir&) {
     text(paragraph);
-    run_keys("\x06\x06\x06\x1b \x0e\x06\x06");
+    run_keys(keys("^F ^F ^F Esc Space ^N ^F ^F"));
 }
 void long_kill(const scratch_dir&) {
     text((std::string(600, 'k') + "\nend").c_str());
@@ -400,7 +401,7 @@ const scenario scenarios[] = {
     {"KillRegionAcrossChunks",
      [](const scratch_dir&) {
          text(long_lines.c_str());
-         run_keys("\x1b \x1b>");
+         run_keys(keys("Esc Space Esc >"));
      },
      "\x17", killed_part},
     {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, "\x1b\x17",
@@ -411,25 +412,25 @@ const scenario scenarios[] = {
     {"UndentRegion",
      [](const scratch_dir&) {
          text("\tone\n\ttwo\n\tthree");
-         run_keys("\x1b \x0e\x0e\x05");
+         run_keys(keys("Esc Space ^N ^N ^E"));
      },
      "\x1b("},
     {"TrimRegion",
      [](const scratch_dir&) {
          text("one  \ntwo \t\nthree   ");
-         run_keys("\x1b \x1b>");
+         run_keys(keys("Esc Space Esc >"));
      },
      "\x18\x14"},
     {"DetabRegion",
      [](const scratch_dir&) {
          text("a\tb\tc\n\td\n\t\te");
-         run_keys("\x1b \x1b>");
+         run_keys(keys("Esc Space Esc >"));
      },
      "\x18\x04", looks_the_same("a\tb\tc\n\td\n\t\te")},
     {"EntabRegion",
      [](const scratch_dir&) {
          text("a\tb       c\n        d\n                e");
-         run_keys("\x1b \x1b>");
+         run_keys(keys("Esc Space Esc >"));
      },
      "\x18\x05", looks_the_same("a\tb       c\n        d\n                e")},
     {"DeleteBlankLines",
@@ -515,7 +516,7 @@ const scenario scenarios[] = {
     {"YankLines",
      [](const scratch_dir& d) {
          region(d);
-         run_keys("\x17\x1b<");
+         run_keys(keys("^W Esc <"));
      },
      "\x19", yanked_part},
     {"FillParagraph",
@@ -528,14 +529,14 @@ const scenario scenarios[] = {
     {"CaseRegionLower",
      [](const scratch_dir& d) {
          region(d);
-         run_keys("\x18\x15\x1b ");
+         run_keys(keys("^X^U Esc Space"));
      },
      "\x18\x0c"},
     {"Narrow", region, "\x18<"},
     {"Widen",
      [](const scratch_dir& d) {
          region(d);
-         run_keys("\x18<");
+         run_keys(keys("^X<"));
      },
      "\x18>"},
     {"ListUndos", [](const scratch_dir&) { run_keys("ab\rc\x08"); }, "\x18u"},
@@ -595,7 +596,7 @@ TEST(FillFault, UndoingAFillStoppedPartWayGivesTheParagraphBack) {
         fillcol = 12;
         script.messages.clear();
         room_inject(nth);
-        run_keys("\x1bq");
+        run_keys(keys("Esc q"));
         bool failed = room_attempts() >= nth;
         room_inject(0);
         expect_sound(curbp);

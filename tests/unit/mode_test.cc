@@ -7,6 +7,7 @@
 #include "edit/random.hh"
 #include "editor_fixture.hh"
 #include "host/unix.hh"
+#include "keys.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {
@@ -51,7 +52,7 @@ TEST_P(Position, ReportsLineColumnCharacterAndPercentage) {
             curwp->dot_line = curwp->dot_line->next;
     }
     curwp->dot_offset = c.offset;
-    EXPECT_EQ(run_keys("\x18="), TRUE);
+    EXPECT_EQ(run_keys(keys("^X=")), TRUE);
     EXPECT_EQ(last_message(), c.report);
 }
 
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdjustMode,
                                            mode_case{"\x18m\x07", MDREPL, 0, -1, -1, ABORT}));
 
 TEST_F(Mode, PromptsAndUnknownNames) {
-    type("\x18m");
+    type(keys("^X m"));
     run_keys("x\r");
     EXPECT_EQ(last_message(), "No such mode!");
     bool asked = false;
@@ -126,7 +127,7 @@ TEST_F(Mode, PromptsAndUnknownNames) {
 }
 
 TEST_F(Mode, GlobalColourAndWriteMessage) {
-    run_keys("\x1bmRed\r");
+    run_keys(keys("Esc m Red Ret"));
     EXPECT_EQ(gfcolor, 1);
     type("hello there\r");
     EXPECT_EQ(writemsg(FALSE, 1), TRUE);

@@ -7,6 +7,7 @@
 #include "edit/basic.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text_helpers.hh"
@@ -228,16 +229,16 @@ TEST_F(Motion, WindowWithoutModeLineHasOneMoreRow) {
 TEST_F(Motion, ParagraphsByLeadersAndEmptyLines) {
     set_buffer_text("\tfirst para\ncontinues here\n\tsecond para\nmore\n\nthird para");
     put_point(2, 1);  // on the first word of the indented second paragraph
-    EXPECT_EQ(run_keys("\x1bp"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc p")), TRUE);
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 1);
-    EXPECT_EQ(run_keys("\x1bn"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc n")), TRUE);
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 14);
-    run_keys("\x1bn");
+    run_keys(keys("Esc n"));
     EXPECT_EQ(point_line(), 3);
     EXPECT_EQ(curwp->dot_offset, 4);
-    run_keys("\x15-\x1bp");  // a negative argument goes the other way
+    run_keys(keys("^U - Esc p"));  // a negative argument goes the other way
     EXPECT_EQ(point_line(), 5);
     EXPECT_EQ(curwp->dot_offset, 10);
     run_keys(
@@ -298,7 +299,7 @@ TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     EXPECT_EQ(curwp->mark_line[2], curwp->dot_line);
     EXPECT_EQ(curwp->mark_offset[2], 2);
     EXPECT_EQ(curwp->mark_line[0], nullptr);
-    run_keys("\x15-\x1b ");  // -1 names mark 15
+    run_keys(keys("^U - Esc Space"));  // -1 names mark 15
     EXPECT_EQ(last_message(), "[Mark 15 set]");
     EXPECT_EQ(curwp->mark_line[15], curwp->dot_line);
     EXPECT_EQ(run_keys("\x1b"
@@ -311,13 +312,13 @@ TEST_F(Motion, MarkNumbersWrapAtSixteen) {
 TEST_F(Motion, ExchangeTwiceRestoresPointAndMark) {
     set_buffer_text("abc\ndef");
     put_point(0, 1);
-    run_keys("\x1b ");
+    run_keys(keys("Esc Space"));
     put_point(1, 3);
-    EXPECT_EQ(run_keys("\x18\x18"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X ^X")), TRUE);
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 1);
     EXPECT_EQ(curwp->mark_offset[0], 3);
-    run_keys("\x18\x18");
+    run_keys(keys("^X ^X"));
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 3);
     EXPECT_EQ(curwp->mark_offset[0], 1);

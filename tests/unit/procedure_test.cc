@@ -12,6 +12,7 @@
 #include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
@@ -164,14 +165,14 @@ TEST_F(Procedure, ProceduresTakeParametersFromTheLineOrTheKeyboard) {
     EXPECT_EQ(var("r"), "xy");
     EXPECT_EQ(var("a"), "ERROR");  // parameters are local
 
-    EXPECT_EQ(run_keys("\x1b\x05p\rfirst\rsecond\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^E p Ret first Ret second Ret")), TRUE);
     EXPECT_STREQ(rval, "firstsecond");
     EXPECT_TRUE(script.keys.empty());
 
     ASSERT_EQ(run("store-procedure p\n!return none\n!endm"), TRUE);
-    EXPECT_EQ(run_keys("\x1b\x05p\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^E p Ret")), TRUE);
     EXPECT_STREQ(rval, "none");
-    EXPECT_EQ(run_keys("\x1b\x05nosuch\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^E nosuch Ret")), FALSE);
     EXPECT_EQ(last_message(), "No such procedure");
     EXPECT_EQ(docmd("0 execute-procedure p"), TRUE);
     EXPECT_EQ(docmd("set %r &call nosuch"), FALSE);
@@ -195,7 +196,7 @@ TEST_F(Procedure, ProceduresBoundToKeysRunOnTheKeyAndGoWithTheirBuffer) {
     keybinding* kp = getbind(CTLX | CTRL | ']');
     ASSERT_NE(kp, nullptr);
     EXPECT_EQ(kp->type, BIND_BUF);
-    EXPECT_EQ(run_keys("\x18\x1d"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^]")), TRUE);
     EXPECT_EQ(run_keys("\x1b"
                        "3\x18\x1d"),
               TRUE);
@@ -256,7 +257,7 @@ TEST_F(Procedure, TheStepperShowsEachLineAndObeysItsKeys) {
     EXPECT_EQ(run("q\ninsert-string d"), TRUE);
     EXPECT_EQ(macbug, TRUE);
 
-    type("\x1b");  // the meta key turns the stepper off
+    type(keys("Esc"));  // the meta key turns the stepper off
     EXPECT_EQ(run("insert-string e\ninsert-string f"), TRUE);
     EXPECT_EQ(macbug, FALSE);
     EXPECT_EQ(buffer_text(), "abqdef");

@@ -7,6 +7,7 @@
 #include "display/display.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "keys.hh"
 
 namespace vexil::testing {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(Prompt, WithoutInputEchoTheAnswerIsStillBuilt) {
 
 TEST_F(Prompt, NextargUsesTheGivenTerminator) {
     char buf[NSTRING];
-    type("a\rb\x1b");
+    type(keys("a Ret b Esc"));
     EXPECT_EQ(nextarg(nullptr, buf, NSTRING, CTRL | '['), TRUE);
     EXPECT_EQ(std::string(buf), "a\rb");
 }

@@ -8,6 +8,7 @@
 
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/line.hh"
 #include "text_helpers.hh"
 
@@ -85,7 +86,7 @@ TEST_F(Region, NarrowKeepsWholeLinesAndWidenBringsThemBack) {
     put_mark(2, 5);
     put_point(5, 2);
     curwp->mark_line[3] = nth_line(0);
-    EXPECT_EQ(run_keys("\x18<"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X<")), TRUE);
     EXPECT_EQ(last_message(), "[Buffer is narrowed]");
     EXPECT_EQ(buffer_text(), "line three\nline four\nline five");
     EXPECT_TRUE(curbp->flags & BUF_NARROWED);
@@ -96,7 +97,7 @@ TEST_F(Region, NarrowKeepsWholeLinesAndWidenBringsThemBack) {
     EXPECT_EQ(curwp->dot_line, curbp->header->next);
     curwp->dot_line = curbp->header;  // the end of the narrowed text
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys("\x18>"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X>")), TRUE);
     EXPECT_EQ(last_message(), "[Buffer is widened]");
     EXPECT_FALSE(curbp->flags & BUF_NARROWED);
     EXPECT_EQ(buffer_text(), "line one\nline two\nline three\nline four\nline five\nline six");
@@ -112,13 +113,13 @@ TEST_F(Region, UndoAcrossNarrowingAndWideningLeavesOtherTextAlone) {
     run_keys("ZZ");  // typed before narrowing, on line one
     put_mark(2, 5);
     put_point(5, 2);
-    ASSERT_EQ(run_keys("\x18<"), TRUE);
+    ASSERT_EQ(run_keys(keys("^X<")), TRUE);
     run_keys(
         "\x15"
         "20\x1f");
     EXPECT_EQ(buffer_text(), "line three\nline four\nline five");
     run_keys("QQ");  // typed while narrowed, on line three
-    ASSERT_EQ(run_keys("\x18>"), TRUE);
+    ASSERT_EQ(run_keys(keys("^X>")), TRUE);
     run_keys(
         "\x15"
         "20\x1f");
@@ -129,17 +130,17 @@ TEST_F(Region, NarrowToTheEndOfTheBufferHasNoBottom) {
     put_mark(4, 0);
     curwp->dot_line = curbp->header;
     curwp->dot_offset = 0;
-    ASSERT_EQ(run_keys("\x18<"), TRUE);
+    ASSERT_EQ(run_keys(keys("^X<")), TRUE);
     EXPECT_EQ(buffer_text(), "line five\nline six");
     EXPECT_EQ(curbp->narrow_bottom, nullptr);
-    ASSERT_EQ(run_keys("\x18>"), TRUE);
+    ASSERT_EQ(run_keys(keys("^X>")), TRUE);
     EXPECT_EQ(buffer_text(), "line one\nline two\nline three\nline four\nline five\nline six");
 }
 
 TEST_F(Region, NarrowedBufferIsFreedWhole) {
     put_mark(1, 0);
     put_point(3, 0);
-    ASSERT_EQ(run_keys("\x18<"), TRUE);
+    ASSERT_EQ(run_keys(keys("^X<")), TRUE);
     EXPECT_EQ(buffer_text(), "line two\nline three");
     // the sanitizer checks that teardown frees the cut-off lines
 }
@@ -157,11 +158,11 @@ TEST_P(NarrowFails, WithAMessage) {
     if (c.narrowed_first) {
         put_mark(0, 0);
         put_point(2, 0);
-        ASSERT_EQ(run_keys("\x18<"), TRUE);
+        ASSERT_EQ(run_keys(keys("^X<")), TRUE);
     }
     put_point(c.prow, c.poff);
     put_mark(c.mrow, c.moff);
-    EXPECT_EQ(run_keys("\x18<"), FALSE);
+    EXPECT_EQ(run_keys(keys("^X<")), FALSE);
     EXPECT_EQ(last_message(), c.message);
 }
 
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       narrow_fail_case{false, 1, 0, 1, 8, "%Must narrow at least 1 full line"}));
 
 TEST_F(Region, WidenWhenNotNarrowed) {
-    EXPECT_EQ(run_keys("\x18>"), FALSE);
+    EXPECT_EQ(run_keys(keys("^X>")), FALSE);
     EXPECT_EQ(last_message(), "%This buffer is not narrowed");
 }
 
@@ -192,7 +193,7 @@ TEST_F(Region, KillRegionUndoesAndKillsAppend) {
     EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
     put_mark(0, 0);
     put_point(0, 4);
-    EXPECT_EQ(run_keys("\x1bw\x17"), TRUE);  // copy then kill: one entry
+    EXPECT_EQ(run_keys(keys("Esc w ^W")), TRUE);  // copy then kill: one entry
     EXPECT_EQ(killed_text(), "lineline");
     EXPECT_EQ(buffer_text().substr(0, 5), " one\n");
 }
@@ -201,7 +202,7 @@ TEST_F(Region, CopyRegionKeepsTheTextAndWorksInView) {
     curbp->modes |= MDVIEW;
     put_mark(0, 0);
     put_point(0, 4);
-    EXPECT_EQ(run_keys("\x1bw"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc w")), TRUE);
     EXPECT_EQ(last_message(), "[region copied]");
     EXPECT_EQ(killed_text(), "line");
     EXPECT_EQ(run_keys("\x17"), FALSE);  // kill refuses in VIEW mode
@@ -211,12 +212,12 @@ TEST_F(Region, CopyRegionKeepsTheTextAndWorksInView) {
 TEST_F(Region, CaseRegionOverTwoLinesUndoes) {
     put_mark(0, 5);
     put_point(1, 4);
-    EXPECT_EQ(run_keys("\x18\x15"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^U")), TRUE);
     EXPECT_EQ(buffer_text().substr(0, 18), "line ONE\nLINE two\n");
     EXPECT_EQ(curwp->dot_offset, 4);  // the point stays
-    EXPECT_EQ(run_keys("\x18\x0c"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^L")), TRUE);
     EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
-    run_keys("\x18\x15\x1f");
+    run_keys(keys("^X^U ^_"));
     EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
 }
 
@@ -232,10 +233,10 @@ TEST_F(Region, IndentSkipsPoundLinesInCModeAndUndentRemovesOneTab) {
     EXPECT_EQ(buffer_text(), "\t\ta\n#b\n\t\t  c\n\t\t\td");
     put_mark(0, 0);
     curwp->dot_line = curbp->header;
-    EXPECT_EQ(run_keys("\x1b("), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc (")), TRUE);
     EXPECT_EQ(buffer_text(), "\ta\n#b\n\t  c\n\t\td");
     curwp->mark_line[0] = nullptr;
-    EXPECT_EQ(run_keys("\x1b("), TRUE);  // no mark: nothing changes
+    EXPECT_EQ(run_keys(keys("Esc (")), TRUE);  // no mark: nothing changes
     EXPECT_EQ(last_message(), "No mark set in this window");
 }
 

@@ -8,6 +8,7 @@
 
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "search/search.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
@@ -45,7 +46,7 @@ TEST_F(Replace, AnArgumentLimitsTheOccurrences) {
     EXPECT_EQ(replace_all("x", "yy", 2), TRUE);
     EXPECT_EQ(buffer_text(), "yy yy x x");
     EXPECT_EQ(last_message(), "2 substitutions");
-    EXPECT_EQ(run_keys("\x1b-2\x1br"), FALSE);  // a negative count asks nothing
+    EXPECT_EQ(run_keys(keys("Esc - 2 Esc r")), FALSE);  // a negative count asks nothing
 }
 
 TEST_F(Replace, AReplacementIsNotSearchedAgain) {
@@ -92,7 +93,7 @@ TEST_F(Replace, AnEmptyMatchIsReplacedOnceAndStops) {
 
 TEST_F(Replace, ViewModeRefuses) {
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys("\x1br"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc r")), FALSE);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 

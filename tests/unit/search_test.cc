@@ -12,6 +12,7 @@
 #include "dispatch/main.hh"
 #include "editor_fixture.hh"
 #include "host/unix.hh"
+#include "keys.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
 #include "text/helpers.hh"
@@ -45,14 +46,14 @@ class Search : public EditorTest {
 TEST_F(Search, ForwardLeavesThePointAfterTheMatchAndMarksItsEnds) {
     set_buffer_text("one two\nthree two four");
     put_point(0, 4);
-    EXPECT_EQ(run_keys("\x13two\x1b"), TRUE);  // starts exactly at the point
+    EXPECT_EQ(run_keys(keys("^S two Esc")), TRUE);  // starts exactly at the point
     EXPECT_EQ(point(), "0:7");
     EXPECT_EQ(curwp->mark_line[10], nth_line(0));
     EXPECT_EQ(curwp->mark_offset[10], 4);
     EXPECT_EQ(curwp->mark_offset[11], 7);
-    EXPECT_EQ(run_keys("\x13\x1b"), TRUE);  // an empty answer repeats the pattern
+    EXPECT_EQ(run_keys(keys("^S Esc")), TRUE);  // an empty answer repeats the pattern
     EXPECT_EQ(point(), "1:9");
-    EXPECT_EQ(run_keys("\x13\x1b"), FALSE);
+    EXPECT_EQ(run_keys(keys("^S Esc")), FALSE);
     EXPECT_EQ(last_message(), "Not found");
     EXPECT_EQ(point(), "1:9");
 }
@@ -78,7 +79,7 @@ TEST_F(Search, ReverseLeavesThePointOnTheMatchStart) {
 TEST_F(Search, NoPatternAndAnEmptyFirstAnswer) {
     EXPECT_EQ(forwhunt(FALSE, 1), FALSE);
     EXPECT_EQ(last_message(), "No pattern set");
-    EXPECT_EQ(run_keys("\x13\x1b"), FALSE);
+    EXPECT_EQ(run_keys(keys("^S Esc")), FALSE);
     EXPECT_EQ(run_keys("\x13xy\x07"), ABORT);
     EXPECT_STREQ(pat, "");
 }
@@ -120,7 +121,7 @@ TEST_F(Search, SearchPointAtStartPassesOverTheMatchUnderThePoint) {
                        "ab\x1b\x18j"),
               TRUE);
     EXPECT_EQ(point(), "0:6");
-    EXPECT_EQ(run_keys("\x18j\x18j"), TRUE);  // the first one is not after a hunt
+    EXPECT_EQ(run_keys(keys("^X j ^X j")), TRUE);  // the first one is not after a hunt
     EXPECT_EQ(point(), "0:9");
 }
 
@@ -285,6 +286,58 @@ TEST_F(Search, AnyPatternFitsTheFixedLists) {
             ++n;
         EXPECT_LT(n, NPAT) << p;
     }
+}
+
+// ---- characters in a UTF-8 locale
+
+class Utf8Search : public Search {
+   protected:
+    void SetUp() override {
+        Search::SetUp();
+        use_locale("C.UTF-8");
+    }
+    void TearDown() override {
+        use_locale("C");
+        Search::TearDown();
+    }
+};
+
+TEST_F(Utf8Search, PatternsTakeWholeCharactersAndFoldTheirCase) {
+    struct utf8_case {
+        const char *pattern, *text, *match;
+        int modes;
+    };
+    for (utf8_case c : {
+             utf8_case{"a.b", "aéb", "aéb", MDMAGIC}, utf8_case{"a[^x]b", "a€b", "a€b", MDMAGIC},
+             utf8_case{"[é-ë]+", "xêéëz", "êéë", MDMAGIC},
+             utf8_case{"[à-ÿ]+", "zÊÉ", "ÊÉ", MDMAGIC},
+             utf8_case{"[à-ÿ]+", "zÊÉé", "é", MDMAGIC | MDEXACT},
+             utf8_case{"xÉ+", "xééÉ", "xééÉ", MDMAGIC}, utf8_case{"ÉTÉ", "un été", "été", 0},
+             utf8_case{"ÉTÉ", "un été", "<none>", MDEXACT},
+             utf8_case{"été", "un ÉTÉ", "ÉTÉ", MDMAGIC},
+             utf8_case{"é", "\xc3 é", "é", 0},  // a stray byte is no part of a character
+         }) {
+        EXPECT_EQ(first_match(c.pattern, c.text, c.modes), c.match)
+            << c.pattern << " in " << c.text;
+    }
+    EXPECT_EQ(backhunt(FALSE, 1), TRUE);
+    EXPECT_EQ(point(), "0:2");
+}
+
+TEST_F(Utf8Search, InTheCLocaleEveryByteIsACharacter) {
+    use_locale("C");
+    EXPECT_EQ(first_match("a.b", "aéb", MDMAGIC), "<none>");
+    EXPECT_EQ(first_match("a..b", "aéb", MDMAGIC), "aéb");
+}
+
+TEST_F(Utf8Search, ReplacingWideLettersKeepsTheRestIntact) {
+    set_buffer_text("Été été ÉTÉ");
+    EXPECT_EQ(run_keys("\x1brété\x1bsummer\x1b"), TRUE);
+    EXPECT_EQ(buffer_text(), "summer summer summer");
+    set_buffer_text("aéa éé");
+    curbp->modes = MDMAGIC;
+    EXPECT_EQ(run_keys("\x1br[é]+\x1b<&>\x1b"), TRUE);
+    EXPECT_EQ(buffer_text(), "a<é>a <éé>");
 }
 
 // ---- the differential run against regcomp/regexec on the subset both express

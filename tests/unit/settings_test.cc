@@ -10,6 +10,7 @@
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "host/unix.hh"
+#include "keys.hh"
 #include "text/column.hh"
 
 namespace vexil::testing {
@@ -58,7 +59,7 @@ TEST(Settings, ResetPutsEveryRowBackToItsStartValue) {
 // A colour one session changes is not the next one's: the fixture starts from the table.
 TEST(Settings, AColourChangedInOneSessionIsBackInTheNext) {
     start_editor();
-    run_keys("\x1bmRed\r");
+    run_keys(keys("Esc m Red Ret"));
     EXPECT_EQ(gfcolor, 1);
     stop_editor();
     start_editor();

@@ -14,6 +14,7 @@
 #include "file_support.hh"
 #include "files/file.hh"
 #include "files/filter.hh"
+#include "keys.hh"
 #include "macro/exec.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
@@ -139,11 +140,11 @@ TEST_F(Shell, PipeCommandShowsTheOutputInAViewBufferAndReplacesItOnTheNextRun) {
 }
 
 TEST_F(Shell, ShellCommandShowsEndAndEatsOneKey) {
-    EXPECT_EQ(run_keys("\x18!true\rzq"), TRUE);  // z ends the wait, q is typed text
+    EXPECT_EQ(run_keys(keys("^X! true Ret zq")), TRUE);  // z ends the wait, q is typed text
     EXPECT_EQ(buffer_text(), "q");
     EXPECT_EQ(script.messages.back(), "[End]");
     // A function key ends the wait whole: none of its characters is left over as a key.
-    type("\x18!true\r");
+    type(keys("^X! true Ret"));
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');

@@ -9,6 +9,7 @@
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text_helpers.hh"
 
@@ -236,6 +237,23 @@ TEST_F(Undo, RecordBeyondTheTextIsHeldAtItsEnd) {
 
 // ---- the list and clearing
 
+// At the end of the buffer the first letter makes the last line; the rest of the word
+// still joins its record, and one undo takes the word and the line away.
+TEST_F(Undo, AWordTypedAtTheEndOfTheBufferIsOneInsertion) {
+    for (bool empty : {true, false}) {
+        if (!empty) set_buffer_text("top");
+        run_keys(keys("M-> hello"));
+        std::vector<std::string> insertions;
+        for (const std::string& row : listing())
+            if (row.find("INSC") != std::string::npos) insertions.push_back(row.substr(14));
+        std::string at = empty ? "1/0" : "2/0";
+        EXPECT_EQ(insertions, std::vector<std::string>{at + "      6   INSC  h"}) << empty;
+        run_keys(keys("^_"));
+        EXPECT_EQ(buffer_text(), empty ? "" : "top");
+        EXPECT_EQ(curbp->header->prev, empty ? curbp->header : curbp->header->next);
+    }
+}
+
 TEST_F(Undo, ListShowsTheNewestFirstInItsColumns) {
     std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
     set_buffer_text(thirty + "\nshort");
@@ -259,7 +277,7 @@ TEST_F(Undo, ListUndosShowsTheListInAPopUp) {
     popflag = FALSE;  // the pop-up window rather than the full-screen pop-up
     set_buffer_text("abc");
     run_keys("xy");
-    EXPECT_EQ(run_keys("\x18u"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X u")), TRUE);
     EXPECT_EQ(ulistp->nwindows, 1);
     EXPECT_EQ(curbp, bfind("main", FALSE, 0));
     bool shown = false;
@@ -273,8 +291,8 @@ TEST_F(Undo, DeleteUndosAndDumpEmptyTheLogs) {
     set_buffer_text("abc");
     run_keys("xy\x06z");
     EXPECT_GT(curbp->undo_count, 0);
-    EXPECT_EQ(run_keys("\x1b\x15"), TRUE);  // M-^U
-    EXPECT_EQ(kinds(), "CMND ");            // only the boundary of the key after it
+    EXPECT_EQ(run_keys(keys("M-^U")), TRUE);  // M-^U
+    EXPECT_EQ(kinds(), "CMND ");              // only the boundary of the key after it
     EXPECT_EQ(undo_delete(FALSE, 1), TRUE);
     EXPECT_EQ(curbp->undo_count, 0);
     EXPECT_EQ(curbp->undo_head, nullptr);

@@ -12,6 +12,7 @@
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -176,9 +177,9 @@ TEST_F(Windows, NextWindowFollowsTheBuffer) {
     buffer* other = bfind("other", TRUE, 0);
     windows(2);
     swbuffer(other);
-    EXPECT_EQ(run_keys("\x18o"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X o")), TRUE);
     EXPECT_STREQ(curbp->buf_name, "main");
-    EXPECT_EQ(run_keys("\x18o"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X o")), TRUE);
     EXPECT_EQ(curbp, other);
 }
 
@@ -283,7 +284,7 @@ TEST_F(Windows, BottomWindowResizesAgainstTheOneAbove) {
     EXPECT_EQ(curwp->top_row, 4);
     EXPECT_EQ(curwp->top_line, nth_line(9));
     EXPECT_EQ(wheadp->nrows, 3);
-    EXPECT_EQ(run_keys("\x18\x1a"), TRUE);  // shrink by 1
+    EXPECT_EQ(run_keys(keys("^X^Z")), TRUE);  // shrink by 1
     EXPECT_EQ(curwp->nrows, 5);
     EXPECT_EQ(curwp->top_line, nth_line(10));
     expect_tiled();
@@ -303,7 +304,7 @@ TEST_F(Windows, ResizeWithoutArgumentDoesNothing) {
 
 TEST_F(Windows, ResizeToAHugeNegativeHeightIsImpossible) {
     windows(2);
-    EXPECT_EQ(run_keys("\x1b-2147483647\x18w"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc - 2147483647 ^X w")), FALSE);
     EXPECT_EQ(last_message(), "Impossible change");
     EXPECT_EQ(resize(TRUE, INT_MIN), FALSE);
     EXPECT_EQ(last_message(), "Impossible change");
@@ -341,11 +342,11 @@ TEST_F(Windows, ScrollNextPagesTheOtherWindowAndComesBack) {
     windows(2);  // 4 rows above 5
     window* cur = curwp;
     window* other = cur->next;
-    EXPECT_EQ(run_keys("\x1b\x16"), TRUE);  // M-^V: a page less the overlap of 2
+    EXPECT_EQ(run_keys(keys("M-^V")), TRUE);  // M-^V: a page less the overlap of 2
     EXPECT_EQ(curwp, cur);
     EXPECT_EQ(top_text(other), "4");
     EXPECT_EQ(top_text(cur), "1");
-    EXPECT_EQ(run_keys("\x1b\x1a"), TRUE);  // M-^Z: back again
+    EXPECT_EQ(run_keys(keys("M-^Z")), TRUE);  // M-^Z: back again
     EXPECT_EQ(curwp, cur);
     EXPECT_EQ(top_text(other), "1");
     EXPECT_EQ(nextdown(TRUE, 10), TRUE);  // with an argument: lines

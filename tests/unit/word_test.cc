@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {
@@ -42,14 +43,14 @@ TEST_F(Word, CountWordsOverTheRegion) {
     set_buffer_text("well-known fact\nnext");
     curwp->mark_line[0] = curbp->header->prev;  // the start of the second line
     curwp->mark_offset[0] = 0;
-    EXPECT_EQ(run_keys("\x1b\x03"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^C")), TRUE);
     EXPECT_EQ(last_message(), "Words 3 Chars 16 Lines 2 Avg chars/word 5.33");
     curwp->dot_offset = 0;
     curwp->mark_line[0] = curwp->dot_line;
-    EXPECT_EQ(run_keys("\x1b\x03"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^C")), TRUE);
     EXPECT_EQ(last_message(), "Words 0 Chars 0 Lines 1 Avg chars/word 0.00");
     curwp->mark_line[0] = nullptr;
-    EXPECT_EQ(run_keys("\x1b\x03"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^C")), FALSE);
     EXPECT_EQ(last_message(), "No mark set in this window");
 }
 
@@ -164,7 +165,7 @@ TEST_F(Word, DeleteNextWordKillsBlankWordAndBlankAfter) {
 TEST_F(Word, DeletePreviousWord) {
     set_buffer_text("one two");
     curwp->dot_offset = 7;
-    EXPECT_EQ(run_keys("\x1b\x08"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^H")), TRUE);
     EXPECT_EQ(buffer_text(), "one ");
     set_buffer_text("one two");
     curwp->dot_offset = 7;
@@ -184,7 +185,7 @@ TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
     set_buffer_text(text);
     curwp->dot_line = curbp->header->next->next;  // on the 'f' of five
     curwp->dot_offset = 5;
-    EXPECT_EQ(run_keys("\x1bq"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc q")), TRUE);
     EXPECT_EQ(buffer_text(), "one two three four\nfive six seven eight\nnine\n\nnext");
     EXPECT_EQ(lgetc(curwp->dot_line, curwp->dot_offset), 'f');
     EXPECT_EQ(curwp->dot_offset, 0);
@@ -195,17 +196,17 @@ TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
 TEST_F(Word, FillParagraphNeedsAFillColumn) {
     fillcol = 0;
     set_buffer_text("a b");
-    EXPECT_EQ(run_keys("\x1bq"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc q")), FALSE);
     EXPECT_EQ(last_message(), "No fill column set");
     curbp->modes |= MDVIEW;
     fillcol = 72;
-    EXPECT_EQ(run_keys("\x1bq"), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc q")), FALSE);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
 TEST_F(Word, KillParagraph) {
     set_buffer_text("first para\nstill\n\nsecond");
-    EXPECT_EQ(run_keys("\x1b\x17"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^W")), TRUE);
     EXPECT_EQ(buffer_text(), "second");
     EXPECT_EQ(killed_text(), "first para\rstill\r\r");
 }
