@@ -96,7 +96,7 @@ TEST_F(Utf8Edit, WordsOfEveryScriptChangeCaseWholeCharacters) {
     run_keys("\x1f\x1f\x1f");
     EXPECT_EQ(buffer_text(), GREEK + " caf\xC3\xA9 " + DOTLESS + "x " + CJK + " z");
     EXPECT_EQ(curwp->dot_offset, 2);  // after the first letter taken back, not inside it
-    curwp->dot_offset = 17;  // the wide characters are a word too: M-D takes them alone
+    curwp->dot_offset = 17;           // the wide characters are a word too: M-D takes them alone
     run_keys(ESC + "d");
     EXPECT_EQ(buffer_text(), GREEK + " caf\xC3\xA9 " + DOTLESS + "x z");
 }
