@@ -124,7 +124,8 @@ TEST_F(Keys, KeysTypedWhileAFileIsReadArriveAsKeys) {
 TEST_F(Keys, ModifiedKeysArriveAsKeyCodesThatCanBeBound) {
     pty_session s(on_file("m.txt"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
-    s.send("\x18?\x1b[1;5C");  // ^X? describe-key, Control-Right
+    // ^X? describe-key: a mouse click is no key to describe, Control-Right is.
+    s.send("\x18?\x1b[<0;5;5M\x1b[1;5C");
     ASSERT_TRUE(s.wait_for_text("FN^F next-word")) << s.screen();
     s.send("\x18?\x1b[3;2~");  // Shift-Delete
     ASSERT_TRUE(s.wait_for_text("S-FND Not Bound")) << s.screen();
