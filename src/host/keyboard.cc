@@ -17,6 +17,7 @@
 #include "host/unix.hh"
 #include "text/char.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -420,6 +421,10 @@ void cook() {
 // ---- the text form of key codes
 
 char* cmdstr(int code, char* buf) {
+    if (is_char_key(code)) {  // a typed character beyond ASCII is its own text
+        buf[utf8_encode(code & 0x1FFFFF, buf)] = 0;
+        return buf;
+    }
     char* p = buf;
     if (code & CTLX) *p++ = '^', *p++ = 'X';
     if (code & ALTD) *p++ = 'A', *p++ = '-';
