@@ -4,8 +4,8 @@
   bench/paste_compare.py --vexil build-release/vexil [--mb 10] [--runs 3] [--peers vim,nano]
 
 For vexil it times a paste of the file's text (as a terminal sends it: line breaks as carriage
-returns, between the paste markers) and insert-file of the same file, each until the file's
-last line is on screen, and prints the ratio; for each peer that is installed it times the same
+returns, between the paste markers) and insert-file of the same file, each followed by the up
+arrow, until the file's last line is on screen, and prints the ratio; for each peer that is installed it times the same
 paste, and prints vexil's ratio to it. Needs /usr/bin/python3 with python3-pyte.
 """
 import argparse, os, select, shutil, statistics, sys, tempfile, time
@@ -22,6 +22,7 @@ EDITORS = {  # argv builder, keys to leave without saving
 def send_all(s, data):
     """Writes data while reading what the program writes back, so neither side blocks."""
     view = memoryview(data)
+    os.set_blocking(s.fd, False)  # a write that would block returns, and output is read
     while view:
         r, w, _ = select.select([s.fd], [s.fd], [], 1.0)
         if r:
@@ -32,15 +33,19 @@ def send_all(s, data):
             except BlockingIOError:
                 n = 0
             view = view[n:]
+    os.set_blocking(s.fd, True)
+
+UP = b"\x1bOA"  # after the text is in, the up arrow brings its last line into view
 
 def timed(argv, keys, quit_keys, timeout=120):
-    """Seconds from sending keys until MARK is on screen; nan when it never shows."""
+    """Seconds from sending keys (and the up arrow) until MARK is on screen; nan when it
+    never shows."""
     work = tempfile.mkdtemp(prefix="vexil-paste-")
     try:
         with Session(argv(os.path.join(work, "new.txt")), rows=24, cols=80, cwd=work) as s:
             s.wait_for(lambda x: False, 0.5)  # let it draw its first screen
             start = time.monotonic()
-            send_all(s, keys)
+            send_all(s, keys + UP)
             ok = s.wait(MARK, timeout)
             took = time.monotonic() - start
             s.send(quit_keys)
@@ -81,7 +86,7 @@ def main():
         print(f"{name:18s} {t:.3f}s")
     print(f"vexil paste / vexil insert-file: {res['vexil paste'] / res['vexil insert-file']:.2f}")
     for p in peers:
-        print(f"vexil paste / {p} paste: {res['vexil paste'] / res[p + ' paste']:.2f}")
+        print(f"vexil paste / {p} paste: {res['vexil paste'] / res[p + ' paste']:.4f}")
 
 if __name__ == "__main__":
     main()

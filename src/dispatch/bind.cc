@@ -11,6 +11,7 @@
 #include "display/display.hh"
 #include "display/window.hh"
 #include "edit/char.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "text/buffer.hh"
@@ -323,7 +324,11 @@ int getckey(int raw) {
         if (macarg(text) != TRUE) text[0] = 0;
         return stock(text);
     }
-    return raw ? get_key() : getcmd();
+    // A paste or a sequence no key stands for is no key to bind or describe: the next is read.
+    for (;;) {
+        int key = raw ? get_key() : getcmd();
+        if (key < KEY_EVENT || is_char_key(key)) return key;
+    }
 }
 
 // Writes the text form of a key after what the message line shows.
@@ -375,10 +380,12 @@ int macrotokey(int, int) {
         mlwrite("Macro not defined");
         return FALSE;
     }
-    mlwrite(": macro-to-key %s ", name);
+    if (!clexec) mlwrite(": macro-to-key %s ", name);
     int c = getckey(FALSE);
-    echo_key(c);
-    term.flush();
+    if (!clexec) {
+        echo_key(c);
+        term.flush();
+    }
     return addbind(c, BIND_BUF, nullptr, bp);
 }
 

@@ -1,5 +1,6 @@
-// Keyboard macros: the store of characters recorded as they were read, the three-state
-// machine that records and replays them inside key reading, and the three commands.
+// Keyboard macros: the store of characters recorded as they were read (a paste with its
+// text, replayed as the same paste), the three-state machine that records and replays them
+// inside key reading, and the three commands.
 #pragma once
 
 #include "editor.hh"

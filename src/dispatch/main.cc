@@ -66,6 +66,7 @@ static void connect_floors() {
     lock_ask = mlyesno;
     lock_redraw = update;
     rescue_cipher = rescue_encipher;
+    rescue_line_end = lterm;
 }
 
 int edinit(const char* name) {
@@ -272,6 +273,7 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mainbp && mainbp != first) zotbuf(mainbp);
         } else if (mainbp) {
             mainbp->modes |= gmode;
+            upmode();                              // a start-up file may have set modes
             if (mpresf) redraw_keeping_message();  // a refused argument's message
         }
     }

@@ -90,6 +90,7 @@ int add_redirection(char* cmd, int size, const char* redir, const char* name) {
 
 volatile std::sig_atomic_t rescue_signal = 0;
 void (*rescue_cipher)(buffer* bp, char* text, long len) = nullptr;
+const char* rescue_line_end = nullptr;
 
 static void note_rescue_signal(int sig) { rescue_signal = sig; }
 
@@ -118,24 +119,28 @@ bool write_all(int fd, const char* text, size_t len) {
     return true;
 }
 
-// Collects a buffer's text in large writes, each line followed by a newline.
+// Collects a buffer's text in large writes, each line followed by the line end a save
+// would write, the text (not the line ends) enciphered as a save would.
 class rescue_writer {
    public:
     rescue_writer(int fd, buffer* bp) : fd_(fd), bp_(bp) {
         if (cipher()) rescue_cipher(bp_, nullptr, 0);
+        end_ = rescue_line_end && *rescue_line_end ? rescue_line_end : bp->crlf ? "\r\n" : "\n";
+        end_len_ = std::strlen(end_);
     }
     bool put_line(const line* lp) {
-        return put(ltext(lp), static_cast<size_t>(lp->used)) && put("\n", 1);
+        return put(ltext(lp), static_cast<size_t>(lp->used), cipher()) &&
+               put(end_, end_len_, false);
     }
     bool finish() { return flush(); }
 
    private:
     bool cipher() const { return rescue_cipher && (bp_->modes & MDCRYPT) && bp_->crypt_key[0]; }
-    bool put(const char* s, size_t n) {
+    bool put(const char* s, size_t n, bool encipher) {
         while (ok_ && n > 0) {
             size_t k = n < sizeof buf_ - used_ ? n : sizeof buf_ - used_;
             std::memcpy(buf_ + used_, s, k);
-            if (cipher()) rescue_cipher(bp_, buf_ + used_, static_cast<long>(k));
+            if (encipher) rescue_cipher(bp_, buf_ + used_, static_cast<long>(k));
             used_ += k;
             s += k;
             n -= k;
@@ -150,6 +155,8 @@ class rescue_writer {
     }
     int fd_;
     buffer* bp_;
+    const char* end_;
+    size_t end_len_;
     bool ok_ = true;
     size_t used_ = 0;
     char buf_[65536];

@@ -48,6 +48,9 @@ std::string rescue_all();
 // Rescues, releases the file locks, reports the rescue files on standard error and ends the
 // process with status (the terminal is not the editor's any more).
 [[noreturn]] void leave_rescued(int status);
+// The line terminator saving writes after each line ("$lterm", filled at start-up); when
+// none or empty, a buffer read with CR LF line ends gets them, any other a newline.
+extern const char* rescue_line_end;
 // Enciphers a CRYPT buffer's text for its rescue file as a save would (filled at start-up;
 // none writes the text as it is): called with no text to start a file, then with each run
 // of its text in order, changed in place.

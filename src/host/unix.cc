@@ -411,14 +411,13 @@ int typahead() {
 }
 
 int abort_waiting() {
-    if (driver_open) {
+    // The waiting bytes are cooked as any others, so that a key's sequence or a paste that
+    // arrives during the work is queued whole and not as the bytes it is made of.
+    constexpr int cooked_most = 40;  // entries one cooking can queue
+    while (driver_open && inbuft + cooked_most <= static_cast<int>(inbuf.size())) {
         int n = 0;
-        if (ioctl(0, FIONREAD, &n) < 0) n = 0;
-        for (; n > 0 && inbuft < static_cast<int>(inbuf.size()); --n) {
-            unsigned char c;
-            if (read(0, &c, 1) != 1) break;
-            inbuf[static_cast<size_t>(inbuft++)] = c;
-        }
+        if (!keyboard_pending() && (ioctl(0, FIONREAD, &n) < 0 || n <= 0)) break;
+        cook();
     }
     for (int i = inbufh; i < inbuft; ++i) {
         int c = inbuf[static_cast<size_t>(i)];

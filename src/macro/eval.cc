@@ -195,6 +195,16 @@ char* getwlist(char* buf) {
     return buf;
 }
 
+int char_cut(const char* s, int n) {
+    if (!utf8_mode || n <= 0) return n;
+    int p = n - 1;
+    while (p > 0 && p > n - 4 && (static_cast<unsigned char>(s[p]) & 0xC0) == 0x80)
+        --p;
+    int lead = static_cast<unsigned char>(s[p]);
+    int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return p + need > n ? p : n;
+}
+
 int is_num(const char* s) {
     while (*s == ' ' || *s == '\t')
         ++s;
@@ -246,8 +256,8 @@ int arg_truth(const fargs& x, int i) { return stol(x.a[i]); }
 
 // Copies len bytes of s into the result buffer, cut to 127 characters.
 const char* give(const char* s, size_t len) {
-    if (len > NSTRING - 1) len = NSTRING - 1;
-    std::memcpy(result, s, len);
+    if (len > NSTRING - 1) len = static_cast<size_t>(char_cut(s, NSTRING - 1));
+    std::memmove(result, s, len);
     result[len] = 0;
     return result;
 }
@@ -289,8 +299,8 @@ const char* fn_mid(fargs& x) {
 const char* fn_cat(fargs& x) {
     give(x.a[0]);
     size_t n = std::strlen(result);
-    bytecopy(result + n, x.a[1], static_cast<int>(NSTRING - 1 - n));
-    return result;
+    std::memcpy(result + n, x.a[1], std::strlen(x.a[1]) + 1);  // both fit the result
+    return give(result);
 }
 
 // Runs the procedure a, taking its parameters from the rest of the command line; the value

@@ -74,6 +74,9 @@ void setwlist(const char* text);
 char* getwlist(char* buf);
 // TRUE when the text is blanks, a sign, digits with at most one point, and blanks.
 int is_num(const char* s);
+// Where to cut s (longer than n bytes) to at most n bytes: in a UTF-8 locale a text cut
+// short never ends in part of a character.
+int char_cut(const char* s, int n);
 // Appends spaces to s until it is width characters long; returns s.
 char* pad(char* s, int width);
 // Removes trailing spaces and tabs in place; returns s.

@@ -58,9 +58,12 @@ const char* token(const char* src, char* dst, int capacity) {
     while (*src == ' ' || *src == '\t')
         ++src;
     int n = 0;
-    bool quoted = false;
+    bool quoted = false, cut = false;
     auto put = [&](char c) {
-        if (n < capacity - 1) dst[n++] = c;
+        if (n < capacity - 1)
+            dst[n++] = c;
+        else
+            cut = true;
     };
     while (*src) {
         char c = *src++;
@@ -77,7 +80,7 @@ const char* token(const char* src, char* dst, int capacity) {
         }
         put(c);
     }
-    dst[n] = 0;
+    dst[cut ? char_cut(dst, n) : n] = 0;
     return src;
 }
 
@@ -88,7 +91,8 @@ int cmdline_arg(char* dst, int size) {
     execstr = token(fixnull(execstr), tok, size < NSTRING ? size : NSTRING);
     const char* value = getval(tok);
     if (!value) return FALSE;
-    bytecopy(dst, value, size - 1);
+    int len = static_cast<int>(std::strlen(value));
+    bytecopy(dst, value, len > size - 1 ? char_cut(value, size - 1) : len);
     return TRUE;
 }
 

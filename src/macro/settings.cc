@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "display/display.hh"
+#include "display/window.hh"
 #include "edit/abbrev.hh"
 #include "edit/basic.hh"
 #include "edit/random.hh"
@@ -38,6 +39,43 @@ constexpr setting key(const char* name, int* field, int start) {
 constexpr setting text(const char* name, char* field, int size, const char* start) {
     return {name, SET_TEXT, nullptr, field, size, 0, start, nullptr, nullptr};
 }
+// A number whose setting keeps it in its range.
+constexpr setting ranged(const char* name, int* field, int start, int (*set)(const char*)) {
+    return {name, SET_NUMBER, field, nullptr, 0, start, nullptr, nullptr, set};
+}
+
+// A negative tab width is ignored; a new one redraws every window.
+int set_hardtab(const char* value) {
+    int n = asc_int(value);
+    if (n >= 0) {
+        tabsize = n;
+        upwind();
+    }
+    return TRUE;
+}
+int set_softtab(const char* value) {
+    stabsize = asc_int(value);
+    upwind();
+    return TRUE;
+}
+// At least one column, at most the screen's width less one.
+int set_hjump(const char* value) {
+    int n = asc_int(value);
+    if (term.ncols > 1 && n > term.ncols - 1) n = term.ncols - 1;
+    hjump = n < 1 ? 1 : n;
+    return TRUE;
+}
+// A mark above 16 means no highlighting.
+int set_hilight(const char* value) {
+    int n = asc_int(value);
+    hilite = n > 16 ? 255 : n;
+    return TRUE;
+}
+int set_searchpnt(const char* value) {
+    int n = asc_int(value);
+    searchtype = n < 0 || n > 2 ? 0 : n;
+    return TRUE;
+}
 
 constexpr auto table = std::to_array<setting>({
     flag("abbell", &ab_bell, FALSE),    // ring the bell after each expansion
@@ -54,9 +92,9 @@ constexpr auto table = std::to_array<setting>({
     text("fmtlead", fmtlead, NSTRING, ""),
     number("gflags", &gflags, GFL_READFIRST),
     number("gmode", &gmode, 0),
-    number("hardtab", &tabsize, 8),
-    number("hilight", &hilite, 10),
-    number("hjump", &hjump, 1),
+    ranged("hardtab", &tabsize, 8, set_hardtab),
+    ranged("hilight", &hilite, 10, set_hilight),
+    ranged("hjump", &hjump, 1, set_hjump),
     flag("hscroll", &hscroll, TRUE),
     key("isterm", &isterm, CTRL | '['),
     text("lterm", lterm, NLTERM, ""),
@@ -67,9 +105,9 @@ constexpr auto table = std::to_array<setting>({
     flag("popflag", &popflag, TRUE),
     flag("popwait", &popwait, TRUE),
     flag("posflag", &posflag, FALSE),
-    number("searchpnt", &searchtype, 0),  // where a search leaves the point
+    ranged("searchpnt", &searchtype, 0, set_searchpnt),  // where a search leaves the point
     number("seed", &seed, 1),
-    number("softtab", &stabsize, 0),
+    ranged("softtab", &stabsize, 0, set_softtab),
     flag("ssave", &ssave, TRUE),
     flag("sscroll", &sscroll, FALSE),
     key("sterm", &sterm, CTRL | '['),

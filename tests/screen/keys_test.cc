@@ -105,10 +105,27 @@ TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
+TEST_F(Keys, KeysTypedWhileAFileIsReadArriveAsKeys) {
+    // Reading looks at the keyboard between blocks for the abort key; what it finds there
+    // is cooked, so the down arrow typed meanwhile is one key and not Escape, O and B.
+    std::string line(49, 'r');
+    std::string text;
+    for (int i = 0; i < 400000; ++i)
+        text += line + "\n";
+    write_bytes(dir + "/long.txt", text);
+    pty_options o = on_file("long.txt");
+    pty_session s(o);
+    s.send("\x1bOBZ");
+    ASSERT_TRUE(s.wait_for_row(1, "Z" + line, 20000)) << s.screen();
+    s.send("\x1b" + std::string("0\x18\x03"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST_F(Keys, ModifiedKeysArriveAsKeyCodesThatCanBeBound) {
     pty_session s(on_file("m.txt"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
-    s.send("\x18?\x1b[1;5C");  // ^X? describe-key, Control-Right
+    // ^X? describe-key: a mouse click is no key to describe, Control-Right is.
+    s.send("\x18?\x1b[<0;5;5M\x1b[1;5C");
     ASSERT_TRUE(s.wait_for_text("FN^F next-word")) << s.screen();
     s.send("\x18?\x1b[3;2~");  // Shift-Delete
     ASSERT_TRUE(s.wait_for_text("S-FND Not Bound")) << s.screen();

@@ -1,12 +1,110 @@
 // Commands by name and command lines typed on the message line of the real binary.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pty_session.hh"
 
 namespace vexil::testing {
 namespace {
+
+// A scratch directory with a home directory and a working directory inside it.
+class StartupFiles : public ::testing::Test {
+   protected:
+    std::string dir, home, work;
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexil-startup-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        home = dir + "/home";
+        work = dir + "/work";
+        std::filesystem::create_directory(home);
+        std::filesystem::create_directory(work);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    static void write(const std::string& path, const std::string& text) {
+        std::ofstream(path) << text;
+    }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    pty_options options(std::vector<std::string> args = {}) {
+        pty_options o;
+        o.env = {"HOME=" + home};
+        o.cwd = work;
+        o.args = std::move(args);
+        return o;
+    }
+};
+
+TEST_F(StartupFiles, TheHomeStartupFileSetsModesAndBindsProcedures) {
+    write(home + "/.vexilrc",
+          "; set up\n"
+          "add-global-mode wrap\n"
+          "store-procedure greet\n"
+          "  insert-string &cat \"hello \" %who\n"
+          "!endm\n"
+          "set %who world\n"
+          "macro-to-key greet ^X^]\n");
+    pty_session s(options());
+    ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
+    ASSERT_TRUE(s.wait_for([&] { return s.row(22).find("(WRAP)") != std::string::npos; }))
+        << s.screen();
+    s.send("\x18\x1d");  // ^X^]
+    ASSERT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
+    s.send(
+        "\x1b"
+        "0\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(StartupFiles, OneInTheWorkingDirectoryIsNotRunUnlessNamed) {
+    write(work + "/.vexilrc", "write-file planted\n");
+    write(work + "/mine.cmd", "insert-string named\nwrite-file written\n3 exit-vexil\n");
+    {
+        pty_session s(options());
+        ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
+        s.send("\x18\x03");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(work + "/planted"));
+    pty_session s(options({"@mine"}));
+    EXPECT_EQ(s.wait_exit(), 3);
+    EXPECT_EQ(slurp(work + "/written"), "named\n");
+}
+
+TEST_F(StartupFiles, AMissingNamedFileStillReplacesTheDefault) {
+    write(home + "/.vexilrc", "insert-string from-home\n");
+    pty_session s(options({"@nosuch"}));
+    ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
+    EXPECT_EQ(s.row(0), "");
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(StartupFiles, TheAbortKeyStopsARunawayLoopAndKeepsTheText) {
+    write(work + "/notes.txt", "keep me\n");
+    pty_session s(options({"notes.txt"}));
+    ASSERT_TRUE(s.wait_for_row(0, "keep me")) << s.screen();
+    s.send(
+        "x\x18"
+        "bspin-text\r!while TRUE\r  set %n &add %n 1\r!endwhile\r");
+    s.send("\x1bxexecute-buffer\r\r");
+    // Keys are read in order: the prompts take theirs, the loop finds the abort key.
+    s.send("\x07");
+    ASSERT_TRUE(s.wait_for_text("[Macro aborted]", 15000)) << s.screen();
+    s.send(
+        " \x18"
+        "bnotes.txt\r");
+    ASSERT_TRUE(s.wait_for_row(0, "xkeep me")) << s.screen();
+    s.send(
+        "\x18\x03"
+        "y");
+}
 
 TEST(ScreenMacro, ExecuteNamedCommandCompletesAndAsksForItsArgument) {
     pty_session s;

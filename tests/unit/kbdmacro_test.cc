@@ -8,6 +8,7 @@
 #include <string>
 
 #include "editor_fixture.hh"
+#include "host/keyboard.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
 
@@ -111,6 +112,22 @@ TEST_F(KbdMacro, AFullStoreEndsTheRecordingWithABeep) {
     set_buffer_text("");
     run_keys(PLAY);
     EXPECT_EQ(buffer_text(), std::string(NKBDM - 1, 'x'));
+}
+
+TEST_F(KbdMacro, APasteIsRecordedAsItsTextAndAnUnknownSequenceNotAtAll) {
+    paste_set("x\ny", 3);
+    type(BEGIN);
+    type("a");
+    type_code(KEY_PASTE);
+    type_code(KEY_UNKNOWN);
+    run_keys(END);
+    EXPECT_EQ(buffer_text(), "ax\ny");
+    EXPECT_EQ(kbd_length(), 1 + 2 + 2);  // "a", the paste and its length, ^X)
+    paste_set("other", 5);               // a later paste does not change the recording
+    EXPECT_EQ(run_keys(std::string("\x1b") + "2" + PLAY), TRUE);
+    EXPECT_EQ(buffer_text(), "ax\nyax\nyax\ny");
+    run_keys("\x1f");  // ^_: the replayed paste is a step of its own
+    EXPECT_EQ(buffer_text(), "ax\nyax\nya");
 }
 
 }  // namespace

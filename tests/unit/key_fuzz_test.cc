@@ -85,7 +85,14 @@ const std::vector<std::string> command_lines = {"insert-string \"a b~n\"",
                                                 "bind-to-key nop ^X^]",
                                                 "overwrite-string #main",
                                                 "set %v",
-                                                "insert-string !x"};
+                                                "insert-string !x",
+                                                "find-screen s2",
+                                                "cycle-screens",
+                                                "delete-screen s2",
+                                                "rename-screen &cat s %v",
+                                                "add-abbrev a \"ab ab\"",
+                                                "add-abbrev word \"a long expansion~nof two\"",
+                                                "kill-abbrevs"};
 const std::vector<std::string> mode_names = {"wrap",  "view",  "over", "cmode",  "exact",
                                              "magic", "crypt", "rep",  "abbrev", "bogus"};
 

@@ -11,12 +11,16 @@
 #include "display/display.hh"
 #include "edit/abbrev.hh"
 #include "edit/random.hh"
+#include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "keys.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
+#include "macro/settings.hh"
 #include "macro/vars.hh"
+#include "search/search.hh"
 #include "text/buffer.hh"
+#include "text/column.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {
@@ -138,6 +142,20 @@ INSTANTIATE_TEST_SUITE_P(
                       expr_case{"&xlate \"aé\" é日 xy", "ax"},
                       expr_case{"&xlate 日本 日 é", "é本"}),
     [](const ::testing::TestParamInfo<expr_case>& i) { return std::to_string(i.index); });
+
+TEST_F(Utf8Test, TextsCutShortKeepWholeCharacters) {
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "é";
+    std::string line = "a" + many + " next";
+    const char* rest = line.c_str();
+    char tok[NSTRING];
+    rest = token(rest, tok, NSTRING);
+    EXPECT_EQ(std::string(tok), "a" + many.substr(0, 126));  // 127 bytes would split one
+    EXPECT_STREQ(rest, "next");
+    std::string cat = "&cat \"a" + many.substr(0, 100) + "\" \"" + many.substr(0, 100) + "\"";
+    EXPECT_EQ(value_of(cat), "a" + many.substr(0, 126));
+}
 
 TEST_F(Macro, ByteFunctionsInTheCLocale) {
     EXPECT_EQ(value_of("&length \"é\""), "2");
@@ -335,6 +353,29 @@ TEST_F(Macro, SetCreatesGlobalsAndRefusesUnknownEnvironmentNames) {
     EXPECT_STREQ(gtusr("empty"), "");
 }
 
+TEST_F(Macro, EnvironmentVariablesReadAndSetTheSettings) {
+    EXPECT_EQ(docmd("set $fillcol 60"), TRUE);
+    EXPECT_EQ(fillcol, 60);
+    EXPECT_EQ(value_of("$fillcol"), "60");
+    EXPECT_EQ(value_of("$sterm"), "^[");
+    EXPECT_EQ(value_of("$popflag"), "TRUE");
+    EXPECT_EQ(docmd("set $popflag FALSE"), TRUE);
+    EXPECT_EQ(popflag, FALSE);
+    EXPECT_EQ(docmd("set $paralead \"> \""), TRUE);
+    EXPECT_EQ(value_of("$paralead"), "> ");
+    // Values outside a setting's range are brought into it.
+    EXPECT_EQ(docmd("set $hjump 0"), TRUE);
+    EXPECT_EQ(hjump, 1);
+    EXPECT_EQ(docmd("set $hilight 17"), TRUE);
+    EXPECT_EQ(hilite, 255);
+    EXPECT_EQ(docmd("set $hardtab -1"), TRUE);
+    EXPECT_EQ(tabsize, 8);
+    EXPECT_EQ(docmd("set $searchpnt 5"), TRUE);
+    EXPECT_EQ(searchtype, 0);
+    EXPECT_EQ(docmd("4 set $hardtab"), TRUE);
+    EXPECT_EQ(tabsize, 4);
+}
+
 TEST_F(Macro, NamesAreCutToSixteenCharacters) {
     EXPECT_EQ(docmd("set %abcdefghijklmnopqrstu 1"), TRUE);
     EXPECT_STREQ(gtusr("abcdefghijklmnop"), "1");
@@ -395,7 +436,13 @@ TEST_F(Macro, DescribeVariablesListsFramesInnermostFirst) {
                                      "----- Global User Variables -----",
                                      "%longername   12",
                                      "%b            two"};
-    EXPECT_EQ(list_lines("Variable list"), want);
+    std::vector<std::string> lines = list_lines("Variable list");
+    int nenv = 0;
+    for (setting_view all = settings(); nenv < all.count && all.rows[nenv].name;)
+        ++nenv;
+    ASSERT_EQ(lines.size(), nenv + want.size());
+    EXPECT_EQ(lines.front(), "$abbell       FALSE");  // the settings first, in table order
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + nenv, lines.end()), want);
     varclean(fp);
     proc->arg_names = nullptr;
 }

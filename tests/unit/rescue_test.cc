@@ -16,6 +16,7 @@
 #include "file_support.hh"
 #include "files/crypt.hh"
 #include "files/file.hh"
+#include "files/fileio.hh"
 #include "host/shell.hh"
 #include "keys.hh"
 #include "text/buffer.hh"
@@ -141,9 +142,23 @@ TEST_F(Rescue, AFullDiskFailsAtOnceAndLeavesNoPartFile) {
     EXPECT_FALSE(std::filesystem::exists(home.path("a.txt.vexil-save")));
 }
 
+TEST_F(Rescue, LinesEndAsASaveWouldEndThem) {
+    std::string a = dir.make("a.txt", "one\r\ntwo\r\n");
+    swbuffer(bfind(a.c_str(), TRUE, 0));
+    readin(a.c_str(), FALSE);
+    run_keys("x");
+    rescue_all();
+    EXPECT_EQ(read_file(a + ".vexil-save"), "xone\r\ntwo\r\n");
+    bytecopy(lterm, "|", NLTERM - 1);
+    rescue_all();
+    EXPECT_EQ(read_file(a + ".vexil-save.1"), "xone|two|");
+    lterm[0] = 0;
+}
+
 TEST_F(Rescue, ACryptBufferIsRescuedEnciphered) {
     std::string a = dir.make("a.txt", "");
-    edited(a, "secret words");
+    edited(a, "secret words\nand more");
+    bytecopy(lterm, "~~", NLTERM - 1);  // printable line ends are not enciphered
     curbp->modes |= MDCRYPT;
     crypt_store_key("key", curbp->crypt_key);
     rescue_all();
@@ -151,6 +166,7 @@ TEST_F(Rescue, ACryptBufferIsRescuedEnciphered) {
     ASSERT_EQ(writeout(saved.c_str(), "w"), TRUE);
     EXPECT_EQ(read_file(a + ".vexil-save"), read_file(saved));
     EXPECT_EQ(read_file(a + ".vexil-save").find("secret"), std::string::npos);
+    lterm[0] = 0;
 }
 
 }  // namespace

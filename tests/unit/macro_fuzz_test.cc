@@ -1,0 +1,197 @@
+// Random macro text through the executor: lines of commands, directives and expressions,
+// nested procedures and recursion, run with a bound on the lines executed. After each run
+// no frame, skip depth, command-line state or execution count may be left behind, and the
+// sanitizers see no fault or leak. VEXIL_MACRO_FUZZ_SEEDS=N runs N seeds instead of the
+// fixed few; a failing seed prints its text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.hh"
+#include "macro/exec.hh"
+#include "macro/vars.hh"
+#include "text/buffer.hh"
+#include "text/line.hh"
+
+namespace vexil::testing {
+namespace {
+
+struct macro_generator;
+void add_block(macro_generator& g, std::vector<std::string>& out, int depth);
+
+struct macro_generator {
+    std::mt19937 rng;
+    explicit macro_generator(unsigned seed) : rng(seed) {}
+    unsigned pick(unsigned n) { return static_cast<unsigned>(rng() % n); }
+    template <class T>
+    const T& from(const std::vector<T>& v) {
+        return v[pick(static_cast<unsigned>(v.size()))];
+    }
+
+    // An expression, nested up to depth.
+    std::string expr(int depth) {
+        static const std::vector<std::string> atoms = {
+            "0",    "1",          "-3",       "42",         "\"a b\"",     "\"\"", "%i",
+            "%j",   "%undefined", "$nosuch",  "#main",      "#fuzz",       "word", "!if",
+            "*lab", "~",          "\"~n~t\"", "2147483647", "-2147483648", "&"};
+        static const std::vector<std::string> unary = {
+            "&abs",    "&negate", "&not",   "&length",   "&upper", "&lower", "&reverse", "&trim",
+            "&chr",    "&ascii",  "&isnum", "&indirect", "&bnot",  "&true",  "&call",    "&group",
+            "&abbrev", "&rnd",    "&mkcol", "&mkline",   "&bind",  "&exist", "&env"};
+        static const std::vector<std::string> binary = {
+            "&add",     "&sub",   "&times", "&divide", "&modulo", "&equal",    "&less",
+            "&greater", "&and",   "&or",    "&cat",    "&left",   "&right",    "&sindex",
+            "&sequal",  "&sless", "&band",  "&bor",    "&bxor",   "&sgreater", "&nosuchfn"};
+        if (depth <= 0 || pick(3) == 0) return from(atoms);
+        switch (pick(4)) {
+            case 0:
+                return from(unary) + " " + expr(depth - 1);
+            case 1:
+                return "&mid " + expr(depth - 1) + " " + expr(depth - 1) + " " + expr(depth - 1);
+            case 2:
+                return "&xlate " + expr(depth - 1) + " " + expr(depth - 1) + " " + expr(0);
+            default:
+                return from(binary) + " " + expr(depth - 1) + " " + expr(depth - 1);
+        }
+    }
+
+    std::string line() {
+        static const std::vector<std::string> commands = {"forward-character",
+                                                          "backward-character",
+                                                          "next-line",
+                                                          "newline",
+                                                          "beginning-of-file",
+                                                          "end-of-file",
+                                                          "kill-to-end-of-line",
+
+                                                          "undo",
+                                                          "delete-previous-character",
+                                                          "nop",
+                                                          "fuzz",
+                                                          "execute-buffer fuzz",
+                                                          "p",
+                                                          "q",
+                                                          "display %i",
+                                                          "select-buffer a",
+                                                          "select-buffer main",
+                                                          "insert-string"};
+        switch (pick(24)) {
+            case 0:
+                return "!if " + expr(2);
+            case 1:
+                return "!else";
+            case 2:
+                return "!endif";
+            case 3:
+                return pick(8) ? "&call q" : "!while " + expr(2);
+            case 4:
+                return pick(4) ? "!force q" : "!endwhile";
+            case 5:
+                return pick(4) ? "!if TRUE" : "!break";
+            case 6:
+                return pick(2) ? "!goto lab" : "*lab";
+            case 7:
+                return "!return " + expr(1);
+            case 8:
+                return "!force " + from(commands);
+            case 9:
+                return pick(2) ? "store-procedure p a" : "!endm";
+            case 10:
+                return "local %" + std::string(pick(2) ? "i" : "k");
+            case 11:
+                return "; a comment";
+            case 12:
+                return "set %" + std::string(pick(2) ? "i" : "j") + " " + expr(3);
+            case 13:  // a count, small: a command repeated for ever proves nothing here
+                return std::to_string(pick(4)) + " " + from(commands) + " " + expr(1);
+            default:
+                return from(commands) + " " + expr(2);
+        }
+    }
+};
+
+// Lines in which conditions and loops mostly pair up, nested up to depth; a stray
+// directive now and then shows the scan's errors.
+void add_block(macro_generator& g, std::vector<std::string>& out, int depth) {
+    for (unsigned n = 1 + g.pick(5); n > 0; --n) {
+        unsigned r = g.pick(10);
+        if (depth > 0 && r == 0) {
+            out.push_back("!if " + g.expr(2));
+            add_block(g, out, depth - 1);
+            if (g.pick(2)) {
+                out.push_back("!else");
+                add_block(g, out, depth - 1);
+            }
+            out.push_back("!endif");
+        } else if (depth > 0 && r == 1) {
+            out.push_back("!while " + g.expr(2));
+            add_block(g, out, depth - 1);
+            if (g.pick(2)) out.push_back("!break");
+            out.push_back("!endwhile");
+        } else {
+            out.push_back(g.line());
+        }
+    }
+}
+
+// Fills bp with lines of text.
+void fill(buffer* bp, const std::vector<std::string>& lines) {
+    while (bp->header->next != bp->header)
+        lfree(bp->header->next);
+    for (const std::string& l : lines)
+        addline(bp, l.c_str());
+}
+
+using MacroFuzz = EditorTest;
+
+TEST_F(MacroFuzz, RandomTextLeavesNothingBehind) {
+    int seeds = 150;
+    if (const char* n = std::getenv("VEXIL_MACRO_FUZZ_SEEDS")) seeds = std::atoi(n);
+    for (int seed = 1; seed <= seeds; ++seed) {
+        macro_generator g(static_cast<unsigned>(seed));
+        std::vector<std::string> lines;
+        add_block(g, lines, 3);
+        add_block(g, lines, 3);
+        std::string shown;
+        for (const std::string& l : lines)
+            shown += l + "\n";
+
+        // The procedures the lines call, themselves random.
+        for (const char* name : {"[p]", "[q]"}) {
+            std::vector<std::string> body;
+            add_block(g, body, 2);
+            buffer* pb = bfind(name, TRUE, BUF_INVISIBLE);
+            fill(pb, body);
+            pb->nargs = 0;
+        }
+        // Each seed starts from empty text: what runs may grow it, never past what the
+        // lines executed can make (no yank, which could double it each line).
+        for (const char* name : {"main", "a"})
+            if (buffer* tb = bfind(name, FALSE, 0)) fill(tb, {});
+        buffer* bp = bfind("fuzz", TRUE, 0);
+        fill(bp, lines);
+        // The abort key, waiting from the start, ends any loop at its first look.
+        cpending = TRUE;
+        charpending = 7;
+        const char* outer = "outer";
+        execstr = outer;
+        dobuf(bp);
+        cpending = FALSE;
+        ASSERT_EQ(uv_head, uv_global) << "seed " << seed << "\n" << shown;
+        ASSERT_EQ(execlevel, 0) << "seed " << seed << "\n" << shown;
+        ASSERT_EQ(clexec, FALSE) << "seed " << seed << "\n" << shown;
+        ASSERT_EQ(execstr, outer) << "seed " << seed << "\n" << shown;
+        for (buffer* b = bheadp; b; b = b->next)
+            ASSERT_EQ(b->nexec, 0) << b->buf_name << " seed " << seed << "\n" << shown;
+        ASSERT_TRUE(script.keys.empty()) << "seed " << seed << "\n" << shown;
+        mstore = FALSE;
+        bstore = nullptr;
+        exec_error = FALSE;
+    }
+}
+
+}  // namespace
+}  // namespace vexil::testing
