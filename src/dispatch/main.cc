@@ -34,6 +34,7 @@
 #include "search/pattern.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
+#include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
@@ -77,6 +78,7 @@ int edinit(const char* name) {
     word_init();
     kbd_init();
     search_init();
+    tag_visit = [](const char* name) { return getfile(name, TRUE); };
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
@@ -112,6 +114,7 @@ void edfree() {
     kill_free();
     ab_clean();
     search_free();
+    tags_free();
     curbp = nullptr;
     curwp = wheadp = nullptr;
     blistp = slistp = ulistp = nullptr;

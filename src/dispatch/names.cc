@@ -26,6 +26,7 @@
 #include "search/isearch.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
+#include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -40,6 +41,7 @@ constexpr name_bind names[] = {
     {"add-mode", setmod},
     {"append-file", fileapp},
     {"apropos", apro},
+    {"back-from-tag-word", backtagword},
     {"backward-character", backchar},
     {"begin-macro", ctlxlp},
     {"beginning-of-file", gotobob},
@@ -156,6 +158,7 @@ constexpr name_bind names[] = {
     {"query-replace-string", qreplace},
     {"quick-exit", quickexit},
     {"quote-character", quote},
+    {"re-tag-word", retagword},
     {"read-file", fileread},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
@@ -181,6 +184,7 @@ constexpr name_bind names[] = {
     {"source", execfile},
     {"split-current-window", splitwind},
     {"store-procedure", storeproc},
+    {"tag-word", tagword},
     {"transpose-characters", twiddle},
     {"trim-region", trim},
     {"unbind-key", unbindkey},
