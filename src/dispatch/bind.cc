@@ -470,6 +470,10 @@ int buildlist(int all, const char* text) {
 // ---- text form of key codes
 
 char* cmdstr(int code, char* buf) {
+    if (is_char_key(code)) {  // a typed character beyond ASCII is its own text
+        buf[key_bytes(code, buf)] = 0;
+        return buf;
+    }
     char* p = buf;
     if (code & CTLX) *p++ = '^', *p++ = 'X';
     if (code & ALTD) *p++ = 'A', *p++ = '-';

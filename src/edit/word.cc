@@ -387,7 +387,7 @@ int killpara(int, int n) {
         curwp->dot_offset = 0;
         int s = killregion(FALSE, 1);
         if (s != TRUE) return s;
-        ldelete(2, TRUE);
+        ldelete(chars_ahead(2), TRUE);
     }
     return TRUE;
 }

@@ -285,6 +285,15 @@ bool parameters(const sequence& s, int& count, int p[2]) {
     return true;
 }
 
+// The character a keypad key sends in application mode (ESC O and a letter), as if typed on
+// the main keyboard: Enter, '=', and "*+,-./0123456789" from j on; KEY_UNKNOWN for others.
+int keypad_char(int fin) {
+    if (fin == 'M') return '\r';
+    if (fin == 'X') return '=';
+    if (fin >= 'j' && fin <= 'y') return "*+,-./0123456789"[fin - 'j'];
+    return KEY_UNKNOWN;
+}
+
 // The key code of a control sequence the tree does not hold: the xterm modifier forms and
 // the other introducer's form of a known key, else KEY_UNKNOWN.
 int decode(const sequence& s) {
@@ -313,6 +322,7 @@ int decode(const sequence& s) {
             if (!base) base = tree_code(plain, 3);
         }
     }
+    if (!base && s.b[1] == 'O' && count == 0) return keypad_char(fin);
     if (!base || mod < 1 || mod > 16) return KEY_UNKNOWN;
     int bits = mod - 1;
     if (bits & 1) base |= SHFT;
