@@ -10,11 +10,12 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
-#include "edit/char.hh"
 #include "host/keyboard.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -28,17 +29,8 @@ name_table_view command_names() { return {names, numfunc}; }
 const char* namval(int i) { return names[i].name; }
 
 cmdfn fncmatch(const char* name) {
-    int lo = 0, hi = numfunc - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = std::strncmp(name, namval(mid), NSTRING);
-        if (c == 0) return names[mid].fn;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return nullptr;
+    int i = binary(name, namval, numfunc, NSTRING);
+    return i < 0 ? nullptr : names[i].fn;
 }
 
 // ---- the default bindings, in table order; one is installed once its command exists
@@ -465,54 +457,6 @@ int buildlist(int all, const char* text) {
     wpopup(lp);
     mlerase();
     return TRUE;
-}
-
-// ---- text form of key codes
-
-char* cmdstr(int code, char* buf) {
-    char* p = buf;
-    if (code & CTLX) *p++ = '^', *p++ = 'X';
-    if (code & ALTD) *p++ = 'A', *p++ = '-';
-    if (code & SHFT) *p++ = 'S', *p++ = '-';
-    if (code & MOUS) *p++ = 'M', *p++ = 'S';
-    if (code & META) *p++ = 'M', *p++ = '-';
-    if (code & SPEC) *p++ = 'F', *p++ = 'N';
-    int c = code & 0xFF;
-    if (code & CTRL) {
-        if (p == buf && c == ' ') c = '@';
-        *p++ = '^';
-    }
-    *p++ = static_cast<char>(c);
-    *p = 0;
-    return buf;
-}
-
-int stock(char* text) {
-    int flags = 0;
-    char* p = text;
-    if (p[0] == '^' && p[1] == 'X' && p[2]) {
-        flags |= CTLX;
-        p += 2;
-    }
-    if (p[0] == 'A' && p[1] == '-') flags |= ALTD, p += 2;
-    if (p[0] == 'S' && p[1] == '-') flags |= SHFT, p += 2;
-    if (p[0] == 'M' && p[1] == 'S') flags |= MOUS, p += 2;
-    if (p[0] == 'M' && p[1] == '-') flags |= META, p += 2;
-    if (p[0] == 'F' && p[1] == 'N') flags |= SPEC, p += 2;
-    if (p[0] == '^' && p[1]) {
-        flags |= CTRL;
-        ++p;
-        if (*p == '@') *p = ' ';
-    }
-    if (*p && static_cast<unsigned char>(*p) < 32) {
-        *p = static_cast<char>(*p + 64);
-        flags |= CTRL;
-    }
-    if (!(flags & (SPEC | MOUS | SHFT | ALTD)) && (flags & (META | CTLX)))
-        for (char* q = p; *q; ++q)
-            uppercase(reinterpret_cast<unsigned char*>(q));
-    int c = static_cast<unsigned char>(*p);
-    return flags | c;
 }
 
 }  // namespace vexil

@@ -17,7 +17,6 @@
 #include "display/screen.hh"
 #include "edit/abbrev.hh"
 #include "edit/basic.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
 #include "edit/word.hh"
 #include "files/crypt.hh"
@@ -37,6 +36,7 @@
 #include "search/search.hh"
 #include "search/tags.hh"
 #include "text/buffer.hh"
+#include "text/char.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
@@ -64,7 +64,6 @@ static void connect_floors() {
     drop_bindings = unbind_buf;
     pop_key = tgetc;
     screen_reply = mlreply;
-    key_from_text = stock;
     lock_ask = mlyesno;
     lock_redraw = update;
     rescue_cipher = rescue_encipher;
@@ -149,6 +148,10 @@ void redraw_keeping_message() {
 
 // Makes the not-yet-read buffer of a file named on the command line.
 buffer* file_arg_buffer(const char* name, const file_options& opt) {
+    if (std::strlen(name) > static_cast<size_t>(NFILEN - 1)) {
+        mlwrite("[File name too long]");  // cut, it would name another file
+        return nullptr;
+    }
     char bname[NBUFN];
     makename(bname, name);
     unqname(bname);

@@ -8,10 +8,10 @@
 
 #include "display/display.hh"
 #include "edit/basic.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "editor.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -387,7 +387,7 @@ int killpara(int, int n) {
         curwp->dot_offset = 0;
         int s = killregion(FALSE, 1);
         if (s != TRUE) return s;
-        ldelete(2, TRUE);
+        ldelete(chars_ahead(2), TRUE);
     }
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -173,6 +174,16 @@ static int reinsert(int count, int c) {
     return status;
 }
 
+// A character of several bytes changed in place is taken back one byte at a time: the
+// point, left after the byte, goes on to the end of its character, never inside one.
+static void after_character() {
+    const line* lp = curwp->dot_line;
+    for (int k = 0;
+         k < 3 && curwp->dot_offset < lp->used && (lgetc(lp, curwp->dot_offset) & 0xC0) == 0x80;
+         ++k)
+        ++curwp->dot_offset;
+}
+
 int undo_op() {
     if (!undoflag) return FALSE;
     undo_rec* rp = curwp->buffer->undo_head;
@@ -199,6 +210,7 @@ int undo_op() {
         case REPC:
             status = ldelete(1, FALSE);
             if (status == TRUE) status = reinsert(rp->count, c);
+            if (status == TRUE && utf8_mode) after_character();
             break;
         case DELC:
             status = reinsert(rp->count, c);
@@ -258,10 +270,22 @@ static int list_record(int number, const undo_rec* rp) {
     int len = std::snprintf(text, 64, "%7d %7d/%-6d %-3d %s", number, rp->line, rp->offset,
                             rp->count, kind_label[rp->kind]);
     if (len < 0 || len >= 64) len = 63;
+    // A record keeps only the first byte of its character: in UTF-8 mode one above 0x7F is
+    // shown by its escape, and deleted text is cut where a character ends, so that the
+    // list never holds part of a character.
     if (rp->kind == DELC || rp->kind == INSC || rp->kind == REPC) {
-        text[len++] = rp->data[0];
+        if (utf8_mode && static_cast<unsigned char>(rp->data[0]) >= 0x80)
+            len += escape_form(BAD_BYTE, rp->data[0], text + len);
+        else
+            text[len++] = rp->data[0];
     } else if (rp->kind == DSTR) {
         int n = rp->count < shown ? rp->count : shown;
+        if (utf8_mode && n < rp->count) {
+            int cut = 0;
+            for (int next; cut < n && (next = char_next(rp->data, rp->count, cut)) <= n;)
+                cut = next;
+            n = cut;
+        }
         text[len++] = '"';
         std::memcpy(text + len, rp->data, static_cast<size_t>(n));
         len += n;

@@ -90,7 +90,7 @@ TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
     for (const char* seq : {"\x1b[1;5A",      // Control-Up: a key code nothing is bound to
                             "\x1b[1~",        // Home as tmux sends it
                             "\x1b[<0;5;5M",   // a mouse click in SGR form
-                            "\x1bOx",         // SS3 with a final byte no key has
+                            "\x1bOZ",         // SS3 with a final byte no key has
                             "\x1b[?1;2c"}) {  // an answer to a question never asked
         s.send(seq);
         ASSERT_TRUE(s.wait_for_row(23, "[Key not bound]")) << seq << "\n" << s.screen();
@@ -101,6 +101,10 @@ TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
     }
     s.send("\x1b" + as_pasted("p"));  // Escape right before a paste: the paste still goes in
     ASSERT_TRUE(s.wait_for_row(0, "abp")) << s.screen();
+    // The keypad in application mode, keys the terminal database does not name: 8 + 4 Enter.
+    s.send("\x1bOx\x1bOk\x1bOt\x1bOMz");
+    ASSERT_TRUE(s.wait_for_row(1, "z")) << s.screen();
+    EXPECT_EQ(s.row(0), "abp8+4");
     s.send(std::string("\x1b") + "3\x18\x03");  // a lone Escape still prefixes: Esc 3 ^X^C
     EXPECT_EQ(s.wait_exit(), 3);
 }

@@ -3,6 +3,7 @@
 // buffer's whole log must put its text back as it started.
 //
 // VEXIL_FUZZ_SEEDS=N runs N seeds instead of the fixed few (offline exploration);
+// VEXIL_FUZZ_UTF8_KEYS="hex bytes" replays a sequence of the UTF-8 run;
 // VEXIL_FUZZ_FIRST=S starts them at seed S; VEXIL_FUZZ_KEYS="hex bytes" replays one
 // sequence; VEXIL_FUZZ_ROWS and VEXIL_FUZZ_COLS fix the screen size, VEXIL_FUZZ_LENGTH the
 // number of keys, and VEXIL_FUZZ_SHOW=1 prints a replayed sequence's text and undo log.
@@ -20,6 +21,7 @@
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil::testing {
 namespace {
@@ -69,6 +71,18 @@ const std::vector<std::string> words = {"a",
                                         "-",
                                         "a long line of words that runs past the fill column "
                                         "and off the side of a narrow screen"};
+// Words of characters beyond ASCII, typed in a UTF-8 locale: two- to four-byte sequences,
+// wide characters, a combining mark after its letter and alone, a letter whose upper case
+// is shorter.
+const std::vector<std::string> utf8_words = {
+    "caf\xC3\xA9",
+    "\xE4\xB8\xAD\xE6\x96\x87",
+    "\xF0\x9F\x98\x80",
+    "e\xCC\x81",
+    "\xCC\x81",
+    "\xC4\xB1x",
+    "\xCE\xB1\xCE\xB2 \xCE\xB3",
+    "\xE4\xB8\xAD \xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87 \xE5\xAD\x97"};
 const std::vector<std::string> buffer_names = {"a", "b", "main", "c d", "[Undos]", "x"};
 // Command lines for execute-command-line, whose prompts take their answers from the line.
 const std::vector<std::string> command_lines = {"insert-string \"a b~n\"",
@@ -105,7 +119,8 @@ bool cuts_log(const std::string& token) {
 
 struct generator {
     std::mt19937 rng;
-    explicit generator(unsigned seed) : rng(seed) {}
+    bool utf8;  // UTF-8 words instead of stray bytes, which would type bad bytes
+    explicit generator(unsigned seed, bool utf8_words = false) : rng(seed), utf8(utf8_words) {}
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng() % n); }
     const std::string& from(const std::vector<std::string>& v) { return v[pick(v.size())]; }
     std::string number() { return std::to_string(pick(12)); }
@@ -160,6 +175,9 @@ struct generator {
         for (;;) {
             char c = static_cast<char>(pick(128));
             if (c == ESC || c == CX) continue;
+            // NUL opens an encoded key, whose bytes are taken as they come: in the UTF-8 run
+            // it would take a character's first byte and leave the rest as bad bytes.
+            if (c == 0 && utf8) continue;
             if (pick(2)) {
                 if (std::string("\x03\x06\x12\x17\x13\x01\x09\x16nN").find(c) == std::string::npos)
                     return ctlx(std::string(1, c));
@@ -208,9 +226,9 @@ struct generator {
             return from(asking) + edited_answer();
         }
         if (pick(50) == 0) return any_prefixed();
-        if (pick(80) == 0) return stray_byte();
+        if (pick(80) == 0) return utf8 ? from(utf8_words) : stray_byte();
         unsigned r = pick(100);
-        if (r < 22) return from(words);
+        if (r < 22) return utf8 && pick(2) ? from(utf8_words) : from(words);
         if (r < 30) return "\r";
         if (r < 33) return "\t";
         if (r < 52) return from(plain_keys);
@@ -374,10 +392,39 @@ std::string undo_everything(const std::set<const buffer*>& log_cut) {
     return {};
 }
 
-// Runs one sequence on a fresh editor; the first broken invariant, or nothing.
+// In a UTF-8 locale, with only valid sequences typed: a buffer holding a bad byte, or a
+// point or mark inside a character, shows a sequence split; the first one found.
+std::string check_sequences() {
+    auto inside = [](const line* lp, int off) {
+        if (!lp || off <= 0 || off >= lp->used) return false;
+        return (lgetc(lp, off) & 0xC0) == 0x80;  // a continuation byte starts nothing
+    };
+    for (const buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp->buf_name[0] == '[') continue;  // lists show what they show
+        for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+            for (int i = 0; i < lp->used;) {
+                int32_t cp;
+                i += utf8_decode(ltext(lp) + i, lp->used - i, &cp);
+                if (cp == BAD_BYTE)
+                    return std::string("a split sequence in ") + bp->buf_name + ": \"" +
+                           std::string(ltext(lp), static_cast<size_t>(lp->used)) + "\"";
+            }
+    }
+    std::string fault;
+    each_window([&](const window* wp) {
+        if (inside(wp->dot_line, wp->dot_offset)) fault = "a point inside a character";
+        for (int m = 0; m < NMARKS; ++m)
+            if (inside(wp->mark_line[m], wp->mark_offset[m])) fault = "a mark inside a character";
+    });
+    return fault;
+}
+
+// Runs one sequence on a fresh editor (in a UTF-8 locale with utf8); the first broken
+// invariant, or nothing.
 std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool check_undo,
-                         int cols = 80) {
+                         int cols = 80, bool utf8 = false) {
     start_editor(rows, cols);
+    if (utf8) use_locale("C.UTF-8");
     popwait = FALSE;
     std::string keys;
     for (const std::string& t : tokens)
@@ -385,6 +432,7 @@ std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool 
     keys += std::string(8, ctl('G')[0]);
     run_keys(keys);
     std::string fault = check_invariants();
+    if (fault.empty() && utf8) fault = check_sequences();
     if (std::getenv("VEXIL_FUZZ_SHOW")) {
         std::fprintf(stderr, "text: [%s]\n", buffer_text().c_str());
         undolist();
@@ -446,6 +494,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "99999999999\x1bn",
                    24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
+
+TEST(KeyFuzz, Utf8TextIsNeverSplit) {
+    if (const char* keys = std::getenv("VEXIL_FUZZ_UTF8_KEYS")) {
+        std::vector<std::string> tokens = unhex(keys);
+        EXPECT_EQ(run_sequence(tokens, 12, true, env_int("VEXIL_FUZZ_COLS", 80), true), "");
+        return;
+    }
+    int seeds = env_int("VEXIL_FUZZ_SEEDS", 60);
+    int first = env_int("VEXIL_FUZZ_FIRST", 1);
+    for (int s = first; s < first + seeds; ++s) {
+        generator g(static_cast<unsigned>(s), true);
+        int cols = s % 3 == 0 ? 24 : 80;
+        std::vector<std::string> tokens = g.sequence(env_int("VEXIL_FUZZ_LENGTH", 200), false);
+        if (std::getenv("VEXIL_FUZZ_SEEDS"))
+            std::fprintf(stderr, "seed %d 12x%d: %s\n", s, cols, hex(tokens).c_str());
+        std::string fault = run_sequence(tokens, 12, true, cols, true);
+        EXPECT_EQ(fault, "") << "seed " << s << " 12x" << cols << ": " << hex(tokens);
+        if (!fault.empty()) break;
+    }
+}
 
 TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
     if (const char* keys = std::getenv("VEXIL_FUZZ_KEYS")) {

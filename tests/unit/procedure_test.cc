@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dispatch/bind.hh"
+#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "editor_fixture.hh"
 #include "keys.hh"
@@ -18,6 +19,7 @@
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil::testing {
 namespace {
@@ -95,10 +97,10 @@ TEST_F(Procedure, LoopErrorsAreFoundBeforeAnythingRuns) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"set %x 1\n!endwhile", "\n%!ENDWHILE with no preceding !WHILE in < script> at line 2"},
+        {"set %x 1\n!endwhile", "%!ENDWHILE with no preceding !WHILE in < script> at line 2"},
         {"set %x 1\n!while TRUE\nset %y 1",
-         "\n%!WHILE with no matching !ENDWHILE in < script> at line 4"},
-        {"set %x 1\n!break", "\n%!BREAK outside of any !WHILE loop in < script> at line 2"},
+         "%!WHILE with no matching !ENDWHILE in < script> at line 4"},
+        {"set %x 1\n!break", "%!BREAK outside of any !WHILE loop in < script> at line 2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.text), FALSE) << c.text;
@@ -127,9 +129,9 @@ TEST_F(Procedure, GotoFindsLabelsByPrefixInTheFirstColumn) {
     EXPECT_EQ(var("x"), "ERROR");
     EXPECT_EQ(var("y"), "reached");
     EXPECT_EQ(run("!goto deep\n  *deep\nset %z 1"), FALSE);
-    EXPECT_EQ(last_message(), "\n%No such label in < script> at line 1");
+    EXPECT_EQ(last_message(), "%No such label in < script> at line 1");
     EXPECT_EQ(run("!bogus"), FALSE);
-    EXPECT_EQ(last_message(), "\n%Unknown Directive in < script> at line 1");
+    EXPECT_EQ(last_message(), "%Unknown Directive in < script> at line 1");
 }
 
 TEST_F(Procedure, ReturnSetsTheValueAndEndsTheExecution) {
@@ -143,7 +145,7 @@ TEST_F(Procedure, ReturnSetsTheValueAndEndsTheExecution) {
 TEST_F(Procedure, AFailingLineStopsTheBufferAtThatLine) {
     buffer* bp = fill("script", "set %a 1\n; a comment\n\nbackward-character\nset %b 1");
     EXPECT_EQ(dobuf(bp), FALSE);
-    EXPECT_EQ(last_message(), "\n%Macro Failed in < script> at line 4");
+    EXPECT_EQ(last_message(), "%Macro Failed in < script> at line 4");
     EXPECT_EQ(var("b"), "ERROR");
     EXPECT_EQ(bp->dot_line, bp->header->next->next->next->next);
     EXPECT_EQ(run("!force backward-character\nset %c 1"), TRUE);
@@ -224,7 +226,7 @@ TEST_F(Procedure, RecursionEndsAtAFixedDepth) {
     ASSERT_EQ(docmd("set %d 0"), TRUE);
     EXPECT_EQ(docmd("forever"), FALSE);
     EXPECT_EQ(var("d"), std::to_string(MAXNEST));
-    EXPECT_NE(last_message().find("\n%Macro nesting too deep in < [forever]>"), std::string::npos)
+    EXPECT_NE(last_message().find("%Macro nesting too deep in < [forever]>"), std::string::npos)
         << last_message();
     EXPECT_EQ(bfind("[forever]", FALSE, 0)->nexec, 0);
     EXPECT_EQ(docmd("set %d 0"), TRUE);  // nothing is left unwinding
@@ -274,6 +276,46 @@ TEST_F(Procedure, TheStepperTracksAnExpressionAndConfirmsChanges) {
     EXPECT_TRUE(shown("<<<[=9]script:insert-string x>>>"));
     EXPECT_TRUE(script.keys.empty());
     macbug = FALSE;
+}
+
+TEST_F(Procedure, AValueWithoutMemoryLeavesTheVariableAsItWas) {
+    ASSERT_EQ(docmd("set %v old"), TRUE);
+    room_inject(1, true);
+    EXPECT_EQ(docmd("set %v new"), FALSE);
+    room_inject(0);
+    EXPECT_EQ(last_message(), "%Out of memory");
+    EXPECT_EQ(var("v"), "old");
+}
+
+// Each allocation of an execution fails in turn: whatever stops, nothing is left behind.
+TEST_F(Procedure, FailedAllocationsLeaveNoExecutionBehind) {
+    const char* text =
+        "store-procedure p a\n!return &cat %a x\n!endm\n"
+        "local %l\nset %l 1\n!while &less %l 3\n  set %l &add %l 1\n  set %r &call p %l\n"
+        "!endwhile\ninsert-string %r";
+    buffer* bp = fill("script", text);
+    for (long nth = 1; nth < 60; ++nth) {
+        set_buffer_text("");
+        room_inject(nth, true);
+        dobuf(bp);
+        room_inject(0);
+        ASSERT_EQ(uv_head, uv_global) << nth;
+        ASSERT_EQ(execlevel, 0) << nth;
+        ASSERT_EQ(bp->nexec, 0) << nth;
+        mstore = FALSE;
+        bstore = nullptr;
+    }
+    set_buffer_text("");
+    EXPECT_EQ(dobuf(bp), TRUE);
+    EXPECT_EQ(buffer_text(), "3x");
+}
+
+TEST_F(Procedure, TheCommandLineSetsVariablesWithI) {
+    char prog[] = "vexil", a1[] = "-i%who", a2[] = "me", a3[] = "-i$nosuch", a4[] = "afile";
+    char* argv[] = {prog, a1, a2, a3, a4, nullptr};
+    EXPECT_EQ(dcline(5, argv, FALSE), TRUE);
+    EXPECT_EQ(var("who"), "me");
+    EXPECT_NE(bfind("afile", FALSE, 0), nullptr);  // the value after an unknown name is a file
 }
 
 class CommandFile : public Procedure {

@@ -95,7 +95,8 @@ TEST_F(Utf8Edit, WordsOfEveryScriptChangeCaseWholeCharacters) {
     // Undo takes the three case changes back, the shorter I included.
     run_keys("\x1f\x1f\x1f");
     EXPECT_EQ(buffer_text(), GREEK + " caf\xC3\xA9 " + DOTLESS + "x " + CJK + " z");
-    curwp->dot_offset = 17;  // the wide characters are a word too: M-D takes them alone
+    EXPECT_EQ(curwp->dot_offset, 2);  // after the first letter taken back, not inside it
+    curwp->dot_offset = 17;           // the wide characters are a word too: M-D takes them alone
     run_keys(ESC + "d");
     EXPECT_EQ(buffer_text(), GREEK + " caf\xC3\xA9 " + DOTLESS + "x z");
 }
