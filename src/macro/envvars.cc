@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/message.hh"
 #include "display/screen.hh"
@@ -17,6 +16,7 @@
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "host/dir.hh"
+#include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "macro/eval.hh"
 #include "macro/settings.hh"
