@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dispatch/bind.hh"
+#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "editor_fixture.hh"
 #include "keys.hh"
@@ -18,6 +19,7 @@
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 
 namespace vexil::testing {
 namespace {
@@ -274,6 +276,46 @@ TEST_F(Procedure, TheStepperTracksAnExpressionAndConfirmsChanges) {
     EXPECT_TRUE(shown("<<<[=9]script:insert-string x>>>"));
     EXPECT_TRUE(script.keys.empty());
     macbug = FALSE;
+}
+
+TEST_F(Procedure, AValueWithoutMemoryLeavesTheVariableAsItWas) {
+    ASSERT_EQ(docmd("set %v old"), TRUE);
+    room_inject(1, true);
+    EXPECT_EQ(docmd("set %v new"), FALSE);
+    room_inject(0);
+    EXPECT_EQ(last_message(), "%Out of memory");
+    EXPECT_EQ(var("v"), "old");
+}
+
+// Each allocation of an execution fails in turn: whatever stops, nothing is left behind.
+TEST_F(Procedure, FailedAllocationsLeaveNoExecutionBehind) {
+    const char* text =
+        "store-procedure p a\n!return &cat %a x\n!endm\n"
+        "local %l\nset %l 1\n!while &less %l 3\n  set %l &add %l 1\n  set %r &call p %l\n"
+        "!endwhile\ninsert-string %r";
+    buffer* bp = fill("script", text);
+    for (long nth = 1; nth < 60; ++nth) {
+        set_buffer_text("");
+        room_inject(nth, true);
+        dobuf(bp);
+        room_inject(0);
+        ASSERT_EQ(uv_head, uv_global) << nth;
+        ASSERT_EQ(execlevel, 0) << nth;
+        ASSERT_EQ(bp->nexec, 0) << nth;
+        mstore = FALSE;
+        bstore = nullptr;
+    }
+    set_buffer_text("");
+    EXPECT_EQ(dobuf(bp), TRUE);
+    EXPECT_EQ(buffer_text(), "3x");
+}
+
+TEST_F(Procedure, TheCommandLineSetsVariablesWithI) {
+    char prog[] = "vexil", a1[] = "-i%who", a2[] = "me", a3[] = "-i$nosuch", a4[] = "afile";
+    char* argv[] = {prog, a1, a2, a3, a4, nullptr};
+    EXPECT_EQ(dcline(5, argv, FALSE), TRUE);
+    EXPECT_EQ(var("who"), "me");
+    EXPECT_NE(bfind("afile", FALSE, 0), nullptr);  // the value after an unknown name is a file
 }
 
 class CommandFile : public Procedure {
