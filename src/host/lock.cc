@@ -132,13 +132,36 @@ bool stale(const lock_lines& l) {
            errno == ESRCH;
 }
 
-// Removes a stale lock file, unless it was replaced since it was read.
-bool remove_stale(const std::string& lockfile, const struct stat& seen) {
-    struct stat now;
-    if (::stat(lockfile.c_str(), &now) != 0)
-        return errno == ENOENT;  // gone already: the next round creates ours
-    if (now.st_dev != seen.st_dev || now.st_ino != seen.st_ino) return false;
-    return ::unlink(lockfile.c_str()) == 0 || errno == ENOENT;
+constexpr size_t NLOCKREAD = 4 * 128 + 4;  // the part of a lock file that is read
+
+// The first bytes of a lock file (at most NLOCKREAD); false when it cannot be read.
+bool read_lock(const std::string& path, std::string& text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[NLOCKREAD];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    if (n < 0) return false;
+    text.assign(buf, static_cast<size_t>(n));
+    return true;
+}
+
+// Takes a stale lock file away, unless it was replaced since it was read (the text then
+// differs: a fresh lock names a live process; the inode alone may be the freed one reused).
+// It is moved aside under a name of this process's first, so that of two editors judging
+// one stale lock at once only one takes it; one that finds it has moved a fresh lock
+// instead puts it back.
+bool remove_stale(const std::string& lockfile, const std::string& seen) {
+    std::string aside = lockfile + ".stale." + std::to_string(::getpid());
+    if (::rename(lockfile.c_str(), aside.c_str()) != 0)
+        return errno == ENOENT;  // gone already: the next round creates ours or meets theirs
+    std::string moved;
+    bool same = read_lock(aside, moved) && moved == seen;
+    if (!same) (void)!::link(aside.c_str(), lockfile.c_str());
+    ::unlink(aside.c_str());
+    return same;
 }
 
 }  // namespace
@@ -159,19 +182,13 @@ const char* dolock(const char* fname) {
     for (int round = 0; round < 8; ++round) {
         if (create_lock(p.lockfile)) return nullptr;
         if (errno != EEXIST) return lock_error("Can not open lock file");
-        int fd = ::open(p.lockfile.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        std::string text;
+        if (!read_lock(p.lockfile, text)) {
             if (errno == ENOENT) continue;  // released meanwhile
             return lock_error("Can not read lock file");
         }
-        char text[4 * 128 + 4];
-        ssize_t n = ::read(fd, text, sizeof text);
-        struct stat seen {};
-        bool known = ::fstat(fd, &seen) == 0;
-        ::close(fd);
-        if (n < 0) return lock_error("Can not read lock file");
-        lock_lines l = parse_lock(text, static_cast<size_t>(n));
-        if (known && stale(l) && remove_stale(p.lockfile, seen)) continue;
+        lock_lines l = parse_lock(text.data(), text.size());
+        if (stale(l) && remove_stale(p.lockfile, text)) continue;
         std::snprintf(lock_result, sizeof lock_result, "%s@%s at %s", l.user.c_str(),
                       l.host.c_str(), l.time.c_str());
         return lock_result;

@@ -186,9 +186,12 @@ TEST_F(Locks, AMissingLockFileIsReportedWhenReleasing) {
 }
 
 // Two editors starting on one file at the same moment: exactly one of them holds the lock,
-// the other meets it. Both stay alive until both have decided, as editors would.
+// the other meets it, also when both find a stale lock to replace (every other round). Both
+// stay alive until both have decided, as editors would.
 TEST_F(Locks, OfTwoEditorsAtOnceExactlyOneHoldsTheLock) {
-    for (int round = 0; round < 200; ++round) {
+    long dead = dead_pid();
+    for (int round = 0; round < 300; ++round) {
+        if (round % 2) foreign_lock("shared.txt", dead, "alice", hostname());
         int go[2], result[2], done[2];
         ASSERT_EQ(pipe(go), 0);
         ASSERT_EQ(pipe(result), 0);
@@ -223,6 +226,7 @@ TEST_F(Locks, OfTwoEditorsAtOnceExactlyOneHoldsTheLock) {
             waitpid(k, nullptr, 0);
         ASSERT_EQ(holders, 1) << "round " << round;
         std::filesystem::remove(dir.path("_xlk/shared.txt"));
+        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir.path("_xlk")), {}), 0);
     }
 }
 
