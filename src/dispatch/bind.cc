@@ -14,6 +14,7 @@
 #include "host/keyboard.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -28,17 +29,8 @@ name_table_view command_names() { return {names, numfunc}; }
 const char* namval(int i) { return names[i].name; }
 
 cmdfn fncmatch(const char* name) {
-    int lo = 0, hi = numfunc - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int c = std::strncmp(name, namval(mid), NSTRING);
-        if (c == 0) return names[mid].fn;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return nullptr;
+    int i = binary(name, namval, numfunc, NSTRING);
+    return i < 0 ? nullptr : names[i].fn;
 }
 
 // ---- the default bindings, in table order; one is installed once its command exists
