@@ -146,6 +146,10 @@ void redraw_keeping_message() {
 
 // Makes the not-yet-read buffer of a file named on the command line.
 buffer* file_arg_buffer(const char* name, const file_options& opt) {
+    if (std::strlen(name) > static_cast<size_t>(NFILEN - 1)) {
+        mlwrite("[File name too long]");  // cut, it would name another file
+        return nullptr;
+    }
     char bname[NBUFN];
     makename(bname, name);
     unqname(bname);

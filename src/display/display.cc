@@ -237,7 +237,7 @@ void vtputc(int c) {
         put_escaped(BAD_BYTE, c);
         return;
     }
-    if (disphigh && c >= 0x80) {
+    if (escaped_high(c)) {
         vtputc('^');
         vtputc('!');
         c -= 0x80;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/unix.hh"
+#include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/utf8.hh"
 
@@ -71,8 +72,33 @@ void mlout(int c) {
     record_mesg(c);
 }
 
-// One character of a message: put, recorded, and the cursor column advanced.
+// One cell of a message's escaped form, put where it fits.
+static void mlcell(int c) {
+    if (ttcol + 1 < term.ncols) term.put_char(c);
+    ++ttcol;
+}
+
+// One character of a message: put, recorded, and the cursor column advanced. A control
+// character never reaches the terminal raw (a file name holding ESC would command it):
+// it shows as ^ and its letter, and a C1 control byte of the "C" locale as ^! and that.
+// The line feed that opens a procedure's error report is recorded only.
 static void mlchar(int c) {
+    if (c < 0x20 || c == 0x7F || (!utf8_mode && escaped_high(c))) {
+        bool opening_line_feed = c == '\n' && lastptr == 0;  // kept, but not shown
+        record_mesg(c);
+        if (opening_line_feed) return;
+        if (c >= 0x80) {
+            mlcell('^');
+            mlcell('!');
+            c -= 0x80;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            mlcell('^');
+            c ^= 0x40;
+        }
+        mlcell(c);
+        return;
+    }
     mlout(c);
     ++ttcol;
 }

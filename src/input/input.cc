@@ -349,7 +349,10 @@ int nextarg(const char* prompt, char* buf, int size, int eolchar) {
 // Appends the len bytes of one character to the answer and echoes it, unless the answer
 // has no room for all of them.
 static void answer_add(char* buf, int size, int& cpos, const char* s, int len) {
-    if (cpos + len > size - 1) return;
+    if (cpos + len > size - 1) {
+        term.beep();  // nothing past the field's end is taken
+        return;
+    }
     int before = cpos > 0 ? char_prev(buf, cpos) : -1;
     std::memcpy(buf + cpos, s, static_cast<size_t>(len));
     cpos += len;
@@ -543,12 +546,17 @@ void clist_names(int kind, char* buf, int* cpos) {
 struct answer {
     char* buf;
     int cpos;
-    int maxlen;
+    int maxlen;        // the answer holds at most maxlen - 1 characters
+    bool cut = false;  // text put in for the user (an expansion, a paste) did not fit
 };
 
-// Appends c and echoes it while the text is shorter than maxlen and than 127 characters.
+// Appends c and echoes it while the answer has room; a typed key past the end only beeps.
 void type_char(answer& a, int c) {
-    if (a.cpos >= a.maxlen || a.cpos >= NSTRING - 1) return;
+    if (a.cpos >= a.maxlen - 1) {
+        term.beep();
+        a.cut = true;
+        return;
+    }
     a.buf[a.cpos++] = static_cast<char>(c);
     echo_name_char(c);
 }
@@ -645,7 +653,7 @@ void comp_file(char* buf, int* cpos) {
         term.beep();
         return;
     }
-    for (; *cpos < candlen && *cpos < NSTRING - 1; ++*cpos) {
+    for (; *cpos < candlen && *cpos < NFILEN - 1; ++*cpos) {
         buf[*cpos] = cand[*cpos];
         echo_name_char(static_cast<unsigned char>(cand[*cpos]));
     }
@@ -668,8 +676,9 @@ static constexpr name_kind kinds[] = {
 };
 
 const char* complete(const char* prompt, const char* dflt, int kind, int maxlen) {
-    static char buf[NSTRING];
-    if (clexec) return nextarg(nullptr, buf, NSTRING, ctoec('\r')) == TRUE ? buf : nullptr;
+    static char buf[NFILEN];  // the longest answer: a file name
+    if (maxlen > NFILEN) maxlen = NFILEN;
+    if (clexec) return nextarg(nullptr, buf, maxlen, ctoec('\r')) == TRUE ? buf : nullptr;
     const name_kind& routines = kinds[kind];
     if (prompt) {
         if (kind == CMP_COMMAND)
@@ -696,6 +705,10 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
         if (c == '\r' || c == '\n') {
             if (a.cpos == 0 && dflt) return dflt;
             buf[a.cpos] = 0;
+            if (a.cut && kind == CMP_FILE) {  // an expansion cut short names another file
+                mlwrite("[File name too long]");
+                return nullptr;
+            }
             return buf;
         }
         if (key == abortc) {
@@ -729,7 +742,9 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
             update(TRUE);
             reprompt(prompt, dflt, kind, a);
         } else if (c > ' ') {
+            bool was_cut = a.cut;
             type_char(a, c);
+            a.cut = was_cut;  // a refused key is heard, and the answer stays what it shows
             term.flush();
         }
     }

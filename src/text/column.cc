@@ -15,15 +15,17 @@ static int plain_width(int col, int c) {
     return col + 1;
 }
 
+bool escaped_high(int c) { return c >= 0x80 && (disphigh || c <= 0x9F); }
+
 int next_display_col(int col, int c) {
     if (c == '\t' && tabsize > 0) return col + tabsize - col % tabsize;
-    if (disphigh && c >= 0x80) return plain_width(col + 2, c - 0x80);
+    if (escaped_high(c)) return plain_width(col + 2, c - 0x80);
     return plain_width(col, c);
 }
 
 int next_edit_col(int col, int c) {
     if (c == '\t' && tabsize > 0) return col + tabsize - col % tabsize;
-    if (disphigh && c >= 0x80) return plain_width(col + 2, c - 0x80) + (c == 0x89 ? 1 : 0);
+    if (escaped_high(c)) return plain_width(col + 2, c - 0x80) + (c == 0x89 ? 1 : 0);
     return plain_width(col, c);
 }
 

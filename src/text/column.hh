@@ -17,6 +17,10 @@ namespace vexil {
 extern int tabsize;   // hard tab stop width, "$hardtab"; 0 shows a tab as a control character
 extern int disphigh;  // bytes 0x80..0xFF shown as ^! and their low form (FALSE)
 
+// TRUE when byte c is shown in the ^! form: every byte from 0x80 on with disphigh, and the
+// C1 control bytes 0x80..0x9F always, since a terminal would take them as commands.
+bool escaped_high(int c);
+
 // ---- the three rules: the column after byte c, which starts at column col
 int next_display_col(int col, int c);  // as redisplay draws it
 int next_edit_col(int col, int c);     // as the column commands and variables count it

@@ -230,13 +230,25 @@ TEST_F(FileCompletion, SharedPrefixThenAUniqueFile) {
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/file.txt");
 }
 
-TEST_F(FileCompletion, AFileNameTooLongToHoldIsNotTakenAsWhole) {
-    std::string name = dir + "/long" + std::string(120, 'x');
+// A file name completes whole up to the file field's length, not the 127 characters of
+// other answers; past that the prompt refuses with a beep.
+TEST_F(FileCompletion, ALongFileNameCompletesWholeAndTheFieldEndBeeps) {
+    std::string name = dir + "/long" + std::string(NFILEN - 7 - dir.size(), 'x');  // 254
     std::ofstream(name) << "x\n";
-    type(dir + "/lo \r");
-    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name.substr(0, 127));
-    EXPECT_TRUE(script.keys.empty());  // the prompt stayed open for the Return
-    EXPECT_EQ(completion_list(), std::vector<std::string>{name});
+    type(dir + "/lo ");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name);
+    type(name + "yz\r");
+    EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name + "y");
+    EXPECT_EQ(script.bells, 1);
+}
+
+// An expansion that does not fit the file field would name another file: refused.
+TEST_F(FileCompletion, AnExpansionTooLongForTheFieldIsRefused) {
+    setenv("VEXIL_TEST_LONG", ("/" + std::string(300, 'd')).c_str(), 1);
+    type("$VEXIL_TEST_LONG/\r");
+    EXPECT_EQ(complete("Write file", nullptr, CMP_FILE, NFILEN), nullptr);
+    EXPECT_EQ(last_message(), "[File name too long]");
+    unsetenv("VEXIL_TEST_LONG");
 }
 
 TEST_F(FileCompletion, NoMatchBeeps) {

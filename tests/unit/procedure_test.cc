@@ -97,10 +97,10 @@ TEST_F(Procedure, LoopErrorsAreFoundBeforeAnythingRuns) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"set %x 1\n!endwhile", "\n%!ENDWHILE with no preceding !WHILE in < script> at line 2"},
+        {"set %x 1\n!endwhile", "%!ENDWHILE with no preceding !WHILE in < script> at line 2"},
         {"set %x 1\n!while TRUE\nset %y 1",
-         "\n%!WHILE with no matching !ENDWHILE in < script> at line 4"},
-        {"set %x 1\n!break", "\n%!BREAK outside of any !WHILE loop in < script> at line 2"},
+         "%!WHILE with no matching !ENDWHILE in < script> at line 4"},
+        {"set %x 1\n!break", "%!BREAK outside of any !WHILE loop in < script> at line 2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.text), FALSE) << c.text;
@@ -129,9 +129,9 @@ TEST_F(Procedure, GotoFindsLabelsByPrefixInTheFirstColumn) {
     EXPECT_EQ(var("x"), "ERROR");
     EXPECT_EQ(var("y"), "reached");
     EXPECT_EQ(run("!goto deep\n  *deep\nset %z 1"), FALSE);
-    EXPECT_EQ(last_message(), "\n%No such label in < script> at line 1");
+    EXPECT_EQ(last_message(), "%No such label in < script> at line 1");
     EXPECT_EQ(run("!bogus"), FALSE);
-    EXPECT_EQ(last_message(), "\n%Unknown Directive in < script> at line 1");
+    EXPECT_EQ(last_message(), "%Unknown Directive in < script> at line 1");
 }
 
 TEST_F(Procedure, ReturnSetsTheValueAndEndsTheExecution) {
@@ -145,7 +145,7 @@ TEST_F(Procedure, ReturnSetsTheValueAndEndsTheExecution) {
 TEST_F(Procedure, AFailingLineStopsTheBufferAtThatLine) {
     buffer* bp = fill("script", "set %a 1\n; a comment\n\nbackward-character\nset %b 1");
     EXPECT_EQ(dobuf(bp), FALSE);
-    EXPECT_EQ(last_message(), "\n%Macro Failed in < script> at line 4");
+    EXPECT_EQ(last_message(), "%Macro Failed in < script> at line 4");
     EXPECT_EQ(var("b"), "ERROR");
     EXPECT_EQ(bp->dot_line, bp->header->next->next->next->next);
     EXPECT_EQ(run("!force backward-character\nset %c 1"), TRUE);
@@ -226,7 +226,7 @@ TEST_F(Procedure, RecursionEndsAtAFixedDepth) {
     ASSERT_EQ(docmd("set %d 0"), TRUE);
     EXPECT_EQ(docmd("forever"), FALSE);
     EXPECT_EQ(var("d"), std::to_string(MAXNEST));
-    EXPECT_NE(last_message().find("\n%Macro nesting too deep in < [forever]>"), std::string::npos)
+    EXPECT_NE(last_message().find("%Macro nesting too deep in < [forever]>"), std::string::npos)
         << last_message();
     EXPECT_EQ(bfind("[forever]", FALSE, 0)->nexec, 0);
     EXPECT_EQ(docmd("set %d 0"), TRUE);  // nothing is left unwinding

@@ -103,12 +103,14 @@ TEST_F(Prompt, QuotedReturnEchoesNLAndOneBackspaceRemovesAllFour) {
     EXPECT_EQ(std::string(buf), "xy");
 }
 
-TEST_F(Prompt, CapacityDropsFurtherCharactersSilently) {
+// Nothing past the field is taken, and each key refused is heard: what is answered is
+// what the user sees, never a name cut without a word.
+TEST_F(Prompt, CapacityRefusesFurtherCharactersWithABeep) {
     char buf[17];
     type("abcdefghijklmnopqrstu\r");
     EXPECT_EQ(mlreply("Variable: ", buf, 17), TRUE);
     EXPECT_EQ(std::string(buf), "abcdefghijklmnop");  // 16 characters
-    EXPECT_EQ(script.bells, 0);
+    EXPECT_EQ(script.bells, 5);
 }
 
 TEST_F(Prompt, CapacityCutsAQuotedFunctionKeyName) {
