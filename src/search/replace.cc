@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/message.hh"
 #include "edit/basic.hh"

@@ -7,15 +7,14 @@
 #include <cstring>
 #include <cwctype>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/message.hh"
-#include "edit/char.hh"
 #include "edit/region.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
