@@ -276,7 +276,6 @@ TEST_F(Procedure, TheStepperTracksAnExpressionAndConfirmsChanges) {
     EXPECT_EQ(run("insert-string x"), TRUE);
     EXPECT_TRUE(shown("<<<[=9]script:insert-string x>>>"));
     EXPECT_TRUE(script.keys.empty());
-    macbug = FALSE;
 }
 
 TEST_F(Procedure, TheStepperEvaluatesRunsCommandsAndExplainsItsKeys) {
