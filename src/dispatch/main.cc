@@ -27,6 +27,7 @@
 #include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "macro/envvars.hh"
 #include "macro/exec.hh"
 #include "macro/settings.hh"
 #include "macro/vars.hh"
@@ -67,6 +68,8 @@ static void connect_floors() {
     lock_redraw = update;
     rescue_cipher = rescue_encipher;
     rescue_line_end = lterm;
+    bound_name = getfname;
+    bind_by_name = set_key;
 }
 
 int edinit(const char* name) {
