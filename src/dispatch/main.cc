@@ -63,6 +63,9 @@ static void connect_floors() {
     read_buffer_file = readin;
     drop_bindings = unbind_buf;
     pop_key = tgetc;
+    binding_of = getbind;
+    command_named = fncmatch;
+    command_table = command_names;
     screen_reply = mlreply;
     lock_ask = mlyesno;
     lock_redraw = update;
