@@ -227,6 +227,25 @@ TEST_F(Macro, BufferLinesAreReadOneAfterAnother) {
     EXPECT_EQ(other->dot_line, other->header);
 }
 
+// While a window shows a buffer that is not current, "#" reads from that window's point:
+// the buffer's own copy of the point is stale then, and may name a line since freed.
+TEST_F(Macro, BufferLinesOfAShownBufferFollowItsWindow) {
+    const char* ways[] = {
+        "^X2 ^XB x Ret ^XO ^K ^K ^N ^XO",              // another window
+        "M-^X find-screen Space S2 Ret ^N ^XB x Ret "  // a hidden screen
+        "M-^X find-screen Space MAIN Ret ^K ^K ^K ^K M-^X find-screen Space S2 Ret",
+    };
+    for (const char* way : ways) {
+        stop_editor();
+        start_editor();
+        set_buffer_text("one\ntwo\nthree");
+        run_keys(keys(way));
+        ASSERT_STREQ(curbp->buf_name, "x") << way;
+        EXPECT_EQ(value_of("#main"), "three") << way;
+        EXPECT_EQ(value_of("#main"), "<END>") << way;
+    }
+}
+
 TEST_F(Macro, QuestionsReadTheKeyboardEvenOnACommandLine) {
     type("yes\r");
     EXPECT_EQ(value_of("@\"Say: \""), "yes");
