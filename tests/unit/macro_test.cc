@@ -290,6 +290,21 @@ TEST_F(Macro, PromptsTakeTheirAnswersFromTheLine) {
     EXPECT_STREQ(curbp->buf_name, "other");
 }
 
+// An empty argument answers a prompt as Return on an empty answer does, with FALSE; and a
+// prompt that would ask again fails, for a line cannot be asked twice.
+TEST_F(Macro, EmptyArgumentsAndTakenNamesFailAtOnce) {
+    EXPECT_EQ(docmd("name-buffer \"\""), FALSE);
+    EXPECT_STREQ(curbp->buf_name, "main");
+    EXPECT_EQ(docmd("insert-string &cat \"\" \"\""), FALSE);
+    EXPECT_EQ(docmd("select-buffer x"), TRUE);
+    EXPECT_EQ(docmd("name-buffer \"\""), FALSE);
+    EXPECT_EQ(docmd("name-buffer main other"), FALSE);
+    EXPECT_EQ(last_message(), "[Buffer name already in use]");
+    EXPECT_STREQ(curbp->buf_name, "x");
+    EXPECT_EQ(docmd("name-buffer other"), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "other");
+}
+
 TEST_F(Macro, KeysOfBindingCommandsAreGivenAsText) {
     EXPECT_EQ(docmd("bind-to-key next-line M-x"), TRUE);
     EXPECT_EQ(docmd("bind-to-key previous-line ^X^F"), TRUE);
