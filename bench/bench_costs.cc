@@ -1,5 +1,5 @@
 // Costs that must grow linearly with the work: each case runs at a size and at twice that
-// size, and the table at the end gives the ratio of the two times (near 2 when linear, near
+// size, and the table at the end gives the ratio of the two CPU times (near 2 when linear, near
 // 1 for a cost that must not grow at all).
 //   newlines      a count of back-to-back newlines at the end of a big buffer
 //   yank          yanking a kill buffer of many empty lines
@@ -146,11 +146,11 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
+            times_[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-16s %s\n", "case", "time at 2n / time at n");
+        std::printf("\n%-16s %s\n", "case", "CPU time at 2n / CPU time at n");
         for (auto& [name, t] : times_)
             if (t.size() == 2 && t[0] > 0) std::printf("%-16s %.2f\n", name.c_str(), t[1] / t[0]);
     }

@@ -6,6 +6,7 @@
 
 literal  open the big file, search forward for the marker on its last line: the time from
          the search keys to the marker on screen (grep -F on the file is the floor)
+isearch  the same with the marker typed into incremental-search (vexil alone)
 magic    the same for the pattern [a-z]+ing$ in a copy whose last line ends in "closing"
          (vexil in MAGIC mode, vim's /[a-z]\\+ing$, kak's /[a-z]+ing$)
 replace  replace every "aqua" with "seawater" in the medium file without questions: the
@@ -34,6 +35,9 @@ SEARCH = {  # (keys before the clock starts, keys timed)
         "vexil-noesc": (b"", b"\x13" + MARK.encode() + b"\x1b\x0c"),
         "vim": (b"", b"/" + MARK.encode() + b"\r"),
         "kak": (b"", b"/" + MARK.encode() + b"\r"),
+    },
+    "isearch": {  # the marker typed into incremental-search, which starts untimed
+        "vexil": (b"\x18s", MARK.encode()),
     },
     "magic": {
         "vexil": (b"\x18mmagic\r", b"\x13[a-z]+ing$\x1b"),
@@ -112,7 +116,7 @@ def main():
     ap.add_argument("--medium")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--peers", default="vim,kak")
-    ap.add_argument("--only", default="literal,magic,replace")
+    ap.add_argument("--only", default="literal,isearch,magic,replace")
     a = ap.parse_args()
     peers = [p for p in a.peers.split(",") if p and shutil.which(p)]
     big = a.big or "/tmp/vexil-search-100mb.txt"
@@ -121,7 +125,7 @@ def main():
         if not os.path.exists(path):
             compare_load.make_file(path, mb)
     only = a.only.split(",")
-    for kind in ("literal", "magic"):
+    for kind in ("literal", "isearch", "magic"):
         if kind not in only:
             continue
         path = big
@@ -134,13 +138,15 @@ def main():
         floor = timed(f"grep -c -F {MARK} {path}", a.runs)
         print(f"{kind}: {path} ({os.path.getsize(path)} bytes); grep -F {floor:.3f}s")
         res = {}
-        for name in ["vexil", "vexil-noesc"] + peers:
+        names = [n for n in ["vexil", "vexil-noesc"] + peers if n in SEARCH[kind]]
+        for name in names:
             ok, t = search(name, a.vexil, path, kind, a.runs)
             res[name] = t
             print(f"  {name:6s} ok={ok} {t:.3f}s")
         for p in peers:
-            print(f"  vexil/{p}: {res['vexil'] / res[p]:.2f}; without the Escape wait "
-                  f"{res['vexil-noesc'] / res[p]:.2f}")
+            if p in res:
+                print(f"  vexil/{p}: {res['vexil'] / res[p]:.2f}; without the Escape wait "
+                      f"{res['vexil-noesc'] / res[p]:.2f}")
         sys.stdout.flush()
     if "replace" in only:
         res, sed, n = replace(a.vexil, medium, "aqua", "seawater", a.runs)

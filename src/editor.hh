@@ -33,6 +33,10 @@ constexpr int SPEC = 0x0800;
 constexpr int MOUS = 0x1000;
 constexpr int SHFT = 0x2000;
 constexpr int ALTD = 0x4000;
+// A character typed as a UTF-8 sequence of more than one byte comes as one key: this bit
+// with the code point in the low 21 bits. It is never bound; it inserts itself.
+constexpr int CHAR_KEY = 0x10000000;
+inline bool is_char_key(int key) { return (key & CHAR_KEY) != 0; }
 
 // ---- command flags in thisflag / lastflag
 constexpr int CMD_GOAL = 0x1;  // a line motion: the goal column is kept

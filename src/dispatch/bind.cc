@@ -10,12 +10,12 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
-#include "edit/char.hh"
 #include "host/keyboard.hh"
 #include "input/input.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -457,58 +457,6 @@ int buildlist(int all, const char* text) {
     wpopup(lp);
     mlerase();
     return TRUE;
-}
-
-// ---- text form of key codes
-
-char* cmdstr(int code, char* buf) {
-    if (is_char_key(code)) {  // a typed character beyond ASCII is its own text
-        buf[key_bytes(code, buf)] = 0;
-        return buf;
-    }
-    char* p = buf;
-    if (code & CTLX) *p++ = '^', *p++ = 'X';
-    if (code & ALTD) *p++ = 'A', *p++ = '-';
-    if (code & SHFT) *p++ = 'S', *p++ = '-';
-    if (code & MOUS) *p++ = 'M', *p++ = 'S';
-    if (code & META) *p++ = 'M', *p++ = '-';
-    if (code & SPEC) *p++ = 'F', *p++ = 'N';
-    int c = code & 0xFF;
-    if (code & CTRL) {
-        if (p == buf && c == ' ') c = '@';
-        *p++ = '^';
-    }
-    *p++ = static_cast<char>(c);
-    *p = 0;
-    return buf;
-}
-
-int stock(char* text) {
-    int flags = 0;
-    char* p = text;
-    if (p[0] == '^' && p[1] == 'X' && p[2]) {
-        flags |= CTLX;
-        p += 2;
-    }
-    if (p[0] == 'A' && p[1] == '-') flags |= ALTD, p += 2;
-    if (p[0] == 'S' && p[1] == '-') flags |= SHFT, p += 2;
-    if (p[0] == 'M' && p[1] == 'S') flags |= MOUS, p += 2;
-    if (p[0] == 'M' && p[1] == '-') flags |= META, p += 2;
-    if (p[0] == 'F' && p[1] == 'N') flags |= SPEC, p += 2;
-    if (p[0] == '^' && p[1]) {
-        flags |= CTRL;
-        ++p;
-        if (*p == '@') *p = ' ';
-    }
-    if (*p && static_cast<unsigned char>(*p) < 32) {
-        *p = static_cast<char>(*p + 64);
-        flags |= CTRL;
-    }
-    if (!(flags & (SPEC | MOUS | SHFT | ALTD)) && (flags & (META | CTLX)))
-        for (char* q = p; *q; ++q)
-            uppercase(reinterpret_cast<unsigned char*>(q));
-    int c = static_cast<unsigned char>(*p);
-    return flags | c;
 }
 
 }  // namespace vexil

@@ -10,12 +10,6 @@ constexpr int NBINDS = 300;  // binding table entries; the last always stays the
 
 extern keybinding keytab[NBINDS];
 
-// ---- key codes and their text form
-// Writes the text form of a key (at most 14 characters) into buf and returns buf.
-char* cmdstr(int code, char* buf);
-// Reads a key code from its text form; may change the text in place.
-int stock(char* text);
-
 // ---- the binding table
 // Puts the default bindings back into the table (those whose command exists).
 void initkeys();

@@ -17,7 +17,6 @@
 #include "display/screen.hh"
 #include "edit/abbrev.hh"
 #include "edit/basic.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
 #include "edit/word.hh"
 #include "files/crypt.hh"
@@ -36,6 +35,7 @@
 #include "search/search.hh"
 #include "search/tags.hh"
 #include "text/buffer.hh"
+#include "text/char.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
@@ -63,7 +63,6 @@ static void connect_floors() {
     drop_bindings = unbind_buf;
     pop_key = tgetc;
     screen_reply = mlreply;
-    key_from_text = stock;
     lock_ask = mlyesno;
     lock_redraw = update;
     rescue_cipher = rescue_encipher;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "display/display.hh"
-#include "edit/char.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "text/char.hh"
 #include "text/column.hh"
 #include "text/line.hh"
 #include "text/utf8.hh"

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "edit/basic.hh"
 #include "edit/region.hh"

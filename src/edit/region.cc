@@ -6,9 +6,9 @@
 
 #include "display/display.hh"
 #include "edit/basic.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
 #include "edit/word.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/position.hh"

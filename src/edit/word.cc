@@ -8,10 +8,10 @@
 
 #include "display/display.hh"
 #include "edit/basic.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
 #include "edit/region.hh"
 #include "editor.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"

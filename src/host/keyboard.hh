@@ -1,5 +1,6 @@
 // Key-sequence translation: a tree of the byte strings that function, arrow and keypad
-// keys send, each with its key code, turned into single queue entries as they arrive.
+// keys send, each with its key code, turned into single queue entries as they arrive; and
+// the text form of key codes, which key sequences, bindings and the macro language share.
 #pragma once
 
 namespace vexil {
@@ -38,5 +39,11 @@ int paste_set(const char* text, long len);
 void keyboard_reset();
 // Nodes in use, for tests.
 int keynodes_used();
+
+// ---- the text form of key codes (^X^C, M-F, FN<), as bindings and the macro language write
+// Writes the text form of a key (at most 14 characters) into buf and returns buf.
+char* cmdstr(int code, char* buf);
+// Reads a key code from its text form; may change the text in place.
+int stock(char* text);
 
 }  // namespace vexil

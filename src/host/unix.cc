@@ -898,7 +898,7 @@ int spal(const char* cmd) {
     int len = static_cast<int>(space - word);
     bytecopy(first, word, len < NSTRING - 1 ? len : NSTRING - 1);
     if (keymap) {
-        addkey(rest, key_from_text(first));
+        addkey(rest, stock(first));
         return 0;
     }
     char* end = nullptr;
@@ -953,7 +953,6 @@ void catch_job_control() {
 
 int (*adopt_size)(int rows, int cols) = nullptr;
 void (*show_new_size)() = nullptr;
-int (*key_from_text)(char* text) = nullptr;
 
 void winch_changed(int) { winch_flag = 1; }
 

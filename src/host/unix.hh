@@ -100,8 +100,5 @@ extern void (*show_again)();
 // Catches the stop and continue signals (the terminal is given back while stopped) and
 // ignores the user signals; the terminal driver calls it when it opens.
 void catch_job_control();
-// The key code of a key's text form, for "KEYMAP" (the binding module's stock, set by
-// edinit); the text may be changed in place.
-extern int (*key_from_text)(char* text);
 
 }  // namespace vexil

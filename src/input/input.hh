@@ -27,10 +27,6 @@ int cex(int f, int n);   // "ctlx-prefix"
 int ectoc(int c);  // key code to character
 int ctoec(int c);  // character to key code
 
-// A character typed as a UTF-8 sequence of more than one byte comes as one key: this bit
-// with the code point in the low 21 bits. It is never bound; it inserts itself.
-constexpr int CHAR_KEY = 0x10000000;
-inline bool is_char_key(int key) { return (key & CHAR_KEY) != 0; }
 // The bytes that a self-inserting key puts in (its UTF-8 form, or its one byte) into out
 // (4 bytes of room); their count.
 int key_bytes(int key, char* out);

@@ -371,19 +371,9 @@ bool abort_typed() {
 
 // Stores a line of a procedure being defined at the end of bstore; FALSE without memory.
 bool store_line(const char* text) {
-    line* lp = lalloc(static_cast<int>(std::strlen(text)));
-    if (!lp) {
-        mlwrite("Out of memory while storing macro");
-        return false;
-    }
-    std::memcpy(ltext(lp), text, static_cast<size_t>(lp->used));
-    line* hp = bstore->header;
-    lp->next = hp;
-    lp->prev = hp->prev;
-    hp->prev->next = lp;
-    hp->prev = lp;
-    lines_relinked();
-    return true;
+    if (addline(bstore, text) == TRUE) return true;
+    mlwrite("Out of memory while storing macro");
+    return false;
 }
 
 // Puts the point of every window of this screen showing bp, and bp's own, on line lp.

@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"

@@ -8,12 +8,12 @@
 #include "display/display.hh"
 #include "display/message.hh"
 #include "edit/basic.hh"
-#include "edit/char.hh"
 #include "edit/random.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "search/pattern.hh"
 #include "search/search.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 
 namespace vexil {

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/message.hh"
-#include "edit/char.hh"
 #include "edit/word.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
 

@@ -7,15 +7,14 @@
 #include <cstring>
 #include <cwctype>
 
-#include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/message.hh"
-#include "edit/char.hh"
 #include "edit/region.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -288,6 +287,16 @@ int search_interrupted() {
     return TRUE;
 }
 
+// The first offset from o below used holding byte a or b; used when there is none.
+static long first_of(const unsigned char* text, long o, long used, int a, int b) {
+    auto n = static_cast<size_t>(used - o);
+    const void* pa = std::memchr(text + o, a, n);
+    if (pa) n = static_cast<size_t>(static_cast<const unsigned char*>(pa) - (text + o));
+    const void* pb = b != a ? std::memchr(text + o, b, n) : nullptr;
+    const void* p = pb ? pb : pa;
+    return p ? static_cast<const unsigned char*>(p) - text : used;
+}
+
 // The fast move: from (lp, off) the position moves by jump, then by the skip of the
 // character it lands on, until a character whose skip is 0. TRUE at the end of the buffer
 // (position unchanged), ABORT when the abort key stopped it, FALSE with the position stored.
@@ -298,6 +307,10 @@ static int fbound(const jump_table* t, int jump, line** lp, int* off, int direct
     const int* skip = t->skip;
     if (direction == FORWARD) {
         if (l == hp) return TRUE;
+        // A short pattern skips little: its last character is looked for with memchr.
+        int last = static_cast<unsigned char>(t->pattern[t->len_minus_1]);
+        int partner = skip[chcase(last) & 0xFF] == 0 ? chcase(last) & 0xFF : last;
+        bool short_pattern = t->len_minus_1 < 4 && last != '\r';
         o += jump;
         for (;;) {
             while (o > l->used) {
@@ -309,6 +322,10 @@ static int fbound(const jump_table* t, int jump, line** lp, int* off, int direct
             const unsigned char* text = reinterpret_cast<const unsigned char*>(ltext(l));
             long used = l->used;
             int s;
+            if (short_pattern && o < used) {
+                o = first_of(text, o, used, last, partner);
+                if (o < used) break;
+            }
             while (o < used && (s = skip[text[o]]) != 0)
                 o += s;
             if (o < used) break;

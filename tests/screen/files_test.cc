@@ -42,6 +42,18 @@ TEST_F(ScreenFiles, ManyFilesOfOneLongNameStartUp) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A file that never ends is read until the abort key, which keeps what came.
+TEST_F(ScreenFiles, TheAbortKeyStopsAnEndlessRead) {
+    pty_session s(with_file("/dev/urandom"));
+    ASSERT_TRUE(s.wait_for_text("[Reading file]")) << s.screen();
+    s.send("\x07");
+    ASSERT_TRUE(s.wait_for_text("[I/O ERROR, Read ")) << s.screen();
+    EXPECT_TRUE(s.wait_for([&] { return s.row(22).rfind('#', 0) == 0; }))  // truncated
+        << s.row(22);
+    s.send("\x18\x03");  // ^X^C
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
     std::string p = make("notes.txt", "first line\r\nsecond line\r\n");
     pty_session s(with_file(p));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pty_session.hh"
+#include "scratch_dir.hh"
 
 namespace vexil::testing {
 namespace {
@@ -46,16 +47,12 @@ std::string shown(const std::string& s) { return s.size() > 80 ? s.substr(0, 79)
 
 class PageMotion : public ::testing::TestWithParam<const char*> {
    protected:
-    std::string path;
+    scratch_dir scratch;
+    std::string path = scratch.path("pages.txt");
     void SetUp() override {
-        char tmpl[] = "/tmp/vexil-motion-XXXXXX";
-        path = std::string(::mkdtemp(tmpl)) + "/pages.txt";
         std::ofstream out(path);
         for (const std::string& s : page_lines())
             out << s << '\n';
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
     }
 
     // The editor on the file, on the terminal type of the case.

@@ -216,7 +216,7 @@ TEST(Terminal, ResizeDuringAPromptKeepsThePromptAndTheAnswer) {
 
 // Killed from outside, the editor still gives the terminal back in the modes it found.
 TEST(Terminal, TerminationSignalsRestoreTheModes) {
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
         pty_session s;
         ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
         ASSERT_FALSE(modes(s).c_lflag & ICANON);

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "dispatch/bind.hh"
 #include "editor.hh"
+#include "host/keyboard.hh"
 
 namespace vexil::testing {
 

@@ -10,6 +10,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "keys.hh"
 #include "text/buffer.hh"

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "dispatch/bind.hh"
-#include "edit/char.hh"
 #include "editor_fixture.hh"
+#include "host/keyboard.hh"
 #include "input/input.hh"
 #include "keys.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
 
 namespace vexil::testing {

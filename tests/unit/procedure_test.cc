@@ -17,6 +17,7 @@
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
+#include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -320,21 +321,10 @@ TEST_F(Procedure, TheCommandLineSetsVariablesWithI) {
 
 class CommandFile : public Procedure {
    protected:
-    std::string dir;
-    void SetUp() override {
-        Procedure::SetUp();
-        char tmpl[] = "/tmp/vexil-cmdfile-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf " + dir;
-        (void)std::system(cmd.c_str());
-        Procedure::TearDown();
-    }
+    scratch_dir scratch;
+    std::string dir = scratch.dir();
     std::string make(const std::string& name, const std::string& text) {
-        std::string p = dir + "/" + name;
-        std::ofstream(p) << text;
-        return p;
+        return scratch.make(name, text);
     }
 };
 

@@ -1,5 +1,5 @@
 // The case tables and the letter tests built on them.
-#include "edit/char.hh"
+#include "text/char.hh"
 
 #include <cstring>
 
