@@ -9,8 +9,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "edit/mode.hh"
@@ -122,7 +120,7 @@ int docmd(const char* cline) {
         s = macarg(name);
         if (s != TRUE) return s;
     }
-    if (cmdfn fn = fncmatch(name)) {
+    if (cmdfn fn = command_named(name)) {
         scoped_restore<int> cl(clexec, TRUE);
         s = fn(f, n);
     } else if (buffer* bp = procbuf(name)) {
@@ -153,7 +151,7 @@ int namedcmd(int f, int n) {
         execstr = token(fixnull(execstr), tok, NSTRING);
         const char* v = fixnull(getval(tok));
         if (std::strcmp(v, errorm) == 0) return FALSE;
-        if (cmdfn fn = fncmatch(v)) {
+        if (cmdfn fn = command_named(v)) {
             scoped_restore<int> cl(clexec, FALSE);
             return fn(f, n);
         }
@@ -643,7 +641,7 @@ int debug(const buffer* bp, const char* text, int* step) {
             update(TRUE);
             int c = get_key();
             if (c & MOUS) continue;
-            const keybinding* kp = getbind(c);
+            const keybinding* kp = binding_of(c);
             if (kp && kp->type == BIND_CMD && kp->fn == meta) {
                 macbug = FALSE;
                 return TRUE;
