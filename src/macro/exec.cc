@@ -635,10 +635,13 @@ int debug(const buffer* bp, const char* text, int* step) {
         join(outline, sizeof outline, {"<<<", tracked, bp->buf_name, ":", text, ">>>"});
         int width = term.ncols - 1;
         if (width >= 0 && width < NSTRING) outline[width] = 0;
-        bool redisplay = false;
+        bool redisplay = false, show = true;
         while (!redisplay) {
-            mlforce(outline);
-            update(TRUE);
+            if (show) {
+                mlforce(outline);
+                update(TRUE);
+            }
+            show = true;
             int c = get_key();
             if (c & MOUS) continue;
             const keybinding* kp = binding_of(c);
@@ -655,6 +658,7 @@ int debug(const buffer* bp, const char* text, int* step) {
                     mlforce(
                         "(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop "
                         "debug");
+                    show = false;  // the next key is read under the list
                     continue;
                 case 'c':
                 case 'x': {

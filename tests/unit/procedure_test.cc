@@ -276,6 +276,20 @@ TEST_F(Procedure, TheStepperTracksAnExpressionAndConfirmsChanges) {
     EXPECT_EQ(run("insert-string x"), TRUE);
     EXPECT_TRUE(shown("<<<[=9]script:insert-string x>>>"));
     EXPECT_TRUE(script.keys.empty());
+}
+
+TEST_F(Procedure, TheStepperEvaluatesRunsCommandsAndExplainsItsKeys) {
+    macbug = TRUE;
+    // ?: the key list; e: an expression and its value, then a key; c: a command line;
+    // z: no such key (the bell); space: the line runs.
+    type("?e&add 2 3\rxcinsert-string typed\rz ");
+    EXPECT_EQ(run("insert-string !"), FALSE);  // the line itself fails: no value
+    EXPECT_TRUE(
+        shown("(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop debug"));
+    EXPECT_TRUE(shown(" = [5]"));
+    EXPECT_EQ(buffer_text(), "typed");
+    EXPECT_EQ(script.bells, 1);
+    EXPECT_TRUE(script.keys.empty());
     macbug = FALSE;
 }
 
