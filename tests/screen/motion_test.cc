@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "keys.hh"
 #include "pty_session.hh"
 #include "scratch_dir.hh"
 
@@ -84,7 +85,7 @@ TEST_P(PageMotion, PagesShowTheFileExactly) {
         s.send("\x16");  // next page
         expect_page(s, top);
     }
-    s.send("\x1bv");  // previous page
+    s.send(keys("Esc v"));  // previous page
     expect_page(s, 40);
     s.send("\x0e\x0e\x0e\x06Z");  // three lines down, one right: typing shows at the cursor
     std::string want = page_lines()[43];

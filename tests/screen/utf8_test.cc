@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "keys.hh"
 #include "pty_session.hh"
 #include "scratch_dir.hh"
 
@@ -30,9 +31,9 @@ class ScreenUtf8 : public ::testing::Test {
     }
     // Saves, leaves, and gives back what the file then holds.
     static std::string save_and_leave(pty_session& s, const std::string& p) {
-        s.send("\x18\x13");  // ^X^S
+        s.send(keys("^X^S"));
         EXPECT_TRUE(s.wait_for_text("[Wrote")) << s.screen();
-        s.send("\x18\x03");  // ^X^C
+        s.send(keys("^X^C"));
         EXPECT_EQ(s.wait_exit(), 0);
         return scratch_dir::read(p);
     }
