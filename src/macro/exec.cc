@@ -382,7 +382,7 @@ bool store_line(const char* text) {
     lp->prev = hp->prev;
     hp->prev->next = lp;
     hp->prev = lp;
-    lines_relinked();
+    lines_relinked(bstore);
     return true;
 }
 
