@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "host/dir.hh"
@@ -123,9 +122,13 @@ int get_key() {
     return key;
 }
 
+keybinding* (*binding_of)(int code) = nullptr;
+cmdfn (*command_named)(const char* name) = nullptr;
+name_table_view (*command_table)() = nullptr;
+
 int getcmd() {
     int key = get_key();
-    const keybinding* kp = getbind(key);
+    const keybinding* kp = binding_of(key);
     if (kp && (kp->fn == meta || kp->fn == cex)) {
         int flag = kp->fn == meta ? META : CTLX;
         int c = get_key();
@@ -449,7 +452,7 @@ int getstring(char* buf, int size, int eolchar) {
 
 cmdfn getname(const char* prompt) {
     const char* name = complete(prompt, nullptr, CMP_COMMAND, NSTRING);
-    return name ? fncmatch(name) : nullptr;
+    return name ? command_named(name) : nullptr;
 }
 
 buffer* getcbuf(const char* prompt, const char* defname, int create) {
@@ -472,8 +475,9 @@ namespace {
 std::vector<const char*> names_of(int kind) {
     std::vector<const char*> out;
     if (kind == CMP_COMMAND) {
-        for (int i = 0; i < numfunc; ++i)
-            out.push_back(namval(i));
+        name_table_view table = command_table();
+        for (int i = 0; i < table.count; ++i)
+            out.push_back(table.entries[i].name);
     } else {
         for (buffer* bp = bheadp; bp; bp = bp->next)
             out.push_back(bp->buf_name);
@@ -485,10 +489,55 @@ bool has_prefix(const char* name, const char* buf, int cpos) {
     return std::strncmp(name, buf, static_cast<size_t>(cpos)) == 0;
 }
 
-// Puts one character on the message line at the cursor, as typing does.
+// The bytes of a character beyond ASCII being echoed one by one (UTF-8 mode).
+char echo_seq[5];
+int echo_len = 0;
+
+// Shows the bytes held in echo_seq: a character whole, bad bytes by their escapes.
+void flush_echo() {
+    echo_seq[echo_len] = 0;
+    echo_len = 0;
+    mlputs(echo_seq);
+}
+
+// Puts one byte of a name on the message line at the cursor, as typing does; in UTF-8
+// mode the bytes of a character are held until it is whole, then shown by its columns.
 void echo_name_char(int c) {
+    if (utf8_mode && (c >= 0x80 || echo_len > 0)) {
+        if (c < 0x80) {
+            flush_echo();
+        } else {
+            echo_seq[echo_len++] = static_cast<char>(c);
+            int32_t cp;
+            int n = utf8_decode(echo_seq, echo_len, &cp);
+            int lead = static_cast<unsigned char>(echo_seq[0]);
+            int want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+            bool more = cp == BAD_BYTE && echo_len < want && (echo_len == 1 || (c & 0xC0) == 0x80);
+            if (!more || n == echo_len) flush_echo();
+            return;
+        }
+    }
     mlout(c);
     ++ttcol;
+}
+
+// In UTF-8 mode a completion stops where a character ends: the names may share only the
+// first bytes of different characters. *cpos goes back to the end of the last whole one
+// added after start, and what is held of the echo is dropped.
+void whole_characters(const char* buf, int start, int* cpos) {
+    if (!utf8_mode) return;
+    int end = start;
+    for (int i = start; i < *cpos;) {
+        int32_t cp;
+        int n = utf8_decode(buf + i, *cpos - i, &cp);
+        int c = static_cast<unsigned char>(buf[i]);
+        int want = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+        if (cp == BAD_BYTE && *cpos - i < want) break;  // the start of a character cut off
+        i += n;
+        end = i;
+    }
+    *cpos = end;
+    echo_len = 0;
 }
 
 // Extends the prefix to what every matching name of the kind shares.
@@ -496,6 +545,7 @@ void comp_names(int kind, char* buf, int* cpos) {
     if (*cpos == 0) return;
     std::vector<const char*> all = names_of(kind);
     bool added = false;
+    int start = *cpos;
     while (*cpos < NSTRING) {
         bool any = false, split = false;
         int next = 0;
@@ -515,7 +565,10 @@ void comp_names(int kind, char* buf, int* cpos) {
             return;
         }
         // Room stays for the terminator that ends the text.
-        if (split || (next != 0 && *cpos >= NSTRING - 1)) return;
+        if (split || (next != 0 && *cpos >= NSTRING - 1)) {
+            whole_characters(buf, start, cpos);
+            return;
+        }
         buf[(*cpos)++] = static_cast<char>(next);
         if (next == 0) return;
         echo_name_char(next);
@@ -568,8 +621,10 @@ void type_text(answer& a, const char* s) {
 
 void erase_typed(answer& a, int keep) {
     while (a.cpos > keep) {
-        erase_columns(1);
-        --a.cpos;
+        int p = char_prev(a.buf, a.cpos);
+        if (p < keep) p = keep;
+        erase_columns(p + 1 == a.cpos ? 1 : glyph_at(a.buf, a.cpos, p).width);
+        a.cpos = p;
     }
 }
 
@@ -653,10 +708,12 @@ void comp_file(char* buf, int* cpos) {
         term.beep();
         return;
     }
+    int start = *cpos;
     for (; *cpos < candlen && *cpos < NFILEN - 1; ++*cpos) {
         buf[*cpos] = cand[*cpos];
         echo_name_char(static_cast<unsigned char>(cand[*cpos]));
     }
+    if (cand[*cpos]) whole_characters(buf, start, cpos);  // the name goes on: it may be cut
     buf[*cpos] = 0;
     // A name cut at the answer's length is not the file's name, so it is not whole.
     if (matches == 1 && *cpos == candlen && buf[*cpos - 1] != '/') ++*cpos;
@@ -716,8 +773,17 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
             term.flush();
             return nullptr;
         }
-        if (c == 0x08 || c == 0x7F) {
-            erase_typed(a, a.cpos > 0 ? a.cpos - 1 : 0);
+        if (is_char_key(key)) {
+            char seq[4];
+            int len = key_bytes(key, seq);
+            if (a.cpos + len <= a.maxlen - 1)  // whole or not at all
+                for (int i = 0; i < len; ++i)
+                    type_char(a, static_cast<unsigned char>(seq[i]));
+            else
+                term.beep(), a.cut = true;  // no room for all of it, as for a full answer
+            term.flush();
+        } else if (c == 0x08 || c == 0x7F) {
+            erase_typed(a, a.cpos > 0 ? char_prev(a.buf, a.cpos) : 0);
             term.flush();
         } else if (c == 0x15) {
             erase_typed(a, 0);

@@ -87,23 +87,37 @@ static const char* element_text(const pattern_element* pe) {
     return t ? t : "";
 }
 
+// Characters (a line break counting 1) from offset off of lp to the point.
+static long distance_to_point(const line* lp, int off) {
+    long n = 0;
+    for (; lp != curwp->dot_line; lp = lp->next) {
+        n += lp->used - off + 1;
+        off = 0;
+    }
+    return n + curwp->dot_offset - off;
+}
+
 int delins(long length, const char* text, int use_compiled) {
+    // The replacement goes in before the match is taken out, so that running out of memory
+    // part-way leaves the match as it was rather than half a replacement.
     replen = 0;
-    int s = ldelete(length, FALSE);
-    if (s != TRUE) {
-        mlwrite("%%ERROR while deleting");
-        return s;
-    }
+    line* before = curwp->dot_line->prev;
+    int off = curwp->dot_offset;
+    int s = TRUE;
     if (use_compiled && (curbp->modes & MDMAGIC)) {
-        for (pattern_element* pe = rmcpat; pe->kind != MC_END && s == TRUE; ++pe) {
-            const char* t = element_text(pe);
-            s = linstr(t);
-            replen += static_cast<int>(std::strlen(t));
-        }
+        for (pattern_element* pe = rmcpat; pe->kind != MC_END && s == TRUE; ++pe)
+            s = linstr(element_text(pe));
+    } else {
+        s = linstr(text);
+    }
+    long inserted = distance_to_point(before->next, off);
+    if (s != TRUE) {
+        ldelete(-inserted, FALSE);
         return s;
     }
-    s = linstr(text);
-    replen = static_cast<int>(std::strlen(text));
+    replen = static_cast<int>(inserted);
+    s = ldelete(length, FALSE);
+    if (s != TRUE) mlwrite("%%ERROR while deleting");
     return s;
 }
 
@@ -172,15 +186,28 @@ answer ask(bool& query, bool can_undo) {
     }
 }
 
-// The line where the text just inserted before the point begins.
-line* inserted_start() {
+// Moves the point back over n bytes, a line break counting 1, as replen counts.
+void back_bytes(long n) {
     line* lp = curwp->dot_line;
-    long o = curwp->dot_offset - static_cast<long>(replen);
+    long o = curwp->dot_offset - n;
     while (o < 0 && lp->prev != curbp->header) {
         lp = lp->prev;
         o += lp->used + 1;
     }
-    return lp;
+    curwp->dot_line = lp;
+    curwp->dot_offset = static_cast<int>(o < 0 ? 0 : o);
+    curwp->flags |= WIN_MOVE;
+}
+
+// The line where the text just inserted before the point begins.
+line* inserted_start() {
+    line* lp = curwp->dot_line;
+    int off = curwp->dot_offset;
+    back_bytes(replen);
+    line* start = curwp->dot_line;
+    curwp->dot_line = lp;
+    curwp->dot_offset = off;
+    return start;
 }
 
 int replaces(bool query, int f, int n) {
@@ -190,6 +217,9 @@ int replaces(bool query, int f, int n) {
     if (s != TRUE) return s;
     s = readpattern("with ", rpat, FALSE);
     if (s == ABORT) return s;
+    // FALSE with a replacement in hand is a compilation that ran out of memory: replacing
+    // with the uncompiled text would insert its backslashes as they are.
+    if (s == FALSE && rpat[0]) return FALSE;
     size_t plen = std::strlen(pat);
     bool ends_in_newline = plen > 0 && pat[plen - 1] == '\r';
     line* start_line = curwp->dot_line;
@@ -224,10 +254,10 @@ int replaces(bool query, int f, int n) {
         if (a == UNDO) {
             curwp->dot_line = last_line;
             curwp->dot_offset = last_off;
-            backchar(FALSE, replen);
+            back_bytes(replen);
             s = delins(replen, oldpatmatch, FALSE);
             if (s != TRUE) return s;
-            backchar(FALSE, replen);
+            back_bytes(replen);
             --numsub;
             matchline = curwp->dot_line;
             matchoff = curwp->dot_offset;

@@ -170,7 +170,8 @@ struct generator {
     }
 
     // Any key after a prefix, except those that leave the editor, touch files, run help or
-    // bind keys (a completed command name could bind a key to leaving).
+    // programs (random text must not reach the shell), or bind keys (a completed command
+    // name could bind a key to leaving).
     std::string any_prefixed() {
         for (;;) {
             char c = static_cast<char>(pick(128));
@@ -179,7 +180,8 @@ struct generator {
             // it would take a character's first byte and leave the rest as bad bytes.
             if (c == 0 && utf8) continue;
             if (pick(2)) {
-                if (std::string("\x03\x06\x12\x17\x13\x01\x09\x16nN").find(c) == std::string::npos)
+                if (std::string("\x03\x06\x12\x17\x13\x01\x09\x16nN!@#$cC").find(c) ==
+                    std::string::npos)
                     return ctlx(std::string(1, c));
             } else if (std::string("zZkK?\x13\x1c\x18").find(c) == std::string::npos) {
                 return meta(std::string(1, c));

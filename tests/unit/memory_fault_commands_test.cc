@@ -584,6 +584,33 @@ const scenario scenarios[] = {
          return shown("%Out of memory") && k == typed.size() &&
                 t.substr(t.size() - tail.size()) == tail;
      }},
+    {"SearchMagicGroups",
+     [](const scratch_dir&) {
+         text("xx abcd yy abcd");
+         curbp->modes |= MDMAGIC;
+     },
+     "\x13\\(ab\\)c\\(d\\)\x1b\x13\x1b\x12\x1b"},
+    {"ReplaceMagicGroups",
+     [](const scratch_dir&) {
+         text("abcd\nefgh");
+         curbp->modes |= MDMAGIC;
+     },
+     // the pattern compiles without memory, so no failure leaves keys for the loop
+     "\x1br\\(.\\)\\(.\\)\x1b\\2-\\1\x1b",
+     [] {
+         // Stopped part-way: the pairs not reached are whole.
+         const std::string t = buffer_text();
+         return shown("%Out of memory") &&
+                (t == "b-acd\nefgh" || t == "b-ad-c\nefgh" || t == "b-ad-c\nf-egh");
+     }},
+    {"ReplaceString", [](const scratch_dir&) { text("one two\none two one"); },
+     "\x1brone\x1b" + std::string(300, 'z') + "\x1b",
+     [] {
+         const std::string z(127, 'z');  // the replacement is cut to its field
+         const std::string t = buffer_text();
+         return shown("%Out of memory") &&
+                (t == z + " two\none two one" || t == z + " two\n" + z + " two one");
+     }},
 };
 
 // A fill stopped part-way by a line it could not have leaves one undo step that brings the

@@ -8,6 +8,7 @@
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "text/buffer.hh"
 #include "text/line.hh"
 #include "text_helpers.hh"
 
@@ -163,6 +164,22 @@ TEST_F(Utf8Edit, RegionCaseChangesLettersBeyondAscii) {
     curwp->mark_offset[0] = 0;
     run_keys("\x05\x18\x15");  // ^E, ^X^U
     EXPECT_EQ(buffer_text(), "CAF\xC3\x89 \xCE\x91\xCE\x92\xCE\x93");
+}
+
+TEST_F(Utf8Edit, NameCompletionStopsWhereACharacterEnds) {
+    // "café" and "cafè" share the first byte of their last character only.
+    ASSERT_TRUE(bfind("caf\xC3\xA9", TRUE, 0));
+    ASSERT_TRUE(bfind("caf\xC3\xA8s", TRUE, 0));
+    type("ca\t\xC3\xA8\t");  // tab stops before the é or è; è and tab complete the name
+    const char* name = complete("Use buffer", nullptr, CMP_BUFFER, NBUFN);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(std::string(name), "caf\xC3\xA8s");
+    type(
+        "\xE4\xB8\xAD\x7F"
+        "x\r");  // a typed wide character, then Backspace takes it whole
+    name = complete("Use buffer", nullptr, CMP_BUFFER, NBUFN);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(std::string(name), "x");
 }
 
 }  // namespace
