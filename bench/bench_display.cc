@@ -1,9 +1,11 @@
 // Redisplay cost on a 100,000-line buffer: the bytes sent to the terminal and the time per
 // update after one inserted character, the top line moved down by one, a new page, and a
-// full redraw, on terminals of 24x80 and 50x200.
+// full redraw, on terminals of 24x80 and 50x200; the third argument picks the locale and
+// the text: 0 ASCII in "C", 1 the same ASCII in a UTF-8 locale, 2 Chinese text in it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "display/display.hh"
 #include "editor_fixture.hh"
@@ -16,12 +18,16 @@ using namespace vexil::testing;
 
 constexpr int NLINES = 100000;
 
-void fill_buffer() {
-    char text[128];
+void fill_buffer(bool chinese) {
+    char text[256];
+    // 中文字符测试
+    const char* han = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE6\xB5\x8B\xE8\xAF\x95";
     for (int i = 0; i < NLINES; ++i) {
-        int n =
-            std::snprintf(text, sizeof text, "%6d: the quick brown fox jumps over the lazy dog", i);
-        text[n - (i % 30)] = 0;  // lines of varied length
+        int n = chinese ? std::snprintf(text, sizeof text, "%6d: %s%s%s%s%s", i, han, han, han, han,
+                                        han)
+                        : std::snprintf(text, sizeof text,
+                                        "%6d: the quick brown fox jumps over the lazy dog", i);
+        text[n - (i % 30) * (chinese ? 3 : 1)] = 0;  // lines of varied length
         addline(curbp, text);
     }
     curwp->top_line = curwp->dot_line = curbp->header->next;
@@ -35,7 +41,9 @@ enum change { INSERT, SCROLL_ONE, NEW_PAGE, REDRAW };
 void run(benchmark::State& state, change what) {
     int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
     start_editor(rows, cols);
-    fill_buffer();
+    int text = static_cast<int>(state.range(2));
+    if (text > 0) use_locale("C.UTF-8");
+    fill_buffer(text == 2);
     // the point on a line in the middle of the window, in the middle of the line
     for (int i = 0; i < curwp->nrows / 2; ++i)
         curwp->dot_line = curwp->dot_line->next;
@@ -83,6 +91,7 @@ void run(benchmark::State& state, change what) {
     }
     state.counters["bytes/update"] = static_cast<double>(bytes) / static_cast<double>(updates);
     stop_editor();
+    use_locale("C");
 }
 
 void BM_InsertOneCharacter(benchmark::State& s) { run(s, INSERT); }
@@ -90,10 +99,17 @@ void BM_TopLineDownByOne(benchmark::State& s) { run(s, SCROLL_ONE); }
 void BM_NewPage(benchmark::State& s) { run(s, NEW_PAGE); }
 void BM_FullRedraw(benchmark::State& s) { run(s, REDRAW); }
 
-BENCHMARK(BM_InsertOneCharacter)->Args({24, 80})->Args({50, 200});
-BENCHMARK(BM_TopLineDownByOne)->Args({24, 80})->Args({50, 200});
-BENCHMARK(BM_NewPage)->Args({24, 80})->Args({50, 200});
-BENCHMARK(BM_FullRedraw)->Args({24, 80})->Args({50, 200});
+// Every case on both sizes and the three texts.
+void sizes_and_texts(benchmark::internal::Benchmark* b) {
+    for (int text : {0, 1, 2})
+        for (auto [rows, cols] : {std::pair{24, 80}, std::pair{50, 200}})
+            b->Args({rows, cols, text});
+}
+
+BENCHMARK(BM_InsertOneCharacter)->Apply(sizes_and_texts);
+BENCHMARK(BM_TopLineDownByOne)->Apply(sizes_and_texts);
+BENCHMARK(BM_NewPage)->Apply(sizes_and_texts);
+BENCHMARK(BM_FullRedraw)->Apply(sizes_and_texts);
 
 }  // namespace
 

@@ -219,6 +219,12 @@ struct name_bind {
     cmdfn fn;
 };
 
+// The command-name table as a sorted array of entries.
+struct name_table_view {
+    const name_bind* entries;
+    int count;
+};
+
 // ---- global editor state: the text store
 extern buffer* bheadp;        // the buffer list
 extern buffer* curbp;         // the current buffer, the buffer of curwp

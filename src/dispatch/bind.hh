@@ -50,10 +50,6 @@ int buildlist(int all, const char* text);
 // ---- the command-name table: the commands that exist, sorted by name in byte order
 extern const name_bind names[];
 extern const int numfunc;
-struct name_table_view {
-    const name_bind* entries;
-    int count;
-};
 // The sorted command names, without the closing empty entry.
 name_table_view command_names();
 // The name of entry i of the table.

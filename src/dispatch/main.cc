@@ -27,6 +27,7 @@
 #include "host/shell.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "macro/envvars.hh"
 #include "macro/exec.hh"
 #include "macro/settings.hh"
 #include "macro/vars.hh"
@@ -62,11 +63,16 @@ static void connect_floors() {
     read_buffer_file = readin;
     drop_bindings = unbind_buf;
     pop_key = tgetc;
+    binding_of = getbind;
+    command_named = fncmatch;
+    command_table = command_names;
     screen_reply = mlreply;
     lock_ask = mlyesno;
     lock_redraw = update;
     rescue_cipher = rescue_encipher;
     rescue_line_end = lterm;
+    bound_name = getfname;
+    bind_by_name = set_key;
 }
 
 int edinit(const char* name) {

@@ -773,8 +773,12 @@ void update_line(int row, video_row* v, video_row* p) {
         rev = on;
     };
     for (int c = start; c < stop; ++c) {
-        set_reverse(highlighted(p, c) != ((vt[c] & CELL_STANDOUT) != 0));
-        send_cell(vt[c]);
+        vcell v = vt[c];
+        set_reverse(highlighted(p, c) != ((v & CELL_STANDOUT) != 0));
+        if (v < 0x80)
+            term.put_char(static_cast<int>(v));  // the plain byte: most cells
+        else
+            send_cell(v);
         ++ttcol;
         pt[c] = vt[c];
     }

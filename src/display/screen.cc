@@ -122,7 +122,7 @@ int select_screen(screen* sp, int announce) {
 }
 
 void refresh_screen(screen* sp) {
-    if ((gflags & 2) || !sp) return;
+    if ((gflags & GFL_NOREDRAW) || !sp) return;
     if (sp == first_screen) {
         term.clear_desktop();
         // The terminal no longer shows what the physical image holds: every screen drawn

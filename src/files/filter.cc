@@ -18,6 +18,7 @@
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -50,10 +51,26 @@ int run_program(const char* cmd) {
     return s;
 }
 
+// Discards the bytes that continue a character whose lead byte was read: a byte that does
+// not continue it is a key of its own and is given back.
+void drop_continuation(int lead) {
+    for (int k = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1; k > 0; --k) {
+        int c = term.get_char();
+        if ((c & ~0xFF) != 0 || (c & 0xC0) != 0x80) {
+            cpending = TRUE;
+            charpending = c;
+            return;
+        }
+    }
+}
+
 // Waits for one key at the terminal and discards it whole: an extended key comes as a zero,
-// its flag bits (and a mouse event's column and row) and its character.
+// its flag bits (and a mouse event's column and row) and its character; in UTF-8 mode a
+// character comes as all of its bytes.
 void wait_key() {
-    if (term.get_char() != 0) return;
+    int c = term.get_char();
+    if (utf8_mode && c >= 0xC2 && c <= 0xF4) drop_continuation(c);
+    if (c != 0) return;
     if (term.get_char() & (MOUS >> 8)) {
         term.get_char();
         term.get_char();

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "host/dir.hh"
@@ -123,9 +122,13 @@ int get_key() {
     return key;
 }
 
+keybinding* (*binding_of)(int code) = nullptr;
+cmdfn (*command_named)(const char* name) = nullptr;
+name_table_view (*command_table)() = nullptr;
+
 int getcmd() {
     int key = get_key();
-    const keybinding* kp = getbind(key);
+    const keybinding* kp = binding_of(key);
     if (kp && (kp->fn == meta || kp->fn == cex)) {
         int flag = kp->fn == meta ? META : CTLX;
         int c = get_key();
@@ -449,7 +452,7 @@ int getstring(char* buf, int size, int eolchar) {
 
 cmdfn getname(const char* prompt) {
     const char* name = complete(prompt, nullptr, CMP_COMMAND, NSTRING);
-    return name ? fncmatch(name) : nullptr;
+    return name ? command_named(name) : nullptr;
 }
 
 buffer* getcbuf(const char* prompt, const char* defname, int create) {
@@ -472,8 +475,9 @@ namespace {
 std::vector<const char*> names_of(int kind) {
     std::vector<const char*> out;
     if (kind == CMP_COMMAND) {
-        for (int i = 0; i < numfunc; ++i)
-            out.push_back(namval(i));
+        name_table_view table = command_table();
+        for (int i = 0; i < table.count; ++i)
+            out.push_back(table.entries[i].name);
     } else {
         for (buffer* bp = bheadp; bp; bp = bp->next)
             out.push_back(bp->buf_name);

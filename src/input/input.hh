@@ -18,6 +18,15 @@ extern void (*kbd_record)(int c);
 int get_key();
 // One key; a meta-prefix or ctlx-prefix key joins with the key after it.
 int getcmd();
+// ---- calls up into the dispatcher's tables, which name every command; edinit fills them
+// The first binding of a key code, or none (the binding table's getbind): prefix keys and
+// the keys that end an incremental search are found by their bindings.
+extern keybinding* (*binding_of)(int code);
+// The command function of a name, or none (the command-name table's fncmatch).
+extern cmdfn (*command_named)(const char* name);
+// The sorted command names that command-name completion offers (command_names).
+extern name_table_view (*command_table)();
+
 // The prefix commands: they leave their bits in prefix for the key after them, with the
 // argument they were given in prenum and predef; TRUE.
 int meta(int f, int n);  // "meta-prefix"

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/window.hh"

@@ -9,8 +9,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "dispatch/bind.hh"
-#include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "edit/mode.hh"
@@ -122,7 +120,7 @@ int docmd(const char* cline) {
         s = macarg(name);
         if (s != TRUE) return s;
     }
-    if (cmdfn fn = fncmatch(name)) {
+    if (cmdfn fn = command_named(name)) {
         scoped_restore<int> cl(clexec, TRUE);
         s = fn(f, n);
     } else if (buffer* bp = procbuf(name)) {
@@ -153,7 +151,7 @@ int namedcmd(int f, int n) {
         execstr = token(fixnull(execstr), tok, NSTRING);
         const char* v = fixnull(getval(tok));
         if (std::strcmp(v, errorm) == 0) return FALSE;
-        if (cmdfn fn = fncmatch(v)) {
+        if (cmdfn fn = command_named(v)) {
             scoped_restore<int> cl(clexec, FALSE);
             return fn(f, n);
         }
@@ -371,19 +369,9 @@ bool abort_typed() {
 
 // Stores a line of a procedure being defined at the end of bstore; FALSE without memory.
 bool store_line(const char* text) {
-    line* lp = lalloc(static_cast<int>(std::strlen(text)));
-    if (!lp) {
-        mlwrite("Out of memory while storing macro");
-        return false;
-    }
-    std::memcpy(ltext(lp), text, static_cast<size_t>(lp->used));
-    line* hp = bstore->header;
-    lp->next = hp;
-    lp->prev = hp->prev;
-    hp->prev->next = lp;
-    hp->prev = lp;
-    lines_relinked();
-    return true;
+    if (addline(bstore, text) == TRUE) return true;
+    mlwrite("Out of memory while storing macro");
+    return false;
 }
 
 // Puts the point of every window of this screen showing bp, and bp's own, on line lp.
@@ -647,13 +635,16 @@ int debug(const buffer* bp, const char* text, int* step) {
         join(outline, sizeof outline, {"<<<", tracked, bp->buf_name, ":", text, ">>>"});
         int width = term.ncols - 1;
         if (width >= 0 && width < NSTRING) outline[width] = 0;
-        bool redisplay = false;
+        bool redisplay = false, show = true;
         while (!redisplay) {
-            mlforce(outline);
-            update(TRUE);
+            if (show) {
+                mlforce(outline);
+                update(TRUE);
+            }
+            show = true;
             int c = get_key();
             if (c & MOUS) continue;
-            const keybinding* kp = getbind(c);
+            const keybinding* kp = binding_of(c);
             if (kp && kp->type == BIND_CMD && kp->fn == meta) {
                 macbug = FALSE;
                 return TRUE;
@@ -667,6 +658,7 @@ int debug(const buffer* bp, const char* text, int* step) {
                     mlforce(
                         "(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop "
                         "debug");
+                    show = false;  // the next key is read under the list
                     continue;
                 case 'c':
                 case 'x': {

@@ -11,6 +11,7 @@
 #include "display/window.hh"
 #include "host/keyboard.hh"
 #include "input/input.hh"
+#include "macro/envvars.hh"
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/settings.hh"
@@ -106,50 +107,6 @@ static int new_slot(var_frame* fp, const char* name) {
     return i;
 }
 
-// ---- environment variables: the named rows of the settings table
-
-// The row number of the environment variable name (without '$'), or -1.
-static int env_index(const char* name) {
-    const setting* row = find_setting(name);
-    return row ? static_cast<int>(row - settings().rows) : -1;
-}
-
-// The value of a row as text.
-static const char* env_value(const setting& row) {
-    if (row.get) return row.get();
-    static char key[16];
-    switch (row.kind) {
-        case SET_FLAG:
-            return ltos(*row.number);
-        case SET_KEY:
-            return cmdstr(*row.number, key);
-        case SET_TEXT:
-            return row.text;
-        default:
-            return int_asc(*row.number);
-    }
-}
-
-// Sets a row from text; its status.
-static int env_set(const setting& row, const char* value) {
-    if (row.set) return row.set(value);
-    char key[NSTRING];
-    switch (row.kind) {
-        case SET_FLAG:
-            *row.number = stol(value);
-            break;
-        case SET_KEY:
-            *row.number = stock(bytecopy(key, value, NSTRING - 1));
-            break;
-        case SET_TEXT:
-            bytecopy(row.text, value, row.size - 1);
-            break;
-        default:
-            *row.number = asc_int(value);
-    }
-    return TRUE;
-}
-
 void findvar(char* name, var_ref* ref, int capacity, int scope) {
     for (;;) {
         *ref = var_ref{-1, 0, nullptr};
@@ -186,7 +143,7 @@ void findvar(char* name, var_ref* ref, int capacity, int scope) {
 }
 
 int svar(const var_ref* ref, const char* value) {
-    if (ref->kind == TOK_ENV_VAR) return env_set(settings().rows[ref->index], value);
+    if (ref->kind == TOK_ENV_VAR) return env_put(ref->index, value);
     if (ref->kind != TOK_USER_VAR) return FALSE;
     user_var& v = ref->frame->slots[ref->index];
     char* copy = copystr(value);
@@ -205,11 +162,6 @@ const char* gtusr(const char* name) {
         if (i >= 0) return fp->slots[i].value ? fp->slots[i].value : errorm;
     }
     return errorm;
-}
-
-const char* gtenv(const char* name) {
-    int i = env_index(name);
-    return i < 0 ? errorm : env_value(settings().rows[i]);
 }
 
 const char* getkill() {
@@ -367,9 +319,8 @@ int desvars(int, int) {
         return FALSE;
     }
     mlwrite("[Building variable list]");
-    setting_view all = settings();
-    for (int i = 0; i < all.count && all.rows[i].name; ++i)
-        if (!list_var(bp, '$', all.rows[i].name, env_value(all.rows[i]))) return FALSE;
+    for (int i = 0; i < env_count(); ++i)
+        if (!list_var(bp, '$', envval(i), env_get(i))) return FALSE;
     for (var_frame* fp = uv_head; fp; fp = fp->next) {
         char heading[NBUFN + 64 + 16 * NVSIZE];
         frame_heading(fp, heading, sizeof heading);

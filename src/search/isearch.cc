@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "dispatch/bind.hh"
 #include "display/display.hh"
 #include "display/message.hh"
 #include "edit/basic.hh"
@@ -58,7 +57,7 @@ int get_char() {
     }
     int c = get_key();
     if (c == isterm) return c;
-    const keybinding* kp = getbind(c);
+    const keybinding* kp = binding_of(c);
     if (kp && kp->type == BIND_CMD && (kp->fn == cex || kp->fn == meta)) {
         int flag = kp->fn == meta ? META : CTLX;
         int k = get_key();
@@ -97,7 +96,7 @@ int checknext(const char* added, int direction) {
 enum key_role { SEARCH_FORWARD, SEARCH_REVERSE, RUB_OUT, OTHER_COMMAND };
 
 key_role role_of(int key) {
-    const keybinding* kp = getbind(key);
+    const keybinding* kp = binding_of(key);
     if (!kp || kp->type != BIND_CMD) return OTHER_COMMAND;
     if (kp->fn == forwsearch || kp->fn == forwhunt || kp->fn == fisearch) return SEARCH_FORWARD;
     if (kp->fn == backsearch || kp->fn == backhunt || kp->fn == risearch) return SEARCH_REVERSE;

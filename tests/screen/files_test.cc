@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "keys.hh"
 #include "pty_session.hh"
 
 namespace vexil::testing {
@@ -38,7 +39,7 @@ TEST_F(ScreenFiles, ManyFilesOfOneLongNameStartUp) {
     }
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_row(0, "text 0")) << s.screen();
-    s.send("\x18\x03");  // ^X^C
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -50,7 +51,7 @@ TEST_F(ScreenFiles, TheAbortKeyStopsAnEndlessRead) {
     ASSERT_TRUE(s.wait_for_text("[I/O ERROR, Read ")) << s.screen();
     EXPECT_TRUE(s.wait_for([&] { return s.row(22).rfind('#', 0) == 0; }))  // truncated
         << s.row(22);
-    s.send("\x18\x03");  // ^X^C
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -62,9 +63,9 @@ TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
     EXPECT_EQ(s.row(1), "second line");
     EXPECT_NE(s.row(22).find("notes.txt"), std::string::npos) << s.row(22);
     s.send("> ");
-    s.send("\x18\x13");  // ^X^S
+    s.send(keys("^X^S"));
     ASSERT_TRUE(s.wait_for_row(23, "[Wrote 2 lines]")) << s.screen();
-    s.send("\x18\x03");  // ^X^C
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(slurp(p), "> first line\r\nsecond line\r\n");  // its line ends kept
 }
@@ -75,14 +76,14 @@ TEST_F(ScreenFiles, ALastLineWithoutNewlineAndOddBytesShow) {
     ASSERT_TRUE(s.wait_for_row(23, "[Read 3 lines]")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(2, "last")) << s.screen();
     EXPECT_EQ(s.row(1), "nul^@x");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
 TEST_F(ScreenFiles, ADirectoryIsRefusedWithAClearMessage) {
     pty_session s(with_file(dir));
     ASSERT_TRUE(s.wait_for_text("Is a directory")) << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -99,7 +100,7 @@ TEST_F(ScreenFiles, ViewOptionAndFindFile) {
     s.send("\x18\x06" + a + "\r");
     ASSERT_TRUE(s.wait_for_row(23, "[Old buffer]")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(0, "alpha")) << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "keys.hh"
 #include "pty_session.hh"
 
 namespace vexil::testing {
@@ -96,9 +97,9 @@ TEST_F(FrontDoorFiles, DoubleDashMakesEveryLaterArgumentAFile) {
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_row(0, "dash notes")) << s.screen();
     EXPECT_NE(s.row(22).find("-notes.txt"), std::string::npos) << s.row(22);
-    s.send("\x18\x02");  // ^X^B: "--help" is a buffer of its own, not an option
+    s.send(keys("^X^B"));  // ^X^B: "--help" is a buffer of its own, not an option
     ASSERT_TRUE(s.wait_for_text("--help")) << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -120,12 +121,12 @@ TEST_F(FrontDoorFiles, InstalledEditorFindsItsHelpFileUnderThePrefix) {
     o.env = {"HOME=" + dir, "PATH=/usr/bin:/bin"};
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_text("Vexil 4.06")) << s.screen();
-    s.send("\x1b?");  // M-?: help
+    s.send(keys("Esc ?"));  // M-?: help
     ASSERT_TRUE(s.wait_for_text("a short guide to the keys")) << s.screen();
     EXPECT_NE(s.screen().find("File: " + prefix + "/bin/../share/vexil/vexil.hlp"),
               std::string::npos)
         << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "keys.hh"
 #include "pty_session.hh"
 
 namespace vexil::testing {
@@ -64,13 +65,13 @@ TEST_F(ScreenHost, FilterSortsFailsKeepingTheTextAndIsUndoneInOneStep) {
     make("list.txt", "pear\napple\nfig\n");
     pty_session s(on({"list.txt"}));
     ASSERT_TRUE(s.wait_for_row(23, "[Read 3 lines]")) << s.screen();
-    s.send("\x18#sort\r");
+    s.send(keys("^X# sort Ret"));
     ASSERT_TRUE(s.wait_for_row(0, "apple")) << s.screen();
     EXPECT_EQ(s.row(1), "fig");
     EXPECT_EQ(s.row(2), "pear");
     EXPECT_NE(s.row(22).find("list.txt"), std::string::npos) << s.row(22);
     EXPECT_EQ(s.row(22).substr(0, 4), "=*==");
-    s.send("\x18#false\r");
+    s.send(keys("^X# false Ret"));
     ASSERT_TRUE(s.wait_for_row(23, "[Execution failed]")) << s.screen();
     EXPECT_EQ(s.row(0), "apple");
     s.send("\x1f");  // undo: the sort is taken back
@@ -90,7 +91,7 @@ TEST_F(ScreenHost, PipeCommandShowsLsInAWindowOfItsOwn) {
     make("list.txt", "x\n");
     pty_session s(on({"list.txt"}));
     ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
-    s.send("\x18@ls\r");
+    s.send(keys("^X@ ls Ret"));
     ASSERT_TRUE(s.wait_for_text("== command ==")) << s.screen();
     EXPECT_TRUE(s.wait_for_text("(VIEW)")) << s.screen();
     std::string shown = s.screen();
@@ -113,7 +114,7 @@ TEST_F(ScreenHost, ShellCommandShowsItsOutputThenTheRedrawnScreen) {
     })) << s.screen();
     EXPECT_NE(s.row(22).find("list.txt"), std::string::npos);
     EXPECT_EQ(s.row(22).substr(0, 4), "====");  // the x was not typed into the text
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -154,7 +155,7 @@ TEST_F(ScreenHost, ALiveLockAsksAndEachAnswerIsKept) {
         ASSERT_TRUE(s.wait_for_row(0, "text")) << s.screen();
         bool view = s.row(22).find("VIEW") != std::string::npos;
         EXPECT_EQ(view, *answer == 'n') << answer << ": " << s.row(22);
-        s.send("\x18\x03");
+        s.send(keys("^X^C"));
         EXPECT_EQ(s.wait_exit(), 0);
         std::string holder = std::to_string(getpid()) + "\nalice\n";
         EXPECT_EQ(slurp(dir + "/_xlk/f.txt").substr(0, holder.size()), holder);
@@ -171,7 +172,7 @@ TEST_F(ScreenHost, AStaleLockIsReplacedAndTheLockDirectoryGoesAtExit) {
     ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
     EXPECT_EQ(slurp(dir + "/_xlk/f.txt").substr(0, std::to_string(s.pid()).size() + 1),
               std::to_string(s.pid()) + "\n");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/_xlk"));
 }
@@ -181,7 +182,7 @@ TEST_F(ScreenHost, ALockThatCannotBeRemovedIsToldAfterTheTerminalIsBack) {
     pty_session s(on({"f.txt"}));
     ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
     std::filesystem::remove(dir + "/_xlk/f.txt");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
     std::string out = s.output();
     std::string told = "could not remove lock file - No such file or directory";
@@ -193,7 +194,7 @@ TEST_F(ScreenHost, ALockThatCannotBeRemovedIsToldAfterTheTerminalIsBack) {
 TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     pty_session s(on({}));
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
-    s.send("\x18(ab\x18)");
+    s.send(keys("^X( ab ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
     s.send(
         "\x1b"
@@ -201,7 +202,7 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
         "E");
     ASSERT_TRUE(s.wait_for_row(0, "abababab")) << s.screen();
     // A macro that changes nothing, replayed nearly without end, ends at ^G.
-    s.send("\x18(\x01\x18)");
+    s.send(keys("^X( ^A ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
     s.send(
         "\x1b"
@@ -218,7 +219,7 @@ TEST_F(ScreenHost, HangUpAndTerminationRescueEveryChangedBuffer) {
         std::string a = make("a.txt", "old a\n"), b = make("b.txt", "old b\n");
         pty_session s(on({"a.txt", "b.txt"}));
         ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
-        s.send("A\x18x");  // next-buffer reads b.txt
+        s.send(keys("A ^X x"));  // next-buffer reads b.txt
         ASSERT_TRUE(s.wait_for_row(0, "old b")) << s.screen();
         s.send("B");
         ASSERT_TRUE(s.wait_for_row(0, "Bold b")) << s.screen();

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "keys.hh"
 #include "pty_session.hh"
 
 namespace vexil::testing {
@@ -54,7 +55,7 @@ TEST_F(StartupFiles, TheHomeStartupFileSetsModesAndBindsProcedures) {
     ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
     ASSERT_TRUE(s.wait_for([&] { return s.row(22).find("(WRAP)") != std::string::npos; }))
         << s.screen();
-    s.send("\x18\x1d");  // ^X^]
+    s.send(keys("^X^]"));
     ASSERT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
     s.send(
         "\x1b"
@@ -68,7 +69,7 @@ TEST_F(StartupFiles, OneInTheWorkingDirectoryIsNotRunUnlessNamed) {
     {
         pty_session s(options());
         ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
-        s.send("\x18\x03");
+        s.send(keys("^X^C"));
         EXPECT_EQ(s.wait_exit(), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(work + "/planted"));
@@ -82,7 +83,7 @@ TEST_F(StartupFiles, AMissingNamedFileStillReplacesTheDefault) {
     pty_session s(options({"@nosuch"}));
     ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
     EXPECT_EQ(s.row(0), "");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -93,7 +94,7 @@ TEST_F(StartupFiles, TheAbortKeyStopsARunawayLoopAndKeepsTheText) {
     s.send(
         "x\x18"
         "bspin-text\r!while TRUE\r  set %n &add %n 1\r!endwhile\r");
-    s.send("\x1bxexecute-buffer\r\r");
+    s.send(keys("Esc x execute-buffer Ret Ret"));
     // Keys are read in order: the prompts take theirs, the loop finds the abort key.
     s.send("\x07");
     ASSERT_TRUE(s.wait_for_text("[Macro aborted]", 15000)) << s.screen();
@@ -109,11 +110,11 @@ TEST_F(StartupFiles, TheAbortKeyStopsARunawayLoopAndKeepsTheText) {
 TEST(ScreenMacro, ExecuteNamedCommandCompletesAndAsksForItsArgument) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
-    s.send("\x1bx");  // M-X
+    s.send(keys("Esc x"));  // M-X
     ASSERT_TRUE(s.wait_for_row(23, ":")) << s.screen();
     s.send("insert-str ");
     ASSERT_TRUE(s.wait_for_text("String to insert")) << s.screen();
-    s.send("named\x1b");
+    s.send(keys("named Esc"));
     ASSERT_TRUE(s.wait_for_row(0, "named")) << s.screen();
     s.send(
         "\x18\x03"
@@ -123,7 +124,7 @@ TEST(ScreenMacro, ExecuteNamedCommandCompletesAndAsksForItsArgument) {
 TEST(ScreenMacro, ExecuteCommandLineRunsWithArguments) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
-    s.send("\x1b\x18");  // M-^X
+    s.send(keys("M-^X"));
     ASSERT_TRUE(s.wait_for_row(23, ":")) << s.screen();
     s.send("3 insert-string &cat \"ab\" &add 1 2\r");
     ASSERT_TRUE(s.wait_for_row(0, "ab3ab3ab3")) << s.screen();

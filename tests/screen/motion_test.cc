@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "keys.hh"
 #include "pty_session.hh"
+#include "scratch_dir.hh"
 
 namespace vexil::testing {
 namespace {
@@ -46,16 +48,12 @@ std::string shown(const std::string& s) { return s.size() > 80 ? s.substr(0, 79)
 
 class PageMotion : public ::testing::TestWithParam<const char*> {
    protected:
-    std::string path;
+    scratch_dir scratch;
+    std::string path = scratch.path("pages.txt");
     void SetUp() override {
-        char tmpl[] = "/tmp/vexil-motion-XXXXXX";
-        path = std::string(::mkdtemp(tmpl)) + "/pages.txt";
         std::ofstream out(path);
         for (const std::string& s : page_lines())
             out << s << '\n';
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
     }
 
     // The editor on the file, on the terminal type of the case.
@@ -87,7 +85,7 @@ TEST_P(PageMotion, PagesShowTheFileExactly) {
         s.send("\x16");  // next page
         expect_page(s, top);
     }
-    s.send("\x1bv");  // previous page
+    s.send(keys("Esc v"));  // previous page
     expect_page(s, 40);
     s.send("\x0e\x0e\x0e\x06Z");  // three lines down, one right: typing shows at the cursor
     std::string want = page_lines()[43];

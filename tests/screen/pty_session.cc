@@ -39,13 +39,6 @@ const std::string& fixture_terminfo() {
     return types.dir;
 }
 
-void scratch_test::SetUp() {
-    char tmpl[] = "/tmp/vexil-screen-XXXXXX";
-    dir = ::mkdtemp(tmpl);
-}
-
-void scratch_test::TearDown() { std::filesystem::remove_all(dir); }
-
 static bool utf8_locale(const std::string& name) {
     return name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos;
 }

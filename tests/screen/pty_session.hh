@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.hh"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -88,9 +90,8 @@ class pty_session {
 // A test with a fresh scratch directory under /tmp, removed with everything in it afterwards.
 class scratch_test : public ::testing::Test {
    protected:
-    std::string dir;
-    void SetUp() override;
-    void TearDown() override;
+    scratch_dir scratch;
+    std::string dir = scratch.dir();
 };
 
 // The directory the fixture terminal types are compiled into (compiled on first use).

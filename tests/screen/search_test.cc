@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "keys.hh"
 #include "pty_session.hh"
 
 namespace vexil::testing {
@@ -28,7 +29,7 @@ class ScreenSearch : public scratch_test {
 TEST_F(ScreenSearch, IncrementalSearchFollowsTheTypingAndAbortGoesBack) {
     pty_session s(with_file({}));
     ASSERT_TRUE(s.wait_for_row(0, "line 0")) << s.screen();
-    s.send("\x18s");
+    s.send(keys("^X s"));
     ASSERT_TRUE(s.wait_for_row(23, "ISearch: <META>:")) << s.screen();
     s.send("1");
     EXPECT_TRUE(s.wait_for([&] { return at(s, 1, 6); })) << s.screen();
@@ -38,7 +39,7 @@ TEST_F(ScreenSearch, IncrementalSearchFollowsTheTypingAndAbortGoesBack) {
     s.send("\x07");
     EXPECT_TRUE(s.wait_for_row(23, "[search failed]")) << s.screen();
     EXPECT_TRUE(s.wait_for([&] { return at(s, 0, 0); })) << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -48,14 +49,14 @@ TEST_F(ScreenSearch, SearchOptionStartsAtTheFirstMatch) {
     EXPECT_TRUE(s.wait_for([&] {
         return s.row(s.cursor_row()) == "line 30 needle here" && s.cursor_col() == 14;
     })) << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
 TEST_F(ScreenSearch, SearchAndGotoTogetherAreRefused) {
     pty_session s(with_file({"-sneedle", "+3"}));
     EXPECT_TRUE(s.wait_for_row(23, "[Can not search and goto at the same time!]")) << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "keys.hh"
 #include "pty_session.hh"
 
 namespace vexil::testing {
@@ -127,14 +128,14 @@ TEST(Terminal, ArrowKeyArrivesAsOneCode) {
 TEST(Terminal, EscapeThenPauseIsTheMetaPrefix) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send("ab\x1b");
+    s.send(keys("ab Esc"));
     // This test is about the half-second timeout itself, so it waits past it.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     s.send("OA");  // too late to be the arrow: M-O (unbound), then A is typed
     ASSERT_TRUE(s.wait_for_row(0, "abA")) << s.screen();
-    s.send("\x1b");
+    s.send(keys("Esc"));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    s.send("3\x18\x03");
+    s.send(keys("3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "keys.hh"
 #include "pty_session.hh"
 #include "scratch_dir.hh"
 
@@ -30,16 +31,16 @@ class ScreenUtf8 : public ::testing::Test {
     }
     // Saves, leaves, and gives back what the file then holds.
     static std::string save_and_leave(pty_session& s, const std::string& p) {
-        s.send("\x18\x13");  // ^X^S
+        s.send(keys("^X^S"));
         EXPECT_TRUE(s.wait_for_text("[Wrote")) << s.screen();
-        s.send("\x18\x03");  // ^X^C
+        s.send(keys("^X^C"));
         EXPECT_EQ(s.wait_exit(), 0);
-        return scratch_dir::slurp(p);
+        return scratch_dir::read(p);
     }
 };
 
 TEST_F(ScreenUtf8, BackspaceAfterCafeTakesTheWholeCharacter) {
-    std::string p = dir.at("cafe.txt");
+    std::string p = dir.path("cafe.txt");
     pty_session s(on(p));
     ASSERT_TRUE(s.wait_for_text("Vexil")) << s.screen();
     s.send("caf\xC3\xA9");
@@ -51,7 +52,7 @@ TEST_F(ScreenUtf8, BackspaceAfterCafeTakesTheWholeCharacter) {
 }
 
 TEST_F(ScreenUtf8, FourCharactersForwardOverCafeThenTyping) {
-    std::string p = dir.file("cafe.txt", "caf\xC3\xA9\n");
+    std::string p = dir.make("cafe.txt", "caf\xC3\xA9\n");
     pty_session s(on(p));
     ASSERT_TRUE(s.wait_for_row(0, "caf\xC3\xA9")) << s.screen();
     s.send("\x06\x06\x06\x06X");
@@ -60,7 +61,7 @@ TEST_F(ScreenUtf8, FourCharactersForwardOverCafeThenTyping) {
 }
 
 TEST_F(ScreenUtf8, TheCLocaleStillStepsByByte) {
-    std::string p = dir.file("cafe.txt", "caf\xC3\xA9\n");
+    std::string p = dir.make("cafe.txt", "caf\xC3\xA9\n");
     pty_session s(on(p, "C"));
     ASSERT_TRUE(s.wait_for_text("[Read 1 line]")) << s.screen();
     s.send("\x06\x06\x06\x06X");
@@ -69,7 +70,7 @@ TEST_F(ScreenUtf8, TheCLocaleStillStepsByByte) {
 }
 
 TEST_F(ScreenUtf8, TheCursorLandsWhereTheTerminalShowsTheCharacter) {
-    std::string p = dir.file("wide.txt", CJK_LINE + "\n" + EMOJI_LINE + "\n" + MARK_LINE + "\n");
+    std::string p = dir.make("wide.txt", CJK_LINE + "\n" + EMOJI_LINE + "\n" + MARK_LINE + "\n");
     pty_session s(on(p));
     ASSERT_TRUE(s.wait_for_row(2, MARK_LINE)) << s.screen();
     EXPECT_EQ(s.row(0), CJK_LINE);
@@ -94,7 +95,7 @@ TEST_F(ScreenUtf8, TheCursorLandsWhereTheTerminalShowsTheCharacter) {
 TEST_F(ScreenUtf8, BadBytesShowEscapedEditAroundAndSaveAsTheyCame) {
     std::ifstream in(VEXIL_FIXTURES "/mixed-utf8.txt", std::ios::binary);
     std::string mixed(std::istreambuf_iterator<char>(in), {});
-    std::string p = dir.file("mixed.txt", mixed);
+    std::string p = dir.make("mixed.txt", mixed);
     pty_session s(on(p));
     ASSERT_TRUE(s.wait_for_row(5, "never used: \\xFE\\xFF lone lead at end \\xC3")) << s.screen();
     EXPECT_EQ(s.row(1), "stray continuation: a\\x80b");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <string_view>
 
 #include "editor.hh"
 #include "host/unix.hh"
@@ -14,10 +15,14 @@ namespace vexil::testing {
 scripted_term script;
 
 static void clear_grid() {
-    script.grid.assign(static_cast<size_t>(script.rows),
-                       std::vector<std::string>(static_cast<size_t>(script.cols), " "));
-    script.rev.assign(static_cast<size_t>(script.rows),
-                      std::string(static_cast<size_t>(script.cols), ' '));
+    auto rows = static_cast<size_t>(script.rows), cols = static_cast<size_t>(script.cols);
+    if (script.grid.size() != rows || (rows > 0 && script.grid[0].size() != cols))
+        script.grid.assign(rows, std::vector<std::string>(cols, " "));
+    else  // cells are blanked in place, which keeps a benchmark's terminal cheap
+        for (auto& row : script.grid)
+            for (std::string& cell : row)
+                cell.assign(1, ' ');
+    script.rev.assign(rows, std::string(cols, ' '));
 }
 
 static int s_open() {
@@ -55,11 +60,15 @@ static bool on_screen(int col) {
 }
 
 // Shows text (one character) at the cursor over width columns.
-static void show(const std::string& text, int width) {
+static void show(std::string_view text, int width) {
     for (int k = 0; k < width; ++k) {
         int col = script.col + k;
         if (!on_screen(col)) continue;
-        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(col)] = k ? "" : text;
+        std::string& cell = script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(col)];
+        if (k)
+            cell.clear();
+        else
+            cell.assign(text);
         script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(col)] =
             script.reverse_on ? 'R' : ' ';
     }
@@ -108,7 +117,8 @@ static int s_put_char(int c) {
         put_utf8(c);
         return 0;
     }
-    show(std::string(1, static_cast<char>(c)), 1);
+    char byte = static_cast<char>(c);
+    show(std::string_view(&byte, 1), 1);
     return 0;
 }
 static int s_move(int r, int c) {
@@ -121,7 +131,7 @@ static int s_erase_eol() {
     script.bytes += 3;
     if (script.row < 0 || script.row >= script.rows) return 0;
     for (int c = script.col; c < script.cols; ++c) {
-        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(c)] = " ";
+        script.grid[static_cast<size_t>(script.row)][static_cast<size_t>(c)].assign(1, ' ');
         script.rev[static_cast<size_t>(script.row)][static_cast<size_t>(c)] = ' ';
     }
     return 0;

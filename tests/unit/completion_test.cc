@@ -17,6 +17,7 @@
 #include "host/dir.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 
@@ -163,12 +164,11 @@ TEST_F(Completion, CommandPromptGivesTheFunction) {
 // A private directory: sub/ (a directory), file.txt, fila.c, and a FIFO.
 class FileCompletion : public EditorTest {
    protected:
-    std::string dir;
+    scratch_dir scratch;
+    std::string dir = scratch.dir();
     void SetUp() override {
         EditorTest::SetUp();
-        char tmpl[] = "/tmp/vexil-compXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(dir.empty());
         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
         std::ofstream(dir + "/file.txt") << "x\n";
         std::ofstream(dir + "/fila.c") << "y\n";
@@ -184,8 +184,6 @@ class FileCompletion : public EditorTest {
         else
             unsetenv("HOME");
         unsetenv("VEXIL_TEST_DIR");
-        std::string cmd = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
         EditorTest::TearDown();
     }
     bool had_home = false;

@@ -11,24 +11,6 @@
 
 namespace vexil::testing {
 
-scratch_dir::scratch_dir() {
-    char tmpl[] = "/tmp/vexil-test-XXXXXX";
-    char* d = ::mkdtemp(tmpl);
-    dir_ = d ? d : "/tmp";
-    ::chmod(dir_.c_str(), 0777);  // the unprivileged user may make files here
-}
-
-scratch_dir::~scratch_dir() {
-    std::error_code ec;
-    if (dir_ != "/tmp") std::filesystem::remove_all(dir_, ec);
-}
-
-std::string scratch_dir::make(const std::string& name, const std::string& bytes) const {
-    std::string p = path(name);
-    write_file(p, bytes);
-    return p;
-}
-
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

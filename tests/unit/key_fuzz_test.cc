@@ -107,20 +107,33 @@ const std::vector<std::string> command_lines = {"insert-string \"a b~n\"",
                                                 "add-abbrev a \"ab ab\"",
                                                 "add-abbrev word \"a long expansion~nof two\"",
                                                 "kill-abbrevs"};
+// Command lines of the screens, abbreviations and keyboard macros, for the run that works
+// those features harder.
+const std::vector<std::string> feature_lines = {
+    "list-screens",        "find-screen s3",      "find-screen MAIN",
+    "rename-screen s2",    "delete-screen MAIN",  "delete-screen &cat s %v",
+    "describe-abbrevs",    "insert-abbrevs",      "define-abbrevs main",
+    "delete-abbrev a",     "add-abbrev ab \"x\"", "5 add-abbrev x",
+    "add-abbrev y \"~n\"", "add-mode abbrev",     "set $abquick TRUE",
+    "set $abquick FALSE",  "set $abbell TRUE",    "begin-macro",
+    "end-macro",           "3 execute-macro"};
 const std::vector<std::string> mode_names = {"wrap",  "view",  "over", "cmode",  "exact",
                                              "magic", "crypt", "rep",  "abbrev", "bogus"};
 
 // Narrowing and widening renumber the lines, so they empty the log; delete-buffer empties
-// it even when the changes are kept.
+// it even when the changes are kept; insert-abbrevs adds its lines behind the log.
 bool cuts_log(const std::string& token) {
     return token == meta(ctl('U')) || token == ctlx("<") || token == ctlx(">") ||
-           token.compare(0, 2, ctlx("k")) == 0 || token.compare(0, 2, ctlx("K")) == 0;
+           token.compare(0, 2, ctlx("k")) == 0 || token.compare(0, 2, ctlx("K")) == 0 ||
+           token.find("insert-abbrevs") != std::string::npos;
 }
 
 struct generator {
     std::mt19937 rng;
-    bool utf8;  // UTF-8 words instead of stray bytes, which would type bad bytes
-    explicit generator(unsigned seed, bool utf8_words = false) : rng(seed), utf8(utf8_words) {}
+    bool utf8;      // UTF-8 words instead of stray bytes, which would type bad bytes
+    bool features;  // screens, abbreviations and keyboard macros often
+    explicit generator(unsigned seed, bool utf8_words = false, bool more_features = false)
+        : rng(seed), utf8(utf8_words), features(more_features) {}
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng() % n); }
     const std::string& from(const std::vector<std::string>& v) { return v[pick(v.size())]; }
     std::string number() { return std::to_string(pick(12)); }
@@ -220,7 +233,22 @@ struct generator {
         return pick(4) ? meta(from(counts)) + from(keys) : goto_line;
     }
 
+    // A keyboard macro key or a command line of the screens, abbreviations and macros.
+    std::string feature() {
+        switch (pick(6)) {
+            case 0:
+                return ctlx("(");
+            case 1:
+                return ctlx(")");
+            case 2:
+                return (pick(2) ? meta(std::to_string(pick(4))) : "") + ctlx("e");
+            default:
+                return meta(ctl('X')) + from(feature_lines) + "\r";
+        }
+    }
+
     std::string token() {
+        if (features && pick(8) == 0) return feature();
         if (pick(40) == 0) return huge_motion();
         if (pick(30) == 0) {
             static const std::vector<std::string> asking = {ctlx("b"), ctlx("m"), meta("m"),
@@ -514,6 +542,26 @@ TEST(KeyFuzz, Utf8TextIsNeverSplit) {
         std::string fault = run_sequence(tokens, 12, true, cols, true);
         EXPECT_EQ(fault, "") << "seed " << s << " 12x" << cols << ": " << hex(tokens);
         if (!fault.empty()) break;
+    }
+}
+
+// Random keys with keyboard macros recorded and replayed, abbreviations defined, listed
+// and expanded, and screens made, switched and deleted much more often.
+TEST(KeyFuzz, ScreensAbbrevsAndMacrosKeepEveryInvariant) {
+    int seeds = env_int("VEXIL_FUZZ_SEEDS", 60);
+    int first = env_int("VEXIL_FUZZ_FIRST", 1);
+    bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
+    const int rows_for[] = {24, 12, 7};
+    for (int s = first; s < first + seeds; ++s) {
+        generator g(static_cast<unsigned>(s), false, true);
+        int rows = rows_for[s % 3];
+        int cols = s % 5 == 4 ? 24 : 80;
+        std::vector<std::string> tokens = g.sequence(env_int("VEXIL_FUZZ_LENGTH", 200), s % 4 == 0);
+        if (verbose)
+            std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols);
+        EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
+        if (!fault.empty() && !verbose) break;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "macro/eval.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
+#include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -275,6 +276,20 @@ TEST_F(Procedure, TheStepperTracksAnExpressionAndConfirmsChanges) {
     EXPECT_EQ(run("insert-string x"), TRUE);
     EXPECT_TRUE(shown("<<<[=9]script:insert-string x>>>"));
     EXPECT_TRUE(script.keys.empty());
+}
+
+TEST_F(Procedure, TheStepperEvaluatesRunsCommandsAndExplainsItsKeys) {
+    macbug = TRUE;
+    // ?: the key list; e: an expression and its value, then a key; c: a command line;
+    // z: no such key (the bell); space: the line runs.
+    type("?e&add 2 3\rxcinsert-string typed\rz ");
+    EXPECT_EQ(run("insert-string !"), FALSE);  // the line itself fails: no value
+    EXPECT_TRUE(
+        shown("(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop debug"));
+    EXPECT_TRUE(shown(" = [5]"));
+    EXPECT_EQ(buffer_text(), "typed");
+    EXPECT_EQ(script.bells, 1);
+    EXPECT_TRUE(script.keys.empty());
     macbug = FALSE;
 }
 
@@ -320,21 +335,10 @@ TEST_F(Procedure, TheCommandLineSetsVariablesWithI) {
 
 class CommandFile : public Procedure {
    protected:
-    std::string dir;
-    void SetUp() override {
-        Procedure::SetUp();
-        char tmpl[] = "/tmp/vexil-cmdfile-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf " + dir;
-        (void)std::system(cmd.c_str());
-        Procedure::TearDown();
-    }
+    scratch_dir scratch;
+    std::string dir = scratch.dir();
     std::string make(const std::string& name, const std::string& text) {
-        std::string p = dir + "/" + name;
-        std::ofstream(p) << text;
-        return p;
+        return scratch.make(name, text);
     }
 };
 

@@ -42,17 +42,18 @@ TEST(Settings, ResetPutsEveryRowBackToItsStartValue) {
         const setting& row = all.rows[i];
         if (row.kind == SET_TEXT)
             std::strcpy(row.text, "changed");
-        else
+        else if (row.number)
             *row.number = row.start + 3;
     }
     reset_globals();
     for (int i = 0; i < all.count; ++i) {
         const setting& row = all.rows[i];
         std::string name = row.name ? row.name : "(unnamed)";
-        if (row.kind == SET_TEXT)
+        if (row.kind == SET_TEXT) {
             EXPECT_STREQ(row.text, row.start_text) << name;
-        else
+        } else if (row.number) {
             EXPECT_EQ(*row.number, row.start) << name;
+        }
     }
 }
 

@@ -156,5 +156,16 @@ TEST_F(Shell, ShellCommandShowsEndAndEatsOneKey) {
     EXPECT_EQ(buffer_text(), "qsr");
 }
 
+TEST_F(Shell, ShellCommandWaitTakesAWholeCharacter) {
+    use_locale("C.UTF-8");
+    // Characters of two, three and four bytes end the wait: none of their bytes is typed.
+    for (const char* ch : {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"})
+        EXPECT_EQ(run_keys(keys("^X! true Ret") + ch + "s"), TRUE) << ch;
+    EXPECT_EQ(buffer_text(), "sss");
+    // A lead byte that nothing continues ends the wait alone; the key after it is typed.
+    EXPECT_EQ(run_keys(keys("^X! true Ret") + "\xC3q"), TRUE);
+    EXPECT_EQ(buffer_text(), "sssq");
+}
+
 }  // namespace
 }  // namespace vexil::testing

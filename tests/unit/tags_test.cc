@@ -25,13 +25,13 @@ class Tags : public EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         for (const char* f : {"tags", "shapes.c", "more.c"})
-            std::filesystem::copy_file(std::string(VEXIL_FIXTURES) + "/tags/" + f, dir.at(f));
+            std::filesystem::copy_file(std::string(VEXIL_FIXTURES) + "/tags/" + f, dir.path(f));
     }
     void TearDown() override {
         tags_free();
         EditorTest::TearDown();
     }
-    void visit(const std::string& name) { ASSERT_EQ(getfile(dir.at(name).c_str(), FALSE), TRUE); }
+    void visit(const std::string& name) { ASSERT_EQ(getfile(dir.path(name).c_str(), FALSE), TRUE); }
     static std::string where() {
         const char* slash = std::strrchr(curbp->file_name, '/');
         return std::string(slash ? slash + 1 : curbp->file_name) + ":" +
@@ -79,8 +79,8 @@ TEST_F(Tags, WordsThatAreNotThereAreReported) {
 
 TEST_F(Tags, WithoutATagsFileNothingIsLookedUp) {
     scratch_dir other;
-    other.file("a.c", "int a;\n");
-    ASSERT_EQ(getfile(other.at("a.c").c_str(), FALSE), TRUE);
+    other.make("a.c", "int a;\n");
+    ASSERT_EQ(getfile(other.path("a.c").c_str(), FALSE), TRUE);
     EXPECT_EQ(tagword(FALSE, 1), FALSE);
     EXPECT_EQ(last_message(), "[Sorry, can't find any 'tags']");
     EXPECT_EQ(backtagword(FALSE, 1), TRUE);
@@ -88,14 +88,14 @@ TEST_F(Tags, WithoutATagsFileNothingIsLookedUp) {
 
 TEST_F(Tags, ThePlainFormWithPatternsAndLineNumbers) {
     std::string longer = "fn5 " + std::string(70, 'x');
-    dir.file("tags",
+    dir.make("tags",
              "fn1\tsrc.txt\t/^int fn1(void)$/\n"
              "fn2\tsrc.txt\t/^a\\/fn2\\\\b$/\n"
              "fn3\tsrc.txt\t3\n"
              "fn4\tsrc.txt\t/^missing fn4$/\n"
              "fn5\tsrc.txt\t/^" +
                  longer + "$/\n");
-    dir.file("src.txt", "int fn1(void)\na/fn2\\b\nhere fn3 is\n" + longer + "\n");
+    dir.make("src.txt", "int fn1(void)\na/fn2\\b\nhere fn3 is\n" + longer + "\n");
     visit("src.txt");
     struct tag_case {
         const char* word;

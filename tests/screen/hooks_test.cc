@@ -1,0 +1,126 @@
+// Hooks bound in a start-up file, each seen running at its moment in the real binary: before
+// each key, after a file is read, before one is written, on leaving and entering buffers,
+// at the fill column, and at exit, where the hook may keep the editor running.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_session.hh"
+#include "scratch_dir.hh"
+
+namespace vexil::testing {
+namespace {
+
+// A home directory whose .vexilrc holds the start-up text; the editor runs in it.
+class Hooks : public ::testing::Test {
+   protected:
+    scratch_dir home;
+    pty_options options(const std::string& rc, std::vector<std::string> args = {}) {
+        home.make(".vexilrc", rc);
+        pty_options o;
+        o.env = {"HOME=" + home.dir()};
+        o.cwd = home.dir();
+        o.args = std::move(args);
+        return o;
+    }
+};
+
+TEST_F(Hooks, TheCommandHookRunsBeforeEachKey) {
+    pty_session s(
+        options("set %n 0\n"
+                "store-procedure tick\n"
+                "  set %n &add %n 1\n"
+                "  write-message &cat \"[key \" &cat %n \"]\"\n"
+                "!endm\n"
+                "set $cmdhook tick\n"));
+    ASSERT_TRUE(s.wait_for_text("[key 1]")) << s.screen();
+    s.send("x");
+    ASSERT_TRUE(s.wait_for_text("[key 2]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "x")) << s.screen();
+    s.send("\x18\x03y");  // ^X^C, and yes to leaving the changed buffer
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Hooks, TheReadHookRunsWhenAFileIsReadAndTheWriteHookBeforeItIsWritten) {
+    home.make("notes.txt", "text\n");
+    pty_session s(
+        options("store-procedure onread\n"
+                "  add-mode wrap\n"
+                "!endm\n"
+                "store-procedure onwrite\n"
+                "  beginning-of-file\n"
+                "  insert-string \"stamped \"\n"
+                "!endm\n"
+                "set $readhook onread\n"
+                "set $writehook onwrite\n",
+                {"notes.txt"}));
+    ASSERT_TRUE(s.wait_for_row(0, "text")) << s.screen();
+    ASSERT_TRUE(s.wait_for([&] { return s.row(22).find("(WRAP)") != std::string::npos; }))
+        << s.screen();
+    s.send("more \x18\x13");  // a change, then ^X^S
+    ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "stamped more text")) << s.screen();
+    EXPECT_EQ(home.read(home.path("notes.txt")), "stamped more text\n");
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Hooks, TheBufferHooksRunOnLeavingAndEnteringABuffer) {
+    home.make("a.txt", "in a\n");
+    pty_session s(
+        options("store-procedure leaving\n"
+                "  set %left $cbufname\n"
+                "!endm\n"
+                "store-procedure entering\n"
+                "  write-message &cat %left &cat \" -> \" $cbufname\n"
+                "!endm\n"
+                "set $exbhook leaving\n"
+                "set $bufhook entering\n",
+                {"a.txt"}));
+    ASSERT_TRUE(s.wait_for_row(0, "in a")) << s.screen();
+    s.send(
+        "\x18"
+        "bmain\r");  // ^XB main
+    ASSERT_TRUE(s.wait_for_text("a.txt -> main")) << s.screen();
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Hooks, TheWrapHookRunsInPlaceOfWrappingAtTheFillColumn) {
+    pty_session s(
+        options("set $fillcol 10\n"
+                "add-global-mode wrap\n"
+                "store-procedure mark\n"
+                "  insert-string \"|\"\n"
+                "!endm\n"
+                "set $wraphook mark\n"));
+    ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
+    s.send("aaaa bbbb cccc dddd");
+    ASSERT_TRUE(s.wait_for_row(0, "aaaa bbbb cccc| dddd")) << s.screen();
+    s.send("\x18\x03y");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// The hook takes the exit request out of $gflags the first time only.
+TEST_F(Hooks, AnExitHookCancelsTheFirstExit) {
+    pty_session s(
+        options("set %tries 0\n"
+                "store-procedure stay\n"
+                "  !if &equal %tries 0\n"
+                "    set %tries 1\n"
+                "    set $gflags &band $gflags 3\n"
+                "    write-message \"[Not yet]\"\n"
+                "  !endif\n"
+                "!endm\n"
+                "set $exithook stay\n"));
+    ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
+    s.send("\x18\x03");
+    ASSERT_TRUE(s.wait_for_text("[Not yet]")) << s.screen();
+    s.send("typed");
+    ASSERT_TRUE(s.wait_for_row(0, "typed")) << s.screen();
+    s.send("\x18\x03y");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace vexil::testing
