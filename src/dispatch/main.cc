@@ -66,6 +66,8 @@ static void connect_floors() {
     binding_of = getbind;
     command_named = fncmatch;
     command_table = command_names;
+    find_on_path = flook;
+    bound_command = transbind;
     screen_reply = mlreply;
     lock_ask = mlyesno;
     lock_redraw = update;

@@ -11,8 +11,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "dispatch/bind.hh"
-#include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "display/window.hh"
 #include "edit/abbrev.hh"
@@ -418,7 +416,7 @@ constexpr func funcs[] = {
     {"and", 2, [](fargs& x) { return truth(arg_truth(x, 0) && arg_truth(x, 1)); }},
     {"ascii", 1, fn_ascii},
     {"band", 2, [](fargs& x) { return num(arg_int(x, 0) & arg_int(x, 1)); }},
-    {"bind", 1, [](fargs& x) { return give(transbind(x.a[0])); }},
+    {"bind", 1, [](fargs& x) { return give(bound_command(x.a[0])); }},
     {"bnot", 1, [](fargs& x) { return num(~arg_int(x, 0)); }},
     {"bor", 2, [](fargs& x) { return num(arg_int(x, 0) | arg_int(x, 1)); }},
     {"bxor", 2, [](fargs& x) { return num(arg_int(x, 0) ^ arg_int(x, 1)); }},
@@ -429,7 +427,7 @@ constexpr func funcs[] = {
     {"env", 1, [](fargs& x) { return give(fixnull(std::getenv(x.a[0]))); }},
     {"equal", 2, [](fargs& x) { return truth(arg_int(x, 0) == arg_int(x, 1)); }},
     {"exist", 1, [](fargs& x) { return truth(fexist(x.a[0])); }},
-    {"find", 1, [](fargs& x) { return give(fixnull(flook(x.a[0], TRUE))); }},
+    {"find", 1, [](fargs& x) { return give(fixnull(find_on_path(x.a[0], TRUE))); }},
     {"greater", 2, [](fargs& x) { return truth(arg_int(x, 0) > arg_int(x, 1)); }},
     {"group", 1, fn_group},
     {"gtc", 0, fn_gtc},

@@ -9,7 +9,6 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "edit/mode.hh"
 #include "files/file.hh"
@@ -23,6 +22,9 @@
 #include "text/undo.hh"
 
 namespace vexil {
+
+const char* (*find_on_path)(const char* name, int home) = nullptr;
+const char* (*bound_command)(char* keytext) = nullptr;
 
 const char* execstr;
 int execlevel;
@@ -770,10 +772,10 @@ int execfile(int, int n) {
     char name[NSTRING + 4];
     int s = mlreply("File to execute: ", name, NSTRING - 1);
     if (s != TRUE) return s;
-    const char* found = flook(name, TRUE);
+    const char* found = find_on_path(name, TRUE);
     if (!found && !std::strchr(name, '.')) {
         std::strcat(name, ".cmd");
-        found = flook(name, TRUE);
+        found = find_on_path(name, TRUE);
     }
     if (!found) {
         if (!clexec) mlwrite("%%No such file as %s", name);

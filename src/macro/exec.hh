@@ -8,6 +8,14 @@
 
 namespace vexil {
 
+// ---- calls up into start-up and the binding table, which edinit fills
+// The first readable path of an editor file named name along the start-up search path
+// (start-up's flook), for "execute-file" and "&find"; none when there is none.
+extern const char* (*find_on_path)(const char* name, int home);
+// The name of the command bound to a key given in its text form, or "ERROR" (the binding
+// table's transbind), for "&bind".
+extern const char* (*bound_command)(char* keytext);
+
 // ---- state of the running command line
 extern const char* execstr;  // the rest of the command line being executed, or none
 extern int execlevel;        // skip depth of the conditional directives: 0 runs lines

@@ -289,6 +289,21 @@ TEST_F(EnvVars, MovesAndSizesGiveTheirOperationsStatus) {
     EXPECT_EQ(get_env("sres"), "");
 }
 
+TEST_F(EnvVars, BadSettingsSayWhyAndChangeNothingElse) {
+    EXPECT_EQ(set_env("palette", "CLRMAP 99 x"), TRUE);  // kept, but not applied
+    EXPECT_EQ(last_message(), "%Bad palette command");
+    restflag = TRUE;
+    EXPECT_EQ(set_env("cfname", "/etc/passwd"), FALSE);
+    EXPECT_EQ(last_message(), "[That command is RESTRICTED]");
+    EXPECT_EQ(get_env("cfname"), "");
+    restflag = FALSE;
+    curbp->modes |= MDVIEW;
+    set_buffer_text("text");
+    EXPECT_EQ(set_env("curchar", "65"), FALSE);
+    EXPECT_EQ(set_env("line", "other"), FALSE);
+    EXPECT_EQ(buffer_text(), "text");
+}
+
 TEST_F(EnvVars, BufferFlagsTakeOnlyTheInvisibleAndChangedBits) {
     curbp->flags = BUF_NARROWED;
     EXPECT_EQ(set_env("cbflags", "4"), TRUE);
