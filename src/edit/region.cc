@@ -238,7 +238,7 @@ int narrow(int, int) {
         return FALSE;
     }
 
-    lines_relinked();
+    lines_relinked(curbp);
     if (first != hp->next) {
         curbp->narrow_top = hp->next;
         first->prev->next = nullptr;
@@ -290,7 +290,7 @@ int widen(int, int) {
         return FALSE;
     }
     line* hp = curbp->header;
-    lines_relinked();
+    lines_relinked(curbp);
     if (line* top = curbp->narrow_top) {
         line* last = chain_end(top);
         last->next = hp->next;

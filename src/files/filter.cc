@@ -210,7 +210,7 @@ int replace_text(line_chain& chain) {
     curwp->dot_offset = 0;
     if (old > 0 && ldelete(old, FALSE) != TRUE && hp->next != hp) return FALSE;
     if (chain.first) {
-        lines_relinked();
+        lines_relinked(curbp);
         chain.first->prev = hp->prev;
         hp->prev->next = chain.first;
         chain.last->next = hp;

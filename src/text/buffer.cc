@@ -63,7 +63,7 @@ void free_params(buffer* bp) {
 }
 
 void bfree(buffer* bp) {
-    lines_relinked();
+    lines_relinked(bp);
     line* hp = bp->header;
     for (line* lp = hp->next; lp != hp;) {
         line* nx = lp->next;

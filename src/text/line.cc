@@ -78,6 +78,11 @@ void lines_relinked() {
         bp->line_count = -1;
 }
 
+void lines_relinked(buffer* bp) {
+    if (known.bp == bp) known.bp = nullptr;
+    bp->line_count = -1;
+}
+
 long buffer_lines(buffer* bp) {
     if (bp->line_count < 0) {
         long n = 0;

@@ -34,6 +34,8 @@ long buffer_lines(buffer* bp);
 // Tells the line numbers and counts that lines were linked into or out of a buffer other
 // than through the primitives here (narrowing, freeing a buffer, splicing in a chain).
 void lines_relinked();
+// The same for the lines of bp alone, which keeps every other buffer's count.
+void lines_relinked(buffer* bp);
 
 // ---- changing the current buffer
 // Record that the current buffer changed: flag goes to every window showing it (WIN_HARD
