@@ -411,6 +411,9 @@ int typahead() {
 }
 
 int abort_waiting() {
+    // A hang-up or a termination that came during the work is acted on now: the work may
+    // run for hours, and the terminal may be gone.
+    rescue_if_asked();
     // The waiting bytes are cooked as any others, so that a key's sequence or a paste that
     // arrives during the work is queued whole and not as the bytes it is made of.
     constexpr int cooked_most = 40;  // entries one cooking can queue

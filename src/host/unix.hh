@@ -57,7 +57,8 @@ int qrep(int code);  // empties the queue and appends code
 int typahead();      // non-zero when input is waiting (queued, or ready at the terminal)
 // TRUE when the abort key has been typed, for work that runs long between keys: the bytes
 // waiting at the terminal join the input queue, and the abort key goes from it together
-// with the keys typed before it; other keys stay queued in order.
+// with the keys typed before it; other keys stay queued in order. A rescue signal that
+// came meanwhile rescues the changed buffers and ends the process here.
 int abort_waiting();
 void putpad(const char* str);  // a capability string with its padding; none sends nothing
 

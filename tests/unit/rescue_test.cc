@@ -142,6 +142,22 @@ TEST_F(Rescue, AFullDiskFailsAtOnceAndLeavesNoPartFile) {
     EXPECT_FALSE(std::filesystem::exists(home.path("a.txt.vexil-save")));
 }
 
+// A signal that comes while long work runs is acted on at the work's next look at the
+// keyboard: a huge keyboard-macro replay does not keep the changed text from its rescue.
+TEST_F(Rescue, ASignalDuringAMacroReplayRescuesAtOnce) {
+    std::string a = dir.make("a.txt", "old a\n");
+    edited(a, "new a");
+    run_keys(keys("^X( ^A ^X)"));
+    EXPECT_EXIT(
+        {
+            rescue_signal = SIGTERM;
+            run_keys(keys("Esc 2000 ^XE"));
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(read_file(a + ".vexil-save"), "new a\n");
+}
+
 TEST_F(Rescue, LinesEndAsASaveWouldEndThem) {
     std::string a = dir.make("a.txt", "one\r\ntwo\r\n");
     swbuffer(bfind(a.c_str(), TRUE, 0));
