@@ -3,6 +3,8 @@
 // 1 for a cost that must not grow at all).
 //   newlines      a count of back-to-back newlines at the end of a big buffer
 //   yank          yanking a kill buffer of many empty lines
+//   yank-long     yanking a kill buffer of one long line into a line
+//   yank-count    yanking a kill buffer of one word with a big count
 //   undo-yank     undoing a yank of many lines near the end of a buffer five times as long
 //   fill          fill-paragraph on one line of many words
 //   undo-fill     undoing that fill
@@ -78,6 +80,30 @@ void yank_lines(benchmark::State& state) {
         command();
     };
     each_fresh(state, setup, [] { yank(FALSE, 1); });
+}
+
+void yank_long_line(benchmark::State& state) {
+    long n = state.range(0);
+    auto setup = [n] {
+        add_lines(1000, "text");
+        kdelete();
+        for (long i = 0; i < n; ++i)
+            kinsert(0, 'a' + i % 26);
+        command();
+    };
+    each_fresh(state, setup, [] { yank(FALSE, 1); });
+}
+
+void yank_count(benchmark::State& state) {
+    long n = state.range(0);
+    auto setup = [] {
+        add_lines(1000, "text");
+        kdelete();
+        for (const char* p = "word "; *p; ++p)
+            kinsert(0, *p);
+        command();
+    };
+    each_fresh(state, setup, [n] { yank(TRUE, static_cast<int>(n)); });
 }
 
 void undo_yank(benchmark::State& state) {
@@ -169,6 +195,18 @@ BENCHMARK(newlines)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(yank_lines)
     ->Name("yank")
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(yank_long_line)
+    ->Name("yank-long")
+    ->Arg(1000000)
+    ->Arg(2000000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(yank_count)
+    ->Name("yank-count")
     ->Arg(200000)
     ->Arg(400000)
     ->Iterations(5)

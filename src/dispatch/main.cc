@@ -62,6 +62,7 @@ static void connect_floors() {
     run_binding = execkey;
     read_buffer_file = readin;
     drop_bindings = unbind_buf;
+    abort_asked = abort_waiting;
     pop_key = tgetc;
     binding_of = getbind;
     command_named = fncmatch;

@@ -6,5 +6,6 @@ namespace vexil {
 int (*run_binding)(const keybinding* kp, int f, int n) = nullptr;
 int (*read_buffer_file)(const char* fname, int lock) = nullptr;
 void (*drop_bindings)(buffer* bp) = nullptr;
+int (*abort_asked)() = nullptr;
 
 }  // namespace vexil

@@ -16,5 +16,8 @@ extern int (*read_buffer_file)(const char* fname, int lock);
 // Removes every procedure binding whose target is bp (the binding table's unbind_buf),
 // for a buffer being deleted.
 extern void (*drop_bindings)(buffer* bp);
+// TRUE when the abort key was typed during long work, looked for without waiting (the
+// terminal's abort_waiting); a long yank asks it between pieces of its text.
+extern int (*abort_asked)();
 
 }  // namespace vexil

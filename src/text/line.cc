@@ -11,6 +11,7 @@
 #include "text/arena.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/position.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -334,11 +335,13 @@ static int split_keeping_front(line* lp, int o) {
 
 namespace {
 
-bool line_break(char c) { return c == '\r' || c == '\n'; }
+// Pasted text breaks its lines at "\r\n", '\r' and '\n' alike; killed text only at '\r',
+// any other byte being the line's own.
+bool line_break(char c, bool pasted) { return c == '\r' || (pasted && c == '\n'); }
 
-// One past the line break at s[i]: a carriage return and a newline make one break.
-long past_break(const char* s, long len, long i) {
-    return s[i] == '\r' && i + 1 < len && s[i + 1] == '\n' ? i + 2 : i + 1;
+// One past the line break at s[i]: in pasted text a carriage return and a newline make one.
+long past_break(const char* s, long len, long i, bool pasted) {
+    return pasted && s[i] == '\r' && i + 1 < len && s[i + 1] == '\n' ? i + 2 : i + 1;
 }
 
 // A line holding a then b, or none when memory runs out.
@@ -350,9 +353,8 @@ line* joined_line(const char* a, long alen, const char* b, long blen) {
     return nl;
 }
 
-}  // namespace
-
-int linsert_block(const char* s, long len) {
+// linsert_block, with the line breaks of pasted or of killed text.
+int insert_block(const char* s, long len, bool pasted) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (len <= 0) return TRUE;
     line* lp = curwp->dot_line;
@@ -362,14 +364,15 @@ int linsert_block(const char* s, long len) {
         mlwrite("%%Text too long to insert");
         return FALSE;
     }
+    auto breaks = [pasted](char c) { return line_break(c, pasted); };
     long first = 0;  // the text before the first line break
-    while (first < len && !line_break(s[first]))
+    while (first < len && !breaks(s[first]))
         ++first;
     long last = len;  // where the text after the last line break starts
-    while (last > first && !line_break(s[last - 1]))
+    while (last > first && !breaks(s[last - 1]))
         --last;
     long chars = 0;  // characters inserted, a line break counting as one
-    for (long i = 0; i < len; i = line_break(s[i]) ? past_break(s, len, i) : i + 1)
+    for (long i = 0; i < len; i = breaks(s[i]) ? past_break(s, len, i, pasted) : i + 1)
         ++chars;
 
     if (first == len) {  // no line break: the text goes into the point's line
@@ -392,14 +395,14 @@ int linsert_block(const char* s, long len) {
     line* made = head;  // the new lines, chained through next
     line* prev = head;
     bool ok = head != nullptr;
-    for (long i = past_break(s, len, first); ok && i < last;) {
+    for (long i = past_break(s, len, first, pasted); ok && i < last;) {
         long j = i;
-        while (!line_break(s[j]))
+        while (!breaks(s[j]))
             ++j;
         line* nl = joined_line(s + i, j - i, nullptr, 0);
         ok = nl != nullptr;
         if (ok) prev->next = nl, nl->prev = prev, prev = nl;
-        i = past_break(s, len, j);
+        i = past_break(s, len, j, pasted);
     }
     // At the end of the buffer an empty last piece leaves the point at the end.
     line* tail = nullptr;
@@ -460,6 +463,10 @@ int linsert_block(const char* s, long len) {
                    at_end ? 0 : o);
     return TRUE;
 }
+
+}  // namespace
+
+int linsert_block(const char* s, long len) { return insert_block(s, len, true); }
 
 int lnewline() {
     if (curbp->modes & MDVIEW) return rdonly();
@@ -908,6 +915,106 @@ int kinsert(int direction, int c) {
 
 // ---- kill ring commands
 
+namespace {
+
+// A yank gathers the kill's text and inserts it a block at a time. A block ends at the
+// first line break after YANK_BLOCK bytes, so each insertion copies the rest of the point's
+// line once, and a long line goes in whole instead of growing a little at a time.
+constexpr long YANK_BLOCK = 64 * 1024;
+// Kill chunks gathered between two looks for the abort key.
+constexpr int YANK_LOOK = 256;
+
+struct yank_block {
+    char* text = nullptr;
+    long used = 0, size = 0;
+    yank_block() = default;
+    yank_block(const yank_block&) = delete;
+    yank_block& operator=(const yank_block&) = delete;
+    ~yank_block() { std::free(text); }
+
+    // Appends the n bytes at s; false after saying that memory ran out.
+    bool add(const char* s, long n) {
+        if (used + n > size) {
+            long want = size ? size : 1024;
+            while (want < used + n)
+                want *= 2;
+            void* p = reroom(text, static_cast<size_t>(want));
+            if (!p) {
+                mlabort("%%Out of memory");
+                return false;
+            }
+            text = static_cast<char*>(p);
+            size = want;
+        }
+        std::memcpy(text + used, s, static_cast<size_t>(n));
+        used += n;
+        return true;
+    }
+    // Inserts the first n bytes at the point and keeps the rest; the insertion's status.
+    // Inserted counts what went in, which running out of memory can leave short of n.
+    int put(long n, long& inserted) {
+        long done = 0;
+        int status = start_last_line(n, done);
+        if (status == TRUE) status = insert_block(text + done, n - done, false);
+        if (status == TRUE) done = n;
+        inserted += done;
+        std::memmove(text, text + done, static_cast<size_t>(used - done));
+        used -= done;
+        return status;
+    }
+
+   private:
+    // At the end of the buffer the line breaks before the first other byte each add an
+    // empty line, and that byte starts a new last line that the rest goes into, exactly as
+    // typing the text would: a block ending in a line break leaves an empty last line.
+    int start_last_line(long n, long& done) {
+        if (curwp->dot_line != curbp->header) return TRUE;
+        long f = 0;
+        while (f < n && text[f] == '\r')
+            ++f;
+        int status = insert_block(text, f, false);
+        if (status != TRUE) return status;
+        done = f;
+        if (f == n) return TRUE;
+        status = linsert(1, static_cast<unsigned char>(text[f]));
+        if (status == TRUE) done = f + 1;
+        return status;
+    }
+};
+
+// The bytes of the current kill buffer.
+long kill_length() {
+    int k = kill_index;
+    long n = 0;
+    for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next)
+        n += (cp == kbufp[k] ? kused[k] : KBLOCK) - (cp == kbufh[k] ? kskip[k] : 0);
+    return n;
+}
+
+// Inserts the current kill buffer n times at the point, stopping at the abort key; the
+// status, and in inserted the characters put in (a line break counting as one).
+int yank_copies(int n, long& inserted) {
+    int k = kill_index;
+    yank_block block;
+    int chunks = 0;
+    for (; n > 0; --n)
+        for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next) {
+            if (++chunks % YANK_LOOK == 0 && abort_asked && abort_asked()) return ctrlg(FALSE, 0);
+            int from = cp == kbufh[k] ? kskip[k] : 0;
+            int to = cp == kbufp[k] ? kused[k] : KBLOCK;
+            if (!block.add(cp->text + from, to - from)) return FALSE;
+            if (block.used < YANK_BLOCK) continue;
+            const void* brk = memrchr(cp->text + from, '\r', static_cast<size_t>(to - from));
+            if (!brk) continue;  // a long line is gathered whole
+            long end = block.used - (to - from) + (static_cast<const char*>(brk) - cp->text - from);
+            int status = block.put(end + 1, inserted);
+            if (status != TRUE) return status;
+        }
+    return block.used > 0 ? block.put(block.used, inserted) : TRUE;
+}
+
+}  // namespace
+
 int yank(int, int n) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (n < 0) return FALSE;
@@ -917,17 +1024,12 @@ int yank(int, int n) {
     }
     line* before = curwp->dot_line->prev;
     int o = curwp->dot_offset;
-    int status = TRUE;
-    // A count of 0 yanks nothing, which a following yank-pop must not take away either.
-    last_size = 0;
-    while (n-- > 0 && status == TRUE) {
-        last_size = 0;
-        each_killed([&](int c) {
-            if (status != TRUE) return;
-            status = c == '\r' ? lnewline() : linsert(1, c);
-            if (status == TRUE) ++last_size;
-        });
-    }
+    long inserted = 0;
+    int status = yank_copies(n, inserted);
+    // The size is that of the last repetition, which a yank cut short has only begun.
+    long each = kill_length();
+    long part = each > 0 ? inserted % each : 0;
+    last_size = static_cast<int>(part > 0 || inserted == 0 ? part : each);
     yank_left_start = yankflag == TRUE;
     if (yank_left_start) {
         curwp->dot_line = before->next;

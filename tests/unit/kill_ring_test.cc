@@ -2,7 +2,10 @@
 // chunks, backward kills, yank, cycle-ring, yank-pop and clearing.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "editor_fixture.hh"
+#include "host/unix.hh"
 #include "keys.hh"
 #include "text_helpers.hh"
 
@@ -144,6 +147,72 @@ TEST_F(KillRing, YankRepeatsAndKeepsTheKill) {
     EXPECT_EQ(last_size, 4);
     EXPECT_EQ(killed_text(), "xy\rz");
     EXPECT_EQ(run_keys("\x15-\x19"), FALSE);
+}
+
+// Where a yank leaves the text, the point, and the point of another window that stood at
+// the same place; undo takes the whole yank back.
+struct yank_case {
+    const char* kill;
+    const char* text;
+    int line, offset, count;
+    const char* after;
+    int point_line, point_offset;  // the point after the yank
+    int other_line, other_offset;  // the other window's point after it
+};
+
+class Yank : public KillRing, public ::testing::WithParamInterface<yank_case> {};
+
+TEST_P(Yank, PutsTheKillAtThePoint) {
+    const yank_case& c = GetParam();
+    kills({c.kill});
+    set_buffer_text(c.text);
+    put_point(c.line, c.offset);
+    ASSERT_EQ(run_keys(keys("^X2")), TRUE);
+    undo_insert(CMND, 0, nullptr);
+    EXPECT_EQ(yank(TRUE, c.count), TRUE);
+    EXPECT_EQ(buffer_text(), c.after);
+    EXPECT_EQ(point_line(), c.point_line);
+    EXPECT_EQ(curwp->dot_offset, c.point_offset);
+    window* other = curwp == wheadp ? wheadp->next : wheadp;
+    int other_line = 0;
+    for (line* lp = curbp->header->next; lp != other->dot_line; lp = lp->next)
+        ++other_line;
+    EXPECT_EQ(other_line, c.other_line);
+    EXPECT_EQ(other->dot_offset, c.other_offset);
+    expect_sound(curbp);
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(buffer_text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, Yank,
+    ::testing::Values(yank_case{"ab\rcd", "XY", 0, 1, 1, "Xab\ncdY", 1, 2, 0, 1},
+                      yank_case{"ab\r", "XY", 0, 1, 2, "Xab\nab\nY", 2, 0, 0, 1},
+                      yank_case{"ab", "XY", 0, 2, 3, "XYababab", 0, 8, 0, 2},
+                      yank_case{"\r", "XY", 0, 0, 2, "\n\nXY", 2, 0, 0, 0},
+                      yank_case{"ab\rcd", "XY", 1, 0, 1, "XY\nab\ncd", 2, 2, 3, 0},
+                      yank_case{"ab\r", "XY", 1, 0, 1, "XY\nab\n", 2, 0, 3, 0},
+                      yank_case{"\rab\r", "XY", 1, 0, 1, "XY\n\nab\n", 3, 0, 4, 0},
+                      yank_case{"ab\rcd", "", 0, 0, 2, "ab\ncdab\ncd", 2, 2, 0, 0},
+                      // bytes that are not line breaks in killed text stay in their line
+                      yank_case{"a\nb", "XY", 0, 1, 1, "Xa\nbY", 0, 4, 0, 1}));
+
+TEST_F(KillRing, TheAbortKeyStopsALongYank) {
+    std::string line(999, 'x');
+    kills({(line + "\r").c_str()});
+    set_buffer_text("end");
+    undo_insert(CMND, 0, nullptr);
+    qin(7);  // the abort key is waiting at the terminal
+    EXPECT_EQ(yank(TRUE, 400), ABORT);
+    EXPECT_EQ(last_message(), "[Aborted]");
+    std::string text = buffer_text();
+    // stopped part-way, with whole lines in
+    ASSERT_LT(text.size(), 400 * 1000u);
+    EXPECT_EQ(text.compare(text.size() - 3, 3, "end"), 0);
+    EXPECT_EQ((text.size() - 3) % 1000, 0u);
+    expect_sound(curbp);
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(buffer_text(), "end");
 }
 
 TEST_F(KillRing, YankflagLeavesThePointBeforeTheText) {
