@@ -339,8 +339,16 @@ int mlreply(const char* prompt, char* buf, int size) {
 
 int (*cmdline_answer)(char* buf, int size);
 
+// An empty argument of a command line is answered as an empty typed answer is, with
+// FALSE: a caller with a default keeps it, and no command takes an empty name from a line.
+static int cmdline_reply(char* buf, int size) {
+    if (!cmdline_answer) return FALSE;
+    int s = cmdline_answer(buf, size);
+    return s == TRUE && !buf[0] ? FALSE : s;
+}
+
 int nextarg(const char* prompt, char* buf, int size, int eolchar) {
-    if (clexec) return cmdline_answer ? cmdline_answer(buf, size) : FALSE;
+    if (clexec) return cmdline_reply(buf, size);
     if (discmd) {
         if (prompt) mlwrite("%s", prompt);
     } else {

@@ -46,7 +46,8 @@ int lead_byte(int key);
 // ---- prompts
 // While a command line runs (clexec) a prompt shows nothing and reads no key: this fills
 // buf (size bytes) with the line's next argument, evaluated, and gives TRUE, or FALSE when
-// the argument has no value. The macro language sets it at start-up.
+// the argument has no value; a prompt takes an empty value as FALSE, as it does an empty
+// typed answer. The macro language sets it at start-up.
 extern int (*cmdline_answer)(char* buf, int size);
 
 // Each gives TRUE with a non-empty answer, FALSE with an empty one (a caller with a default

@@ -526,13 +526,27 @@ const char* ask(char* rest) {
     return answer;
 }
 
+// The window whose point a "#" read of bp uses: the current window for the current buffer,
+// else the first window showing bp (the current screen's come first); none while no window
+// shows bp, which then has its own copy of the point. A buffer's copy goes stale while a
+// window shows it: the lines it names may have been freed since.
+window* reading_window(buffer* bp) {
+    if (bp == curbp) return curwp;
+    window* found = nullptr;
+    if (bp->nwindows > 0)
+        each_window([&](window* wp) {
+            if (!found && wp->buffer == bp) found = wp;
+        });
+    return found;
+}
+
 // "#buffer": the rest of the buffer's point line; the point moves to the next line.
 const char* buffer_line(char* rest) {
     buffer* bp = bfind(fixnull(getval(rest)), FALSE, 0);
     if (!bp) return nullptr;
-    bool current = bp == curbp;
-    line*& dot = current ? curwp->dot_line : bp->dot_line;
-    int& off = current ? curwp->dot_offset : bp->dot_offset;
+    window* wp = reading_window(bp);
+    line*& dot = wp ? wp->dot_line : bp->dot_line;
+    int& off = wp ? wp->dot_offset : bp->dot_offset;
     if (!dot || dot == bp->header) return bytecopy(answer, "<END>", NSTRING - 1);
     int n = dot->used - off;
     if (n > NSTRING - 1) n = NSTRING - 1;
@@ -541,7 +555,7 @@ const char* buffer_line(char* rest) {
     answer[n] = 0;
     dot = dot->next;
     off = 0;
-    if (current) curwp->flags |= WIN_MOVE;
+    if (wp) wp->flags |= WIN_MOVE;
     return answer;
 }
 

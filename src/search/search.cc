@@ -40,6 +40,7 @@ int group_count;
 group_rec groups[NGROUPS];
 char* grpmatch[NGROUPS];
 int searchtype;
+unsigned search_polls;
 
 void search_init() {
     pat[0] = tap[0] = rpat[0] = 0;
@@ -271,9 +272,7 @@ static int movelocalpoint(int n, int* off, line** lp) {
     return FALSE;
 }
 
-int search_interrupted() {
-    static int calls;
-    if (++calls & 0x3FF) return FALSE;
+int search_poll_terminal() {
     if (cpending || !typahead()) return FALSE;
     int c = tgetc();
     int low = c & 0xFF;

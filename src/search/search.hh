@@ -130,9 +130,13 @@ pattern_element* literal_list(int direction);
 pattern_element* search_list(int direction);
 // Stores the text of the last match and of its groups; ABORT when memory runs out.
 int savematch();
-// TRUE (and the abort message) when the abort key is waiting; looks at the terminal only
-// once in so many calls, so that loops over lines may call it every line.
-int search_interrupted();
+// TRUE (and the abort message) when the abort key is waiting; any other waiting key is kept
+// for later.
+int search_poll_terminal();
+// The same, looking at the terminal only once in so many calls, so that loops over lines
+// may call it every line.
+extern unsigned search_polls;
+inline int search_interrupted() { return ++search_polls & 0x3FF ? FALSE : search_poll_terminal(); }
 
 // ---- commands
 int forwsearch(int f, int n);  // "search-forward"

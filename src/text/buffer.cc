@@ -328,6 +328,10 @@ int namebuffer(int, int) {
         if (mlreply("Change buffer name to: ", name, NBUFN) != TRUE) return FALSE;
         buffer* owner = bfind(name, FALSE, 0);
         if (!owner || owner == curbp) break;
+        if (clexec) {  // a command line cannot be asked again
+            mlwrite("[Buffer name already in use]");
+            return FALSE;
+        }
     }
     bytecopy(curbp->buf_name, name, NBUFN - 1);
     upmode();

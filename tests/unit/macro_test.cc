@@ -227,6 +227,25 @@ TEST_F(Macro, BufferLinesAreReadOneAfterAnother) {
     EXPECT_EQ(other->dot_line, other->header);
 }
 
+// While a window shows a buffer that is not current, "#" reads from that window's point:
+// the buffer's own copy of the point is stale then, and may name a line since freed.
+TEST_F(Macro, BufferLinesOfAShownBufferFollowItsWindow) {
+    const char* ways[] = {
+        "^X2 ^XB x Ret ^XO ^K ^K ^N ^XO",              // another window
+        "M-^X find-screen Space S2 Ret ^N ^XB x Ret "  // a hidden screen
+        "M-^X find-screen Space MAIN Ret ^K ^K ^K ^K M-^X find-screen Space S2 Ret",
+    };
+    for (const char* way : ways) {
+        stop_editor();
+        start_editor();
+        set_buffer_text("one\ntwo\nthree");
+        run_keys(keys(way));
+        ASSERT_STREQ(curbp->buf_name, "x") << way;
+        EXPECT_EQ(value_of("#main"), "three") << way;
+        EXPECT_EQ(value_of("#main"), "<END>") << way;
+    }
+}
+
 TEST_F(Macro, QuestionsReadTheKeyboardEvenOnACommandLine) {
     type("yes\r");
     EXPECT_EQ(value_of("@\"Say: \""), "yes");
@@ -268,6 +287,21 @@ TEST_F(Macro, PromptsTakeTheirAnswersFromTheLine) {
     EXPECT_TRUE(script.keys.empty());
     EXPECT_EQ(docmd("insert-string !if"), FALSE);  // an argument without value
     EXPECT_EQ(docmd("select-buffer other"), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "other");
+}
+
+// An empty argument answers a prompt as Return on an empty answer does, with FALSE; and a
+// prompt that would ask again fails, for a line cannot be asked twice.
+TEST_F(Macro, EmptyArgumentsAndTakenNamesFailAtOnce) {
+    EXPECT_EQ(docmd("name-buffer \"\""), FALSE);
+    EXPECT_STREQ(curbp->buf_name, "main");
+    EXPECT_EQ(docmd("insert-string &cat \"\" \"\""), FALSE);
+    EXPECT_EQ(docmd("select-buffer x"), TRUE);
+    EXPECT_EQ(docmd("name-buffer \"\""), FALSE);
+    EXPECT_EQ(docmd("name-buffer main other"), FALSE);
+    EXPECT_EQ(last_message(), "[Buffer name already in use]");
+    EXPECT_STREQ(curbp->buf_name, "x");
+    EXPECT_EQ(docmd("name-buffer other"), TRUE);
     EXPECT_STREQ(curbp->buf_name, "other");
 }
 
