@@ -186,7 +186,10 @@ int gather_paste() {
         if (upto < carry) {
             paste_len -= carry - upto;  // the carried bytes began the marker
         } else if (!dropped && paste_room(upto - carry)) {
-            std::memcpy(paste + paste_len, buf.data() + carry, static_cast<size_t>(upto - carry));
+            // An empty paste may come before any room was made: nothing to copy then.
+            if (upto > carry)
+                std::memcpy(paste + paste_len, buf.data() + carry,
+                            static_cast<size_t>(upto - carry));
             paste_len += upto - carry;
         } else {
             dropped = true;

@@ -207,8 +207,10 @@ int undo_op() {
             status = linsert_bytes(rp->data, rp->count);
             break;
         case REPC:
+            // A byte replaced in place, never a line break: a carriage return in the text
+            // comes back as that byte.
             status = ldelete(1, FALSE);
-            if (status == TRUE) status = reinsert(rp->count, c);
+            if (status == TRUE) status = linsert(rp->count, c);
             if (status == TRUE && utf8_mode) after_character();
             break;
         case DELC:

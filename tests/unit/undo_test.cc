@@ -8,6 +8,7 @@
 
 #include "display/display.hh"
 #include "edit/basic.hh"
+#include "edit/random.hh"
 #include "editor_fixture.hh"
 #include "keys.hh"
 #include "text/buffer.hh"
@@ -97,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         primitive_case{"lowrite", "abc", 0, 1, [] { return lowrite('Q'); }, "aQc",
                        "INSC DSTR CMND "},
         primitive_case{"lover", "abc", 0, 0, [] { return lover("XY"); }, "XYc",
-                       "INSC DSTR INSC DSTR CMND "}));
+                       "INSC DSTR INSC DSTR CMND "},
+        // a carriage return replaced in place comes back as that byte, not as a line break
+        primitive_case{"replaced_carriage_return", "x\ry", 0, 1, [] { return twiddle(FALSE, 1); },
+                       "\rxy", "REPC REPC CMND "}));
 
 TEST_F(Undo, DeletedTextKeepsCarriageReturnsAndNulBytes) {
     set_buffer_text(std::string("a\rb\0c", 5));
