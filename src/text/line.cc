@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/message.hh"
 #include "text/arena.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/position.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -25,7 +25,7 @@ constexpr long MAXLINE = 0x7FFFFFFFL - 64;
 // TRUE, after saying that memory ran out, when a line of n bytes would be too long.
 static bool too_long(long n) {
     if (n <= MAXLINE) return false;
-    mlabort("%%Out of memory");
+    show_failure("%%Out of memory");
     return true;
 }
 
@@ -156,7 +156,7 @@ static void known_moved(const line* old, const line* lp, long delta) {
 line* lalloc(int n) {
     auto* lp = static_cast<line*>(room(sizeof(line) + static_cast<size_t>(n)));
     if (!lp) {
-        mlabort("%%Out of memory");
+        show_failure("%%Out of memory");
         return nullptr;
     }
     lp->next = lp->prev = lp;
@@ -286,7 +286,7 @@ int linsert(int n, int c) {
 
     if (lp == curbp->header) {
         if (o != 0) {
-            mlwrite("bug: linsert");
+            show_message("bug: linsert");
             return FALSE;
         }
         line* nl = new_last_line(n);
@@ -359,7 +359,7 @@ int linsert_block(const char* s, long len) {
     int o = curwp->dot_offset;
     bool at_end = lp == curbp->header;
     if (static_cast<long>(lp->used) + len > INT_MAX / 2) {
-        mlwrite("%%Text too long to insert");
+        show_message("%%Text too long to insert");
         return FALSE;
     }
     long first = 0;  // the text before the first line break
@@ -657,7 +657,7 @@ int linsert_chars(int n, const char* s, int len) {
     if (len == 1 || n <= 0) return linsert(n, static_cast<unsigned char>(s[0]));
     long total = static_cast<long>(n) * len;
     if (total > 0x7FFFFFFFL) {
-        mlwrite("%%Out of memory");
+        show_message("%%Out of memory");
         return FALSE;
     }
     int status = linsert(static_cast<int>(total), static_cast<unsigned char>(s[0]));
@@ -731,7 +731,7 @@ int linstr(const char* s) {
             int c = static_cast<unsigned char>(s[inserted]);
             status = c == '\r' ? lnewline() : linsert(1, c);
             if (status != TRUE) {
-                mlwrite("%%Can not insert string");
+                show_message("%%Can not insert string");
                 break;
             }
         }
@@ -778,7 +778,7 @@ int lover(const char* s) {
         next = char_next(s, len, i);
         int status = s[i] == '\r' ? lnewline() : overwrite_char(s + i, next - i);
         if (status != TRUE) {
-            mlwrite("%%Out of memory while overwriting");
+            show_message("%%Out of memory while overwriting");
             return status;
         }
     }
@@ -869,7 +869,7 @@ void next_kill() {
 static kill_chunk* new_chunk() {
     auto* cp = static_cast<kill_chunk*>(room(sizeof(kill_chunk)));
     if (!cp) {
-        mlabort("%%Out of memory");
+        show_failure("%%Out of memory");
         return nullptr;
     }
     cp->next = nullptr;
@@ -981,7 +981,7 @@ int yank_pop(int f, int n) {
 int clear_ring(int, int) {
     for (int i = 0; i < NKILLS; ++i)
         next_kill();
-    mlwrite("[Kill ring cleared]");
+    show_message("[Kill ring cleared]");
     return TRUE;
 }
 
