@@ -14,6 +14,7 @@
 #include "dispatch/kbdmacro.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
+#include "display/message.hh"
 #include "display/screen.hh"
 #include "edit/abbrev.hh"
 #include "edit/basic.hh"
@@ -76,6 +77,10 @@ static void connect_floors() {
     rescue_line_end = lterm;
     bound_name = getfname;
     bind_by_name = set_key;
+    show_message = mlwrite;
+    show_failure = mlabort;
+    ask_yes_no = mlyesno;
+    park_cursor = movecursor;
 }
 
 int edinit(const char* name) {

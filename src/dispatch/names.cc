@@ -12,6 +12,7 @@
 #include "display/window.hh"
 #include "edit/abbrev.hh"
 #include "edit/basic.hh"
+#include "edit/buffers.hh"
 #include "edit/mode.hh"
 #include "edit/random.hh"
 #include "edit/region.hh"

@@ -18,12 +18,6 @@ window* swindow;
 
 // ---- window records
 
-void wdetach(window* wp) {
-    buffer* bp = wp->buffer;
-    if (!bp || --bp->nwindows != 0) return;
-    save_positions(bp, wp);
-}
-
 void wfree(window* wp) {
     wdetach(wp);
     if (swindow == wp) swindow = nullptr;

@@ -10,9 +10,6 @@ namespace vexil {
 extern window* swindow;  // the window remembered by "save-window"
 
 // ---- window records
-// The window stops showing its buffer: the buffer loses a viewer, and when that was the
-// last one it keeps the window's point, marks and first column for the next viewer.
-void wdetach(window* wp);
 // Detaches wp and frees it (not unlinked here: the caller owns the list).
 void wfree(window* wp);
 // Every window of the screen that shows bp goes to its first line, with no marks, redrawn.

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <utility>
 
-#include "display/message.hh"
 #include "editor.hh"
 #include "host/unix.hh"
 #include "text/char.hh"
+#include "text/hooks.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -78,7 +78,7 @@ int addkey(const char* seq, int code) {
     for (const unsigned char* p = s; *p; ++p)
         ++need;
     if (need > NKEYNODES - nxtkey) {
-        mlwrite("No more room for key entries.");
+        show_message("No more room for key entries.");
         return FALSE;
     }
     if (new_first) keyseq[static_cast<unsigned char>(seq[0])] = true;
@@ -186,7 +186,10 @@ int gather_paste() {
         if (upto < carry) {
             paste_len -= carry - upto;  // the carried bytes began the marker
         } else if (!dropped && paste_room(upto - carry)) {
-            std::memcpy(paste + paste_len, buf.data() + carry, static_cast<size_t>(upto - carry));
+            // An empty paste may come before any room was made: nothing to copy then.
+            if (upto > carry)
+                std::memcpy(paste + paste_len, buf.data() + carry,
+                            static_cast<size_t>(upto - carry));
             paste_len += upto - carry;
         } else {
             dropped = true;
@@ -200,7 +203,7 @@ int gather_paste() {
     }
     if (dropped) {
         paste_len = 0;
-        mlwrite("%%Out of memory: paste not inserted");
+        show_message("%%Out of memory: paste not inserted");
         return FALSE;
     }
     return TRUE;

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "display/message.hh"
 #include "host/dir.hh"
+#include "text/hooks.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -209,7 +209,7 @@ const char* undolock(const char* fname) {
 
 void lckerror(const char* text) {
     const char* why = lock_errno ? std::strerror(lock_errno) : nullptr;
-    mlwrite("%s - %s", text, why ? why : "[can not get system error message]");
+    show_message("%s - %s", text, why ? why : "[can not get system error message]");
     if (lock_redraw) lock_redraw(TRUE);
 }
 
@@ -236,7 +236,7 @@ int lockchk(const char* fname) {
     for (int i = 0; i < numlocks; ++i)
         if (std::strcmp(lname[i], fname) == 0) return TRUE;
     if (numlocks == NLOCKS) {
-        mlwrite("LOCK ERROR: Lock table full");
+        show_message("LOCK ERROR: Lock table full");
         return ABORT;
     }
     int s = xlock(fname);
@@ -245,7 +245,7 @@ int lockchk(const char* fname) {
     auto* copy = static_cast<char*>(room(n));
     if (!copy) {
         undolock(fname);
-        mlwrite("Cannot lock, out of memory");
+        show_message("Cannot lock, out of memory");
         return ABORT;
     }
     std::memcpy(copy, fname, n);

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/message.hh"
 #include "host/lock.hh"
 #include "host/unix.hh"
 
@@ -22,10 +21,12 @@ namespace vexil {
 
 // ---- running programs
 
+void (*park_cursor)(int row, int col) = nullptr;
+
 int callout(const char* cmd) {
     bool ours = ttactive();
     if (ours) {
-        movecursor(term.nrows, 0);
+        park_cursor(term.nrows, 0);
         term.flush();
         if (term.key_close) term.key_close();
         ttclose();

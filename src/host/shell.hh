@@ -18,6 +18,10 @@ namespace vexil {
 int callout(const char* cmd);
 // The shell for "i-shell": SHELL, or "/bin/sh" when it is not set.
 const char* shell_program();
+// Moves the terminal cursor to (row, col), keeping the display's record of where it is
+// (filled at start-up with the message line's movecursor); callout parks it on the last
+// row before handing the terminal over.
+extern void (*park_cursor)(int row, int col);
 
 // ---- work files
 // Creates an empty private work file (mode 0600) in TMPDIR, else /tmp, and writes its name

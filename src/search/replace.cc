@@ -215,6 +215,12 @@ int replaces(bool query, int f, int n) {
     if (f && n < 0) return FALSE;
     int s = readpattern(query ? "Query replace " : "Replace ", pat, TRUE);
     if (s != TRUE) return s;
+    // An empty answer (^K at the prompt) leaves nothing to look for; scanning for it would
+    // never move on.
+    if (!pat[0]) {
+        mlwrite("No pattern set");
+        return FALSE;
+    }
     s = readpattern("with ", rpat, FALSE);
     if (s == ABORT) return s;
     // FALSE with a replacement in hand is a compilation that ran out of memory: replacing

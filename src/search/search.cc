@@ -420,6 +420,7 @@ int mcscanner(pattern_element* list, int direction, int end_choice, int count) {
     if (list[0].kind == MC_JMPTAB) {
         table = list[0].table;
         ++list;
+        if (table->len_minus_1 < 0) return FALSE;  // an empty literal is never found
     }
     // A list whose every match lies in one line and holds a literal passes over the lines
     // without it at the speed of a literal search.

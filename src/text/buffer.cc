@@ -1,15 +1,12 @@
-// The buffer list: finding, making, clearing, switching and deleting buffers, the buffer
-// list "[Buffers]", and the buffer commands that need no prompt. Showing a list in a window
-// is left to the window module.
+// The buffer list: finding, making, clearing, switching and deleting buffers, and the buffer
+// list "[Buffers]". The commands that prompt for a buffer or show a list are the edit floor's;
+// the "Discard changes" question and the messages go through the text floor's hooks.
 #include "text/buffer.hh"
 
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
-#include "display/display.hh"
-#include "display/window.hh"
-#include "input/input.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
 #include "text/line.hh"
@@ -25,7 +22,7 @@ buffer* bfind(const char* name, int create, int flags) {
 
     auto* bp = static_cast<buffer*>(room(sizeof(buffer)));
     if (!bp) {
-        mlabort("%%Out of memory");  // as for its header line: no caller is left silent
+        show_failure("%%Out of memory");  // as for its header line: no caller is left silent
         return nullptr;
     }
     line* hp = lalloc(0);
@@ -90,7 +87,7 @@ void bfree(buffer* bp) {
 
 int bclear(buffer* bp) {
     if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE)) {
-        int s = mlyesno("Discard changes");
+        int s = ask_yes_no("Discard changes");
         if (s != TRUE) return s;
     }
     bp->flags &= ~BUF_CHANGED;
@@ -116,15 +113,15 @@ static bool system_buffer(const buffer* bp) { return bp == blistp || bp == slist
 
 int zotbuf(buffer* bp) {
     if (bp->nwindows != 0) {
-        mlwrite("Buffer is being displayed");
+        show_message("Buffer is being displayed");
         return FALSE;
     }
     if (bp->nexec != 0) {
-        mlwrite("%%Can not kill an executing buffer");
+        show_message("%%Can not kill an executing buffer");
         return FALSE;
     }
     if (system_buffer(bp)) {
-        mlwrite("%%Can not delete a system buffer");
+        show_message("%%Can not delete a system buffer");
         return FALSE;
     }
     free_params(bp);
@@ -282,83 +279,6 @@ int makelist(int all) {
         }
         if (addline(blistp, ln.text) != TRUE) return FALSE;
     }
-    return TRUE;
-}
-
-// ---- commands
-
-// Asks for a buffer with prompt, offering the default buffer (or "main"); made if missing.
-static buffer* ask_buffer(const char* prompt) {
-    buffer* dflt = getdefb();
-    return getcbuf(prompt, dflt ? dflt->buf_name : "main", TRUE);
-}
-
-// The buffer a select or pop command asked for, hidden first with an argument.
-static buffer* chosen_buffer(const char* prompt, int f) {
-    buffer* bp = ask_buffer(prompt);
-    if (bp && f) bp->flags |= BUF_INVISIBLE;
-    return bp;
-}
-
-int usebuffer(int f, int) {
-    buffer* bp = chosen_buffer("Use buffer", f);
-    return bp ? swbuffer(bp) : ABORT;
-}
-
-int popbuffer(int f, int) {
-    buffer* bp = chosen_buffer("Pop buffer", f);
-    if (!bp) return ABORT;
-    // The pop-up ends what it shows with a line of dashes in the buffer itself; a buffer of
-    // the user's must not keep it, or the next save writes it into the file.
-    line* last = bp->header->prev;
-    int s = pop(bp);
-    if (bp->header->prev != last) lfree(bp->header->prev, bp);
-    return s;
-}
-
-int killbuffer(int, int) {
-    buffer* bp = ask_buffer("Kill buffer");
-    if (!bp) return ABORT;
-    return zotbuf(bp);
-}
-
-int namebuffer(int, int) {
-    char name[NBUFN];
-    for (;;) {
-        if (mlreply("Change buffer name to: ", name, NBUFN) != TRUE) return FALSE;
-        buffer* owner = bfind(name, FALSE, 0);
-        if (!owner || owner == curbp) break;
-        if (clexec) {  // a command line cannot be asked again
-            mlwrite("[Buffer name already in use]");
-            return FALSE;
-        }
-    }
-    bytecopy(curbp->buf_name, name, NBUFN - 1);
-    upmode();
-    mlerase();
-    return TRUE;
-}
-
-int nextbuffer(int, int n) {
-    if (n <= 0) return FALSE;
-    while (n-- > 0) {
-        buffer* bp = getdefb();
-        if (!bp) return FALSE;
-        int s = swbuffer(bp);
-        if (s != TRUE) return s;
-    }
-    return TRUE;
-}
-
-int listbuffers(int f, int) {
-    int s = makelist(f);
-    if (s != TRUE) return s;
-    return wpopup(blistp);
-}
-
-int unmark(int, int) {
-    curbp->flags &= ~BUF_CHANGED;
-    upmode();
     return TRUE;
 }
 

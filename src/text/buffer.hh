@@ -1,5 +1,6 @@
 // Buffers: the list of named texts, sorted by name when they are made; clearing, switching
-// and deleting them, the default buffer of the buffer prompts, and the buffer list.
+// and deleting them, the default buffer of the buffer prompts, and the buffer list. The
+// commands that prompt for a buffer or show the list are in edit/buffers.
 #pragma once
 
 #include "editor.hh"
@@ -37,14 +38,5 @@ int makelist(int all);
 // Writes value right-justified in width columns into buf and returns buf; a value with
 // more digits than width widens the field (buf must hold 21 characters in that case).
 char* flong_asc(char* buf, int width, long value);
-
-// ---- commands
-int usebuffer(int f, int n);    // "select-buffer"; with an argument the buffer is hidden
-int popbuffer(int f, int n);    // "pop-buffer": shown over the screen, not switched to
-int killbuffer(int f, int n);   // "delete-buffer"
-int namebuffer(int f, int n);   // "name-buffer"
-int nextbuffer(int f, int n);   // "next-buffer"
-int listbuffers(int f, int n);  // "list-buffers"
-int unmark(int f, int n);       // "unmark-buffer"
 
 }  // namespace vexil

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "display/message.hh"
+#include "text/hooks.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -33,20 +33,20 @@ int strinc(const char* text, const char* sub) {
 
 int rdonly() {
     term.beep();
-    mlwrite("[Key illegal in VIEW mode]");
+    show_message("[Key illegal in VIEW mode]");
     return FALSE;
 }
 
 int resterr() {
     term.beep();
-    mlwrite("[That command is RESTRICTED]");
+    show_message("[That command is RESTRICTED]");
     return FALSE;
 }
 
 int ctrlg(int, int) {
     term.beep();
     kbdmode = 0;  // a keyboard macro stops, recording or playing
-    mlwrite("[Aborted]");
+    show_message("[Aborted]");
     return ABORT;
 }
 

@@ -20,4 +20,13 @@ extern void (*drop_bindings)(buffer* bp);
 // terminal's abort_waiting); a long yank asks it between pieces of its text.
 extern int (*abort_asked)();
 
+// ---- the message line, which belongs to the display (host/ reports through these too)
+// Formats a message onto the message line unless discmd is off (the display's mlwrite).
+extern void (*show_message)(const char* fmt, ...);
+// A failure cutting a command short, shown even with discmd off (the display's mlabort).
+extern void (*show_failure)(const char* fmt);
+// Asks question + " [y/n]? " and reads one key: TRUE for y/Y, ABORT for the abort key,
+// else FALSE (the prompts' mlyesno). Emptying a changed buffer asks "Discard changes".
+extern int (*ask_yes_no)(const char* question);
+
 }  // namespace vexil

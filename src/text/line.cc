@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/message.hh"
 #include "text/arena.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
@@ -26,7 +25,7 @@ constexpr long MAXLINE = 0x7FFFFFFFL - 64;
 // TRUE, after saying that memory ran out, when a line of n bytes would be too long.
 static bool too_long(long n) {
     if (n <= MAXLINE) return false;
-    mlabort("%%Out of memory");
+    show_failure("%%Out of memory");
     return true;
 }
 
@@ -157,7 +156,7 @@ static void known_moved(const line* old, const line* lp, long delta) {
 line* lalloc(int n) {
     auto* lp = static_cast<line*>(room(sizeof(line) + static_cast<size_t>(n)));
     if (!lp) {
-        mlabort("%%Out of memory");
+        show_failure("%%Out of memory");
         return nullptr;
     }
     lp->next = lp->prev = lp;
@@ -287,7 +286,7 @@ int linsert(int n, int c) {
 
     if (lp == curbp->header) {
         if (o != 0) {
-            mlwrite("bug: linsert");
+            show_message("bug: linsert");
             return FALSE;
         }
         line* nl = new_last_line(n);
@@ -361,7 +360,7 @@ int insert_block(const char* s, long len, bool pasted) {
     int o = curwp->dot_offset;
     bool at_end = lp == curbp->header;
     if (static_cast<long>(lp->used) + len > INT_MAX / 2) {
-        mlwrite("%%Text too long to insert");
+        show_message("%%Text too long to insert");
         return FALSE;
     }
     auto breaks = [pasted](char c) { return line_break(c, pasted); };
@@ -664,7 +663,7 @@ int linsert_chars(int n, const char* s, int len) {
     if (len == 1 || n <= 0) return linsert(n, static_cast<unsigned char>(s[0]));
     long total = static_cast<long>(n) * len;
     if (total > 0x7FFFFFFFL) {
-        mlwrite("%%Out of memory");
+        show_message("%%Out of memory");
         return FALSE;
     }
     int status = linsert(static_cast<int>(total), static_cast<unsigned char>(s[0]));
@@ -738,7 +737,7 @@ int linstr(const char* s) {
             int c = static_cast<unsigned char>(s[inserted]);
             status = c == '\r' ? lnewline() : linsert(1, c);
             if (status != TRUE) {
-                mlwrite("%%Can not insert string");
+                show_message("%%Can not insert string");
                 break;
             }
         }
@@ -785,7 +784,7 @@ int lover(const char* s) {
         next = char_next(s, len, i);
         int status = s[i] == '\r' ? lnewline() : overwrite_char(s + i, next - i);
         if (status != TRUE) {
-            mlwrite("%%Out of memory while overwriting");
+            show_message("%%Out of memory while overwriting");
             return status;
         }
     }
@@ -876,7 +875,7 @@ void next_kill() {
 static kill_chunk* new_chunk() {
     auto* cp = static_cast<kill_chunk*>(room(sizeof(kill_chunk)));
     if (!cp) {
-        mlabort("%%Out of memory");
+        show_failure("%%Out of memory");
         return nullptr;
     }
     cp->next = nullptr;
@@ -940,7 +939,7 @@ struct yank_block {
                 want *= 2;
             void* p = reroom(text, static_cast<size_t>(want));
             if (!p) {
-                mlabort("%%Out of memory");
+                show_failure("%%Out of memory");
                 return false;
             }
             text = static_cast<char*>(p);
@@ -1083,7 +1082,7 @@ int yank_pop(int f, int n) {
 int clear_ring(int, int) {
     for (int i = 0; i < NKILLS; ++i)
         next_kill();
-    mlwrite("[Kill ring cleared]");
+    show_message("[Kill ring cleared]");
     return TRUE;
 }
 

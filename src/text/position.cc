@@ -1,4 +1,5 @@
-// Copies of the point, the marks and the first column between windows and buffers.
+// Copies of the point, the marks and the first column between windows and buffers, and a
+// window leaving its buffer.
 #include "text/position.hh"
 
 namespace vexil {
@@ -23,5 +24,11 @@ void save_positions(buffer* bp, const window* wp) { copy_view(bp, wp); }
 void load_positions(window* wp, const buffer* bp) { copy_view(wp, bp); }
 
 void copy_positions(window* to, const window* from) { copy_view(to, from); }
+
+void wdetach(window* wp) {
+    buffer* bp = wp->buffer;
+    if (!bp || --bp->nwindows != 0) return;
+    save_positions(bp, wp);
+}
 
 }  // namespace vexil

@@ -58,6 +58,9 @@ void save_positions(buffer* bp, const window* wp);
 void load_positions(window* wp, const buffer* bp);
 // to takes the point, marks and first column of from, another window on the same buffer.
 void copy_positions(window* to, const window* from);
+// The window stops showing its buffer: the buffer loses a viewer, and when that was the
+// last one it keeps the window's point, marks and first column for the next viewer.
+void wdetach(window* wp);
 // The point of r (a window or a buffer) goes to offset 0 of lp and every mark is unset.
 template <class R>
 void reset_positions(R* r, line* lp) {

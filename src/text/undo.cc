@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/window.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -309,11 +308,6 @@ int undolist() {
     for (const undo_rec* rp = curwp->buffer->undo_head; rp; rp = rp->next)
         if (!list_record(number--, rp)) return FALSE;
     return TRUE;
-}
-
-int undo_list(int, int) {
-    int status = undolist();
-    return status == TRUE ? wpopup(ulistp) : status;
 }
 
 }  // namespace vexil

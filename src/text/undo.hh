@@ -55,7 +55,6 @@ int undo_lineno(const line* lp);
 // ---- undo commands
 int undo(int f, int n);         // "undo": takes back n commands
 int undo_delete(int f, int n);  // "delete-undos": empties the current buffer's log; TRUE
-int undo_list(int f, int n);    // "list-undos": shows the log in a pop-up window
 
 // ---- injected failures, for tests
 // Make the nth platform allocation from now fail (1 = the next); with persistent, that one

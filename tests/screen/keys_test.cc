@@ -82,6 +82,18 @@ TEST_F(Keys, ALargePasteAndTheKeysRightAfterItArriveWhole) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+TEST_F(Keys, AnEmptyPasteInsertsNothing) {
+    pty_session s(on_file("e.txt"));
+    ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
+    s.send(as_pasted("") + "x" + as_pasted("") + "y");  // the very first paste is empty
+    ASSERT_TRUE(s.wait_for_row(0, "xy")) << s.screen();
+    s.send("\x18\x13");  // ^X^S
+    ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
+    EXPECT_EQ(slurp(dir + "/e.txt"), "xy\n");
+    s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
     pty_session s(on_file("k.txt"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();

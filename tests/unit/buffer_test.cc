@@ -11,6 +11,7 @@
 #include "dispatch/main.hh"
 #include "display/display.hh"
 #include "display/window.hh"
+#include "edit/buffers.hh"
 #include "editor_fixture.hh"
 #include "keys.hh"
 #include "text/helpers.hh"

@@ -49,6 +49,17 @@ TEST_F(Replace, AnArgumentLimitsTheOccurrences) {
     EXPECT_EQ(run_keys(keys("Esc - 2 Esc r")), FALSE);  // a negative count asks nothing
 }
 
+TEST_F(Replace, AnEmptyPatternIsRefusedNotScannedForEver) {
+    // ^K answers the pattern prompt with an empty string: both commands stop at once.
+    for (const char* command : {"\x1br", "\x18j"}) {
+        set_buffer_text("a");
+        put_point(0, 0);
+        EXPECT_EQ(run_keys(std::string(command) + "\x0b"), FALSE) << command;
+        EXPECT_EQ(last_message(), "No pattern set");
+        EXPECT_EQ(buffer_text(), "a");
+    }
+}
+
 TEST_F(Replace, AReplacementIsNotSearchedAgain) {
     set_buffer_text("aaa");
     EXPECT_EQ(replace_all("a", "aa"), TRUE);
