@@ -203,13 +203,8 @@ struct screen_line {
 }  // namespace
 
 int screenlist() {
-    slistp->flags &= ~BUF_CHANGED;
-    int s = bclear(slistp);
+    int s = start_list(slistp, "Screen         Buffers", "------         -------");
     if (s != TRUE) return s;
-    slistp->file_name[0] = 0;
-    if (addline(slistp, "Screen         Buffers") != TRUE ||
-        addline(slistp, "------         -------") != TRUE)
-        return FALSE;
     screen_line ln;
     for (screen* sp = first_screen; sp; sp = sp->next) {
         ln.start(sp->name);

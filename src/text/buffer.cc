@@ -240,14 +240,18 @@ long buffer_size(const buffer* bp) {
 
 }  // namespace
 
-int makelist(int all) {
-    blistp->flags &= ~BUF_CHANGED;
-    int s = bclear(blistp);
+int start_list(buffer* bp, const char* heading, const char* rule) {
+    bp->flags &= ~BUF_CHANGED;
+    int s = bclear(bp);
     if (s != TRUE) return s;
-    blistp->file_name[0] = 0;
-    if (addline(blistp, "ACTN   Modes        Size Buffer          File") != TRUE ||
-        addline(blistp, "---- ----------- ------- --------------- ----") != TRUE)
-        return FALSE;
+    bp->file_name[0] = 0;
+    return addline(bp, heading) == TRUE && addline(bp, rule) == TRUE ? TRUE : FALSE;
+}
+
+int makelist(int all) {
+    int s = start_list(blistp, "ACTN   Modes        Size Buffer          File",
+                       "---- ----------- ------- --------------- ----");
+    if (s != TRUE) return s;
     list_line global;
     global.puts("     ");
     global.modes(gmode);

@@ -19,6 +19,9 @@ void free_params(buffer* bp);
 // Empties bp, asking "Discard changes" first when it holds unsaved visible changes; the
 // answer when it is not TRUE (nothing changed then), else TRUE.
 int bclear(buffer* bp);
+// Empties a list buffer for refilling (no "Discard changes" question) and gives it two
+// header lines; TRUE, or the status of the clearing or of the memory that ran out.
+int start_list(buffer* bp, const char* heading, const char* rule);
 // Deletes bp with its lines, bindings and parameter names; FALSE with a message while it is
 // shown or executing, the "Discard changes" answer when the user keeps the text.
 int zotbuf(buffer* bp);

@@ -297,13 +297,9 @@ static int list_record(int number, const undo_rec* rp) {
 }
 
 int undolist() {
-    ulistp->flags &= ~BUF_CHANGED;
-    int status = bclear(ulistp);
+    int status = start_list(ulistp, "           Line/Pos  REP   Type  Data",
+                            "           --------  ---   ----  ----");
     if (status != TRUE) return status;
-    ulistp->file_name[0] = 0;
-    if (!addline(ulistp, "           Line/Pos  REP   Type  Data") ||
-        !addline(ulistp, "           --------  ---   ----  ----"))
-        return FALSE;
     int number = curwp->buffer->undo_count;
     for (const undo_rec* rp = curwp->buffer->undo_head; rp; rp = rp->next)
         if (!list_record(number--, rp)) return FALSE;
