@@ -3,6 +3,7 @@
 #include "dispatch/bind.hh"
 
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -23,6 +24,13 @@
 namespace vexil {
 
 keybinding keytab[NBINDS];
+
+// A filter in front of the table: a code whose bit is clear is bound to nothing, so a typed
+// letter is found unbound at once instead of after a walk of the whole table. Every code in
+// the table has its bit set; a bit may stay set after its binding goes (the walk decides).
+static std::bitset<0x10000> maybe_bound;
+
+static size_t filter_bit(int code) { return static_cast<unsigned>(code ^ (code >> 16)) & 0xFFFFu; }
 
 name_table_view command_names() { return {names, numfunc}; }
 
@@ -209,9 +217,13 @@ void initkeys() {
         if (cmdfn fn = fncmatch(d.name)) keytab[n++] = keybinding{d.code, BIND_CMD, fn, nullptr};
     for (; n < NBINDS; ++n)
         keytab[n] = keybinding{};
+    maybe_bound.reset();
+    for (const keybinding* kp = keytab; kp->type != BIND_NONE; ++kp)
+        maybe_bound.set(filter_bit(kp->code));
 }
 
 keybinding* getbind(int code) {
+    if (!maybe_bound.test(filter_bit(code))) return nullptr;
     for (keybinding* kp = keytab; kp->type != BIND_NONE; ++kp)
         if (kp->code == code) return kp;
     return nullptr;
@@ -240,6 +252,7 @@ int addbind(int code, int type, cmdfn fn, buffer* bp) {
     }
     keytab[n] = keybinding{code, type, fn, bp};
     keytab[n + 1] = keybinding{};
+    maybe_bound.set(filter_bit(code));
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -343,12 +344,27 @@ static void rescue_if_asked() {
     if (rescue_signal) rescue_exit(rescue_signal);
 }
 
+// Bytes read from the terminal and not handed out yet. One read takes all that is waiting, so
+// a burst of typing or a pasted block costs one system call per block and not one per byte.
+static std::array<unsigned char, 4096> readahead;
+static int readpos = 0, readlen = 0;
+
+// Reads what the terminal has (as the read timing allows) into the read-ahead.
+static ssize_t read_ahead() {
+    ssize_t r = read(0, readahead.data(), readahead.size());
+    if (r > 0) {
+        readpos = 0;
+        readlen = static_cast<int>(r);
+    }
+    return r;
+}
+
 int grabwait() {
+    if (readpos < readlen) return readahead[static_cast<size_t>(readpos++)];
     read_timing(1, 0);
     for (;;) {
-        unsigned char c;
-        ssize_t r = read(0, &c, 1);
-        if (r == 1) return c;
+        ssize_t r = read_ahead();
+        if (r > 0) return readahead[static_cast<size_t>(readpos++)];
         if (r == 0) hangup();
         rescue_if_asked();
         if (winch_flag || cont_flag) return -1;
@@ -357,11 +373,11 @@ int grabwait() {
 }
 
 int grabnowait() {
+    if (readpos < readlen) return readahead[static_cast<size_t>(readpos++)];
     read_timing(0, 5);
     for (;;) {
-        unsigned char c;
-        ssize_t r = read(0, &c, 1);
-        if (r == 1) return c;
+        ssize_t r = read_ahead();
+        if (r > 0) return readahead[static_cast<size_t>(readpos++)];
         rescue_if_asked();
         if (r == 0 || winch_flag || cont_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;
@@ -369,6 +385,13 @@ int grabnowait() {
 }
 
 int grabbulk(char* buf, int max, int tenths) {
+    if (max <= 0) return 0;
+    if (readpos < readlen) {
+        int n = std::min(max, readlen - readpos);
+        std::memcpy(buf, readahead.data() + readpos, static_cast<size_t>(n));
+        readpos += n;
+        return n;
+    }
     read_timing(0, tenths);
     for (;;) {
         ssize_t r = read(0, buf, static_cast<size_t>(max));
@@ -404,6 +427,7 @@ int ttactive() { return driver_open ? TRUE : FALSE; }
 
 int typahead() {
     if (inbufh != inbuft || keyboard_pending()) return 1;
+    if (readpos < readlen) return readlen - readpos;
     if (!driver_open) return 0;
     int n = 0;
     if (ioctl(0, FIONREAD, &n) < 0) return 0;
@@ -419,7 +443,8 @@ int abort_waiting() {
     constexpr int cooked_most = 40;  // entries one cooking can queue
     while (driver_open && inbuft + cooked_most <= static_cast<int>(inbuf.size())) {
         int n = 0;
-        if (!keyboard_pending() && (ioctl(0, FIONREAD, &n) < 0 || n <= 0)) break;
+        if (!keyboard_pending() && readpos == readlen && (ioctl(0, FIONREAD, &n) < 0 || n <= 0))
+            break;
         cook();
     }
     for (int i = inbufh; i < inbuft; ++i) {

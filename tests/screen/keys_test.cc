@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,28 @@ TEST_F(Keys, KeysTypedWhileAFileIsReadArriveAsKeys) {
     s.send("\x1bOBZ");
     ASSERT_TRUE(s.wait_for_row(1, "Z" + line, 20000)) << s.screen();
     s.send("\x1b" + std::string("0\x18\x03"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST_F(Keys, AFastBurstOfKeysArrivesInOrderWithItsSequencesWhole) {
+    // Keys are read in blocks of what is waiting: an arrow key split across two blocks must
+    // still be one key, and nothing typed may be lost, doubled or reordered.
+    pty_session s(on_file("burst.txt"));
+    ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
+    std::string typed, want;
+    for (int i = 0; i < 3000; ++i) {
+        std::string n = std::to_string(i);
+        typed += n + "\x1bOD" + "X" + "\x1bOC" + "\r";  // X goes in before the last digit
+        want += n.substr(0, n.size() - 1) + "X" + n.back() + "\n";
+    }
+    s.send(typed + "\x18\x13");  // ^X^S
+    ASSERT_TRUE(s.wait_for_text("[Wrote 3001 lines]", 20000)) << s.screen();
+    std::string got = slurp(dir + "/burst.txt");
+    want += "\n";
+    auto diverge = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_TRUE(got == want) << "saved " << got.size() << " bytes, typed " << want.size()
+                             << "; they part at byte " << (diverge.first - got.begin());
+    s.send("\x18\x03");
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
