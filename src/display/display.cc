@@ -297,7 +297,19 @@ static void put_glyph(const char* s, const glyph& g) {
 }
 
 void vtputs(const char* s, int len) {
+    vcell* cells = vtext(vscreen[vtrow]);
+    const int ncols = term.ncols;
     for (int i = 0; i < len;) {
+        // Printable ASCII inside the row, the most of any text, goes straight into the
+        // cells; in UTF-8 mode not a byte that a mark after it joins.
+        while (i < len && vtcol >= 0 && vtcol < ncols) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c < 0x20 || c >= 0x7F) break;
+            if (utf8_mode && i + 1 < len && static_cast<unsigned char>(s[i + 1]) >= 0x80) break;
+            cells[vtcol++] = c;
+            ++i;
+        }
+        if (i == len) break;
         bool past = vtcol >= term.ncols;
         int c = static_cast<unsigned char>(s[i]);
         if (!utf8_mode ||
@@ -325,8 +337,17 @@ void vteeol() {
 static int display_col(const line* lp, int off) {
     int col = 0;
     if (utf8_mode) {
-        for (int i = 0; i < off;)
-            col = char_col(ltext(lp), lp->used, i, col, tabsize, &i);
+        const char* s = ltext(lp);
+        for (int i = 0; i < off;) {
+            auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c < 0x7F &&
+                (i + 1 >= lp->used || static_cast<unsigned char>(s[i + 1]) < 0x80)) {
+                ++col;  // printable ASCII with no mark after it
+                ++i;
+                continue;
+            }
+            col = char_col(s, lp->used, i, col, tabsize, &i);
+        }
         return col;
     }
     for (int i = 0; i < off; ++i)
