@@ -208,17 +208,18 @@ static int entab_line() {
             curwp->dot_offset = o;
             c = ' ';
         }
-        if (c == ' ') {
-            if (run < 0) run = counter;
-        } else {
-            run = -1;
-        }
         // In UTF-8 mode the count is of display columns, and a character is stepped whole.
         int len = 1, width = 1;
         if (utf8_mode) {
             glyph g = glyph_at(ltext(curwp->dot_line), curwp->dot_line->used, curwp->dot_offset);
             len = g.len;
             width = c == ' ' ? 1 : g.width;
+        }
+        // A run is of blanks one byte each; a space that carries a mark is a character.
+        if (c == ' ' && len == 1) {
+            if (run < 0) run = counter;
+        } else {
+            run = -1;
         }
         curwp->dot_offset += len;
         counter += width;

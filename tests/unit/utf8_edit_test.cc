@@ -145,6 +145,14 @@ TEST_F(Utf8Edit, TabsConvertByDisplayColumns) {
     set_buffer_text(CJK + "    x");
     run_keys(ESC + "1\x18\x05");  // Esc 1 ^X^E: entab-region
     EXPECT_EQ(buffer_text(), CJK + "\tx");
+    // A space that carries a mark is a character, not a blank: entab leaves it and the
+    // blanks before it whole (it deleted the mark's bytes with the spaces).
+    const std::string marked = "        \xCC\x81x", marked_late = "  \xCC\x81      x";
+    for (const std::string& text : {marked, marked_late}) {
+        set_buffer_text(text);
+        run_keys(ESC + "1\x18\x05");
+        EXPECT_EQ(buffer_text(), text == marked ? text : "  \xCC\x81\tx");
+    }
 }
 
 TEST_F(Utf8Edit, PositionAndWordCountsCountCharacters) {
