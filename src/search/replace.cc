@@ -11,6 +11,7 @@
 #include "input/input.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -228,12 +229,13 @@ int replaces(bool query, int f, int n) {
     if (s == FALSE && rpat[0]) return FALSE;
     size_t plen = std::strlen(pat);
     bool ends_in_newline = plen > 0 && pat[plen - 1] == '\r';
-    line* start_line = curwp->dot_line;
-    int start_off = curwp->dot_offset;
+    // Where the command started, for '.', and where the last query replacement ended, for
+    // undoing it: the replacements join and split lines, which move both.
+    held_position start(curbp, curwp->dot_line, curwp->dot_offset);
+    held_position last(curbp, nullptr, 0);
     long numsub = 0, nummatch = 0;
     bool on_last_line = false;
-    line* last_line = nullptr;  // where the last query replacement ended, for undoing it
-    int last_off = 0, last_len = 0;
+    int last_len = 0;
     while ((!f || nummatch < n) && !(ends_in_newline && on_last_line)) {
         if (query) undo_insert(CMND, 0, nullptr);
         s = mcscanner(search_list(FORWARD), FORWARD, 0, 1);
@@ -241,13 +243,13 @@ int replaces(bool query, int f, int n) {
         if (s != TRUE) break;
         ++nummatch;
         on_last_line = curwp->dot_line->next == curbp->header;
-        bool on_start_line = curwp->dot_line == start_line;
+        bool on_start_line = curwp->dot_line == start.lp;
         answer a = REPLACE;
-        if (query) a = ask(query, last_line != nullptr);
+        if (query) a = ask(query, last.lp != nullptr);
         if (a == STOP || a == STOP_BACK) {
             if (a == STOP_BACK) {
-                curwp->dot_line = start_line;
-                curwp->dot_offset = start_off;
+                curwp->dot_line = start.lp;
+                curwp->dot_offset = start.offset;
                 curwp->flags |= WIN_MOVE;
             }
             mlwrite("Aborted!");
@@ -258,8 +260,8 @@ int replaces(bool query, int f, int n) {
             continue;
         }
         if (a == UNDO) {
-            curwp->dot_line = last_line;
-            curwp->dot_offset = last_off;
+            curwp->dot_line = last.lp;
+            curwp->dot_offset = last.offset;
             back_bytes(replen);
             s = delins(replen, oldpatmatch, FALSE);
             if (s != TRUE) return s;
@@ -268,7 +270,7 @@ int replaces(bool query, int f, int n) {
             matchline = curwp->dot_line;
             matchoff = curwp->dot_offset;
             matchlen = last_len;
-            last_line = nullptr;
+            last.lp = nullptr;
             continue;
         }
         s = delins(matchlen, rpat, rmagical);
@@ -283,8 +285,8 @@ int replaces(bool query, int f, int n) {
         } else if (a == REPLACE_LAST) {
             break;
         } else {
-            last_line = curwp->dot_line;
-            last_off = curwp->dot_offset;
+            last.lp = curwp->dot_line;
+            last.offset = curwp->dot_offset;
             last_len = matchlen;
             auto* copy = static_cast<char*>(reroom(oldpatmatch, static_cast<size_t>(matchlen) + 1));
             if (!copy) {
@@ -295,8 +297,8 @@ int replaces(bool query, int f, int n) {
             std::memcpy(oldpatmatch, patmatch, static_cast<size_t>(matchlen) + 1);
         }
         if (on_start_line) {
-            start_line = inserted_start();
-            start_off = 0;
+            start.lp = inserted_start();
+            start.offset = 0;
         }
     }
     mlwrite("%D substitutions", numsub);

@@ -19,6 +19,16 @@ void copy_view(To* to, const From* from) {
 
 }  // namespace
 
+held_position* held_positions = nullptr;
+
+held_position::held_position(buffer* b, line* l, int o)
+    : lp(l), offset(o), bp(b), next(held_positions) {
+    held_positions = this;
+}
+
+// Guards end in the reverse order of their making, as scopes do.
+held_position::~held_position() { held_positions = next; }
+
 void save_positions(buffer* bp, const window* wp) { copy_view(bp, wp); }
 
 void load_positions(window* wp, const buffer* bp) { copy_view(wp, bp); }

@@ -19,6 +19,24 @@ struct position {
     bool point;
 };
 
+// A position a command holds across its own edits, such as where a replace started. While
+// it lives the walk visits it as a mark of its buffer, so the line primitives move it as
+// they move the marks and it never points at a line they freed.
+class held_position {
+   public:
+    held_position(buffer* bp, line* lp, int offset);
+    ~held_position();
+    held_position(const held_position&) = delete;
+    held_position& operator=(const held_position&) = delete;
+
+    line* lp;
+    int offset;
+    buffer* const bp;
+    held_position* const next;  // the one held before this, or none
+};
+
+extern held_position* held_positions;  // the newest held position, or none
+
 // ---- the walk
 // Calls fn(position) for the point and then the NMARKS marks of r, a window or a buffer.
 template <class R, class F>
@@ -32,23 +50,27 @@ void positions_of(R* r, F&& fn) {
 
 // Calls fn for every point and mark in bp: those of the windows that show it, on every
 // screen, or the buffer's own copies while no window shows it.
+// Held positions of bp come last, as marks.
 template <class F>
 void each_position(buffer* bp, F&& fn) {
-    if (bp->nwindows == 0) {
+    if (bp->nwindows == 0)
         positions_of(bp, fn);
-        return;
-    }
-    each_window([&](window* wp) {
-        if (wp->buffer == bp) positions_of(wp, fn);
-    });
+    else
+        each_window([&](window* wp) {
+            if (wp->buffer == bp) positions_of(wp, fn);
+        });
+    for (held_position* h = held_positions; h; h = h->next)
+        if (h->bp == bp) fn(position{h->lp, h->offset, nullptr, false});
 }
 
-// Calls fn for every point and mark of every buffer.
+// Calls fn for every point and mark of every buffer, and every held position.
 template <class F>
 void each_position(F&& fn) {
     each_window([&](window* wp) { positions_of(wp, fn); });
     for (buffer* bp = bheadp; bp; bp = bp->next)
         if (bp->nwindows == 0) positions_of(bp, fn);
+    for (held_position* h = held_positions; h; h = h->next)
+        fn(position{h->lp, h->offset, nullptr, false});
 }
 
 // ---- a buffer's copies and a window's own

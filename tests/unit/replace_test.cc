@@ -150,6 +150,19 @@ TEST_F(Replace, UndoingTwiceBeepsTheSecondTime) {
     EXPECT_EQ(last_message(), "2 substitutions");
 }
 
+TEST_F(Replace, LineBreaksReplacedAndPutBackKeepTheStartForDot) {
+    // Replacing a line break joins lines and undoing it splits them again; '.' must still
+    // find where the command started, not a line those changes freed or moved.
+    for (const char* answers : {"yu.", "yyu.", "yuy."}) {
+        set_buffer_text("ab\ncd\nef\ngh");
+        put_point(0, 1);
+        EXPECT_EQ(query("\r", "-\r-", answers), FALSE) << answers;
+        EXPECT_EQ(last_message(), "Aborted!") << answers;
+        EXPECT_EQ(point_line(), 0) << answers;
+        EXPECT_EQ(curwp->dot_offset, 0) << answers;
+    }
+}
+
 TEST_F(Replace, EachQueriedReplacementUndoesOnItsOwn) {
     set_buffer_text("a a a");
     EXPECT_EQ(query("a", "b", "yyy"), TRUE);
