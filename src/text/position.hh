@@ -1,7 +1,8 @@
-// Positions: every window's point and sixteen marks, and the copies a buffer keeps of them
-// while no window shows it. Whatever moves positions (the line primitives, narrowing,
-// reading and inserting files, switching buffers) visits them through this one walk, and
-// a buffer's copies are saved and loaded by one pair of functions.
+// Positions: every window's point and sixteen marks, the copies a buffer keeps of them
+// while no window shows it, and the positions a command holds across its own edits.
+// Whatever moves positions (the line primitives, narrowing, reading and inserting files,
+// switching buffers) visits them through this one walk, and a buffer's copies are saved and
+// loaded by one pair of functions.
 #pragma once
 
 #include <type_traits>
@@ -49,8 +50,8 @@ void positions_of(R* r, F&& fn) {
 }
 
 // Calls fn for every point and mark in bp: those of the windows that show it, on every
-// screen, or the buffer's own copies while no window shows it.
-// Held positions of bp come last, as marks.
+// screen, or the buffer's own copies while no window shows it; then bp's held positions,
+// as marks.
 template <class F>
 void each_position(buffer* bp, F&& fn) {
     if (bp->nwindows == 0)
