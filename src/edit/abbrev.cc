@@ -60,16 +60,6 @@ int ab_delete(const char* name) {
     return FALSE;
 }
 
-// The bytes of the whole characters of s (len bytes) that fit in max bytes: names and
-// expansions are cut between characters, never inside one.
-static int whole_chars(const char* s, int len, int max) {
-    if (len <= max) return len;
-    int n = 0;
-    for (int next; (next = char_next(s, len, n)) <= max;)
-        n = next;
-    return n;
-}
-
 int ab_insert(const char* name, const char* text) {
     char key[NABBREV + 1];
     bytecopy(key, name, whole_chars(name, static_cast<int>(std::strlen(name)), NABBREV));

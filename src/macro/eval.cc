@@ -549,8 +549,8 @@ const char* buffer_line(char* rest) {
     int& off = wp ? wp->dot_offset : bp->dot_offset;
     if (!dot || dot == bp->header) return bytecopy(answer, "<END>", NSTRING - 1);
     int n = dot->used - off;
-    if (n > NSTRING - 1) n = NSTRING - 1;
     if (n < 0) n = 0;
+    n = whole_chars(ltext(dot) + off, n, NSTRING - 1);
     std::memcpy(answer, ltext(dot) + off, static_cast<size_t>(n));
     answer[n] = 0;
     dot = dot->next;

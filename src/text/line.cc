@@ -793,7 +793,7 @@ int lover(const char* s) {
 
 void getctext(char* buf) {
     line* lp = curwp->dot_line;
-    int n = lp->used < NSTRING - 1 ? lp->used : NSTRING - 1;
+    int n = whole_chars(ltext(lp), lp->used, NSTRING - 1);
     std::memcpy(buf, ltext(lp), static_cast<size_t>(n));
     buf[n] = 0;
 }

@@ -172,6 +172,15 @@ long count_chars(const char* s, int len) {
     return n;
 }
 
+int whole_chars(const char* s, int len, int max) {
+    if (len <= max) return len;
+    if (!utf8_mode) return max;
+    int n = 0;
+    for (int next; (next = char_next(s, len, n)) <= max;)
+        n = next;
+    return n;
+}
+
 int char_col(const char* s, int len, int i, int col, int tabs, int* next) {
     int c = static_cast<unsigned char>(s[i]);
     if (c == '\t' && tabs > 0) {

@@ -64,6 +64,9 @@ inline int lnext(const line* lp, int off) { return char_next(ltext(lp), lp->used
 inline int lprev(const line* lp, int off) { return char_prev(ltext(lp), off); }
 // Clusters in the first len bytes of s.
 long count_chars(const char* s, int len);
+// The bytes of the whole clusters of s (len bytes) that fit in max bytes: text cut to a
+// size is cut between characters, never inside one.
+int whole_chars(const char* s, int len, int max);
 
 // The display column after the cluster at offset i of the len bytes at s, drawn from
 // column col with tab stops every tabs columns (at 0 or less a tab shows as ^I); *next

@@ -378,6 +378,17 @@ TEST_F(EnvVarsUtf8, CharactersAreWholeSequencesAndColumnsDisplayWidths) {
     EXPECT_EQ(buffer_text(), "\xE4\xB8\xADt\xE4\xB8\xAD!");
 }
 
+TEST_F(EnvVarsUtf8, ALongLineIsCutBetweenCharacters) {
+    // 43 wide characters take 129 bytes; a value holds 127, so 42 of them (126 bytes).
+    std::string han;
+    for (int i = 0; i < 43; ++i)
+        han += "\xE4\xB8\xAD";
+    set_buffer_text(han);
+    EXPECT_EQ(get_env("line"), han.substr(0, 126));
+    char main_line[] = "#main";
+    EXPECT_EQ(std::string(getval(main_line)), han.substr(0, 126));
+}
+
 TEST_F(EnvVars, HooksReadAsTheirBoundNames) {
     procedure("tick", "set %n &add %n 1");
     EXPECT_EQ(set_env("cmdhook", "tick"), TRUE);
