@@ -304,16 +304,14 @@ void vtputs(const char* s, int len) {
         // cells; in UTF-8 mode not a byte that a mark after it joins.
         while (i < len && vtcol >= 0 && vtcol < ncols) {
             auto c = static_cast<unsigned char>(s[i]);
-            if (c < 0x20 || c >= 0x7F) break;
-            if (utf8_mode && i + 1 < len && static_cast<unsigned char>(s[i + 1]) >= 0x80) break;
+            if (c < 0x20 || c >= 0x7F || high_byte_follows(s, len, i)) break;
             cells[vtcol++] = c;
             ++i;
         }
         if (i == len) break;
         bool past = vtcol >= term.ncols;
         int c = static_cast<unsigned char>(s[i]);
-        if (!utf8_mode ||
-            (c < 0x80 && (i + 1 == len || static_cast<unsigned char>(s[i + 1]) < 0x80))) {
+        if (!utf8_mode || lone_ascii(s, len, i)) {
             vtputc(c);
             ++i;
         } else {
@@ -340,8 +338,7 @@ static int display_col(const line* lp, int off) {
         const char* s = ltext(lp);
         for (int i = 0; i < off;) {
             auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c < 0x7F &&
-                (i + 1 >= lp->used || static_cast<unsigned char>(s[i + 1]) < 0x80)) {
+            if (c >= 0x20 && c < 0x7F && !high_byte_follows(s, lp->used, i)) {
                 ++col;  // printable ASCII with no mark after it
                 ++i;
                 continue;

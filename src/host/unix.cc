@@ -349,6 +349,9 @@ static void rescue_if_asked() {
 static std::array<unsigned char, 4096> readahead;
 static int readpos = 0, readlen = 0;
 
+// The next byte of the read-ahead, which holds one.
+static int take_ahead() { return readahead[static_cast<size_t>(readpos++)]; }
+
 // Reads what the terminal has (as the read timing allows) into the read-ahead.
 static ssize_t read_ahead() {
     ssize_t r = read(0, readahead.data(), readahead.size());
@@ -360,11 +363,11 @@ static ssize_t read_ahead() {
 }
 
 int grabwait() {
-    if (readpos < readlen) return readahead[static_cast<size_t>(readpos++)];
+    if (readpos < readlen) return take_ahead();
     read_timing(1, 0);
     for (;;) {
         ssize_t r = read_ahead();
-        if (r > 0) return readahead[static_cast<size_t>(readpos++)];
+        if (r > 0) return take_ahead();
         if (r == 0) hangup();
         rescue_if_asked();
         if (winch_flag || cont_flag) return -1;
@@ -373,11 +376,11 @@ int grabwait() {
 }
 
 int grabnowait() {
-    if (readpos < readlen) return readahead[static_cast<size_t>(readpos++)];
+    if (readpos < readlen) return take_ahead();
     read_timing(0, 5);
     for (;;) {
         ssize_t r = read_ahead();
-        if (r > 0) return readahead[static_cast<size_t>(readpos++)];
+        if (r > 0) return take_ahead();
         rescue_if_asked();
         if (r == 0 || winch_flag || cont_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;

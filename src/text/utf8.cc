@@ -187,7 +187,7 @@ int char_col(const char* s, int len, int i, int col, int tabs, int* next) {
         *next = i + 1;
         return col + tabs - col % tabs;
     }
-    if (c < 0x80 && (i + 1 >= len || static_cast<unsigned char>(s[i + 1]) < 0x80)) {
+    if (lone_ascii(s, len, i)) {
         *next = i + 1;
         return col + ((c < 0x20 || c == 0x7F) ? 2 : 1);
     }

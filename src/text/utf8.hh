@@ -46,11 +46,19 @@ struct glyph {
 // The cluster starting at offset i of the len bytes at s (i < len). In byte mode every
 // cluster is one byte, of width 2 for control characters and 1 otherwise.
 glyph glyph_at(const char* s, int len, int i);
+// Whether, in UTF-8 mode, a byte at or above 0x80 follows offset i (i < len): a mark, say,
+// that joins the byte at i.
+inline bool high_byte_follows(const char* s, int len, int i) {
+    return utf8_mode && i + 1 < len && static_cast<unsigned char>(s[i + 1]) >= 0x80;
+}
+// Whether the byte at i (i < len) is ASCII with no mark after it: a character of its own
+// in either mode, the most of any text, which every walk may step over without decoding.
+inline bool lone_ascii(const char* s, int len, int i) {
+    return static_cast<unsigned char>(s[i]) < 0x80 && !high_byte_follows(s, len, i);
+}
 // The offset after the cluster at i (i < len); i + 1 for a byte below 0x80 before one.
 inline int char_next(const char* s, int len, int i) {
-    if (!utf8_mode || (static_cast<unsigned char>(s[i]) < 0x80 &&
-                       (i + 1 >= len || static_cast<unsigned char>(s[i + 1]) < 0x80)))
-        return i + 1;
+    if (!utf8_mode || lone_ascii(s, len, i)) return i + 1;
     return i + glyph_at(s, len, i).len;
 }
 // The offset where the cluster ending at i starts (0 < i <= len).
