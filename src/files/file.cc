@@ -225,7 +225,7 @@ int readin(const char* fname, int lock) {
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
     bytecopy(curbp->file_name, name, NFILEN - 1);
-    curbp->crlf = FALSE;
+    curbp->line_end = EOL_LF;
     run_binding(&readhook, FALSE, 1);
     s = resetkey();
     if (s != TRUE) return s;
@@ -246,7 +246,7 @@ int readin(const char* fname, int lock) {
             if (ffstat(&st)) stamp_from(curbp->disk, st);
             line* hp = curbp->header;
             read_result r = read_lines([&](line* lp) { llink(curbp, hp, lp); });
-            curbp->crlf = ffcrlf();
+            curbp->line_end = ffending();
             ffclose();
             if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
             if (r.status == FIO_ERROR) result = FALSE;
@@ -277,6 +277,7 @@ int ifile(const char* name) {
         if (!unreadable(name)) mlwrite("[No such file]");
         return FALSE;
     }
+    ffinto(curbp->line_end);
     mlwrite("[Inserting file]");
     int s = resetkey();
     if (s != TRUE) {
@@ -317,7 +318,7 @@ namespace {
 
 // Writes every line of the current buffer to the open file; the count, or -1 on failure.
 long write_lines() {
-    fcrlf = curbp->crlf;  // ffclose puts it back
+    fending = curbp->line_end;  // ffclose puts it back
     long count = 0;
     line* hp = curbp->header;
     for (line* lp = hp->next; lp != hp; lp = lp->next) {

@@ -185,6 +185,7 @@ bool read_filter_output(const char* name, line_chain& chain) {
     int opened = ffropen(name);
     bytecopy(curbp->file_name, own, NFILEN - 1);
     if (opened != FIO_SUCCESS) return false;
+    ffinto(curbp->line_end);
     int len, s;
     while ((s = ffgetline(&len)) == FIO_SUCCESS) {
         line* lp = aalloc(len);

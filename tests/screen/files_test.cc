@@ -70,6 +70,36 @@ TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
     EXPECT_EQ(slurp(p), "> first line\r\nsecond line\r\n");  // its line ends kept
 }
 
+// One letter typed at the end of the second line and saved changes nothing else: a file is
+// written back with the one line ending it used, and a file that mixes them keeps every CR
+// where it was, shown as ^M.
+TEST_F(ScreenFiles, LineEndingsAreKeptByteForByte) {
+    struct {
+        const char* what;
+        std::string bytes;
+        std::string first_row;  // as shown
+        std::string saved;
+    } cases[] = {
+        {"newlines", "one\ntwo\nend\n", "one", "one\ntwoZ\nend\n"},
+        {"CR LF", "one\r\ntwo\r\nend\r\n", "one", "one\r\ntwoZ\r\nend\r\n"},
+        {"carriage returns alone", "one\rtwo\rend\r", "one", "one\rtwoZ\rend\r"},
+        {"mixed", "mixed\r\nunix\nend\r\n", "mixed^M", "mixed\r\nunixZ\nend\r\n"},
+        {"binary with a lone CR", std::string("\x01\r\x02\n\0bin\rary\n\xff\xfe\n", 16), "^A^M^B",
+         std::string("\x01\r\x02\n\0bin\raryZ\n\xff\xfe\n", 17)},
+    };
+    for (const auto& c : cases) {
+        std::string p = make("endings", c.bytes);
+        pty_session s(with_file(p));
+        ASSERT_TRUE(s.wait_for_row(23, "[Read 3 lines]")) << c.what << "\n" << s.screen();
+        EXPECT_TRUE(s.wait_for_row(0, c.first_row)) << c.what << "\n" << s.screen();
+        s.send(keys("^N ^E Z ^X^S"));
+        ASSERT_TRUE(s.wait_for_row(23, "[Wrote 3 lines]")) << c.what << "\n" << s.screen();
+        s.send(keys("^X^C"));
+        EXPECT_EQ(s.wait_exit(), 0) << c.what;
+        EXPECT_EQ(slurp(p), c.saved) << c.what;
+    }
+}
+
 TEST_F(ScreenFiles, ALastLineWithoutNewlineAndOddBytesShow) {
     std::string p = make("odd", std::string("tab\there\nnul\0x\nlast", 19));
     pty_session s(with_file(p));
