@@ -184,7 +184,8 @@ void name_file(const char* arg, const file_options& opt, buffer*& first) {
         mlwrite("[File name too long]");
         return;
     }
-    buffer* bp = file_arg_buffer(arg, opt);
+    buffer* bp = file_buffer(arg);  // a file named twice, however written, has one buffer
+    if (!bp) bp = file_arg_buffer(arg, opt);
     if (!first) first = bp;
 }
 

@@ -162,13 +162,6 @@ void stamp_from(file_stamp& stamp, const struct stat& st) {
 
 }  // namespace
 
-// The visible buffer whose file is name, or none.
-static buffer* file_buffer(const char* name) {
-    for (buffer* bp = bheadp; bp; bp = bp->next)
-        if (!(bp->flags & BUF_INVISIBLE) && std::strcmp(bp->file_name, name) == 0) return bp;
-    return nullptr;
-}
-
 // Picks an unused buffer name for the file into bname: made from the file name and, unless a
 // command line runs, confirmed or replaced by the user. TRUE, or ABORT.
 static int name_for_file(const char* name, char* bname) {
@@ -484,6 +477,68 @@ bool changed_on_disk(const char* name) {
 }
 
 }  // namespace
+
+// ---- which buffer holds a file
+
+namespace {
+
+// The absolute path with ".", ".." and repeated slashes taken out, by the text alone.
+std::string lexically_normal(const std::string& path) {
+    std::string out;
+    for (size_t at = 0; at < path.size();) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..")
+            out.resize(out.empty() ? 0 : out.rfind('/'));
+        else
+            out += "/" + part;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// The one name of a file that is not on disk, however it is written: the chain of links
+// that leads to it followed, its directory resolved where that exists, the rest made
+// absolute and normal by the text alone.
+std::string normal_path(const char* name) {
+    std::string path = link_target(name);
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (char* real = ::realpath(dir.c_str(), nullptr)) {
+        dir = real;
+        std::free(real);
+    } else if (dir[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
+    }
+    return lexically_normal(dir + "/" + base);
+}
+
+}  // namespace
+
+buffer* file_buffer(const char* name) {
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        if (!(bp->flags & BUF_INVISIBLE) && std::strcmp(bp->file_name, name) == 0) return bp;
+    if (!name[0]) return nullptr;
+    // Each buffer by the file its name leads to now, which is what a save would write (and
+    // how a file named on the command line and not read yet is known).
+    struct stat want;
+    bool on_disk = ::stat(name, &want) == 0;
+    std::string path = on_disk ? std::string() : normal_path(name);
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if ((bp->flags & BUF_INVISIBLE) || !bp->file_name[0]) continue;
+        struct stat have;
+        if (::stat(bp->file_name, &have) == 0) {
+            if (on_disk && have.st_dev == want.st_dev && have.st_ino == want.st_ino) return bp;
+        } else if (!on_disk && normal_path(bp->file_name) == path) {
+            return bp;
+        }
+    }
+    return nullptr;
+}
 
 void stamp_file(buffer* bp, const char* name) {
     struct stat st;

@@ -10,6 +10,7 @@
 #include "display/message.hh"
 #include "edit/basic.hh"
 #include "edit/word.hh"
+#include "files/file.hh"
 #include "input/input.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
@@ -207,7 +208,7 @@ int tagger(const char* message, int again) {
     add_path(curtp->dir, file);
 
     int result = TRUE;
-    thisfile = std::strcmp(file, curbp->file_name) == 0;
+    thisfile = std::strcmp(file, curbp->file_name) == 0 || file_buffer(file) == curbp;
     if (!thisfile && (!tag_visit || tag_visit(file) != TRUE)) result = FALSE;
     buffer* searched = curbp;
     int modes = curbp->modes;

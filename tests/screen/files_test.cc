@@ -100,6 +100,35 @@ TEST_F(ScreenFiles, LineEndingsAreKeptByteForByte) {
     }
 }
 
+// A file is in one buffer however it is named: through a link or with "./" on the command
+// line and to "find-file", so that no second buffer can save over the first one's edits.
+TEST_F(ScreenFiles, AFileNamedThroughALinkOrDotSlashHasOneBuffer) {
+    make("a.txt", "alpha\n");
+    ASSERT_EQ(::symlink("a.txt", (dir + "/link.txt").c_str()), 0);
+    pty_options o;
+    o.cwd = dir;
+    o.args = {"a.txt", "./a.txt", "link.txt"};
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(0, "alpha")) << s.screen();
+    s.send(keys("X ^X^F link.txt Ret"));
+    ASSERT_TRUE(s.wait_for_row(23, "[Old buffer]")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(0, "Xalpha")) << s.screen();
+    s.send(keys("^E Y ^X^F ./a.txt Ret"));
+    ASSERT_TRUE(s.wait_for_row(23, "[Old buffer]")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(0, "XalphaY")) << s.screen();
+    s.send(keys("^X^B"));  // the buffer list: one file buffer
+    ASSERT_TRUE(s.wait_for_text("Global Modes")) << s.screen();
+    std::string listed = s.screen();
+    EXPECT_NE(listed.find("a.txt"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("a.txt0"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("link.txt"), std::string::npos) << listed;
+    s.send(keys("^X1 ^X^S"));
+    ASSERT_TRUE(s.wait_for_row(23, "[Wrote 1 line]")) << s.screen();
+    s.send(keys("^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0) << s.screen();
+    EXPECT_EQ(slurp(dir + "/a.txt"), "XalphaY\n");
+}
+
 TEST_F(ScreenFiles, ALastLineWithoutNewlineAndOddBytesShow) {
     std::string p = make("odd", std::string("tab\there\nnul\0x\nlast", 19));
     pty_session s(with_file(p));
