@@ -3,6 +3,7 @@
 #include "files/fileio.hh"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -126,6 +127,46 @@ TEST_F(LineLayer, IntoACrLfBufferTheCrOfACrLfEndingIsNoText) {
     ffclose();
     EXPECT_EQ(out, (std::vector<std::string>{"a", "b\rc", "d\r"}));
     EXPECT_EQ(lines_of("a\r\nb\n"), (std::vector<std::string>{"a\r", "b"}));  // closed: gone
+}
+
+int interrupts;
+int interrupt_after_ten() { return ++interrupts > 10; }
+
+// A stream of CR LF lines that never ends is looked through for its line ending until the
+// abort key, and the lines that came are kept.
+TEST_F(LineLayer, TheAbortKeyStopsTheLookAheadOfAnEndlessStream) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);  // a closed reader ends the writes
+        std::string lines;
+        for (int i = 0; i < 4096; ++i)
+            lines += "line\r\n";
+        while (::write(ends[1], lines.data(), lines.size()) > 0) {
+        }
+        ::close(ends[1]);
+    });
+    std::string p = "/dev/fd/" + std::to_string(ends[0]);
+    ASSERT_EQ(ffropen(p.c_str()), FIO_SUCCESS);
+    int (*saved)() = read_interrupt;
+    interrupts = 0;
+    read_interrupt = interrupt_after_ten;
+    int len, s, got = 0;
+    while ((s = ffgetline(&len)) == FIO_SUCCESS) {
+        EXPECT_EQ(std::string(fline, static_cast<size_t>(len)), "line");
+        ++got;
+    }
+    read_interrupt = saved;
+    EXPECT_EQ(s, FIO_ERROR);
+    EXPECT_EQ(last_message(), "[Aborted]");
+    EXPECT_GT(got, 0);
+    EXPECT_EQ(ffending(), EOL_CRLF);
+    ffclose();
+    ::close(ends[0]);
+    writer.join();
 }
 
 TEST_F(LineLayer, AfterTheLastLineEveryReadGivesEndOfFile) {
