@@ -394,8 +394,12 @@ int editloop() {
     lastflag = 0;
     for (;;) {
         if (exec_error) {
+            // The reports stand above the message line, as the line feed opening each
+            // would leave them on a terminal that scrolls.
+            show_reports();
             mlforce("\n--- Press any key to Continue ---");
             tgetc();
+            forget_reports();
             sgarbf = TRUE;
             update(FALSE);
             mlferase();
