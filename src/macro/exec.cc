@@ -741,6 +741,8 @@ int storeproc(int, int) {
     for (;;) {
         execstr = skip_blanks(fixnull(execstr));
         if (!*execstr || *execstr == ';') break;
+        // A parameter may be declared with the sign it is used with: %a names a, as a does.
+        if (execstr[0] == '%' && execstr[1] && execstr[1] != ' ' && execstr[1] != '\t') ++execstr;
         char pname[NVSIZE];
         execstr = token(execstr, pname, NVSIZE);
         auto* pp = static_cast<param_name*>(room(sizeof(param_name)));

@@ -116,5 +116,48 @@ TEST_F(Exec, TheSteppersAbortKeyIsReportedAndPausesTheLoop) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+TEST_F(Exec, ParametersDeclaredWithOrWithoutTheirSignAreTheSameLocals) {
+    home.make("t.cmd",
+              "two p q\n"
+              "one r\n"
+              "set %r &call two s t\n"
+              "insert-string %a\n");  // the parameters hid the global, which is kept
+    pty_session s(
+        options("store-procedure two %a %b\n"
+                "  insert-string &cat %a %b\n"
+                "!endm\n"
+                "store-procedure one a\n"
+                "  insert-string &cat \"<\" &cat %a \">\"\n"
+                "!endm\n"
+                "store-procedure show %a b\n"
+                "  describe-variables\n"
+                "!endm\n"
+                "set %a global\n"
+                "set $popflag FALSE\n"
+                "two m n\n"));
+    ASSERT_TRUE(s.wait_for_row(0, "mn")) << s.screen();
+    execute_file(s, "t.cmd");
+    ASSERT_TRUE(s.wait_for_row(0, "mnpq<r>stglobal")) << s.screen();
+    s.send(keys("M-^E") + "two\r");  // asked from the keyboard
+    ASSERT_TRUE(s.wait_for_row(23, "Argument:")) << s.screen();
+    s.send("x\r");
+    ASSERT_TRUE(s.wait_for_row(23, "Argument:")) << s.screen();
+    s.send("y\r");
+    ASSERT_TRUE(s.wait_for_row(0, "mnpq<r>stglobalxy")) << s.screen();
+
+    // The list's window alone, at its end: the procedure's frame, then the global one.
+    s.send(keys("M-^E") + "show\rv\rw\r" + keys("^XO ^X1 Esc >"));
+    ASSERT_TRUE(s.wait_for_text("----- Defined in [show](a, b) -----")) << s.screen();
+    std::vector<std::string> listed;
+    for (int r = 0; r < 22; ++r) {
+        if (s.row(r).rfind("%a", 0) == 0) listed.push_back(s.row(r));
+        EXPECT_EQ(s.row(r).find("%%"), std::string::npos) << s.screen();
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"%a            v", "%a            global"}))
+        << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace vexil::testing
