@@ -13,6 +13,8 @@ constexpr int NKBDM = 4096;  // the store; a recording keeps at most NKBDM - 1 c
 void kbd_init();
 // The number of characters recorded.
 int kbd_length();
+// Ends a replay in progress with the replays left; recording and the store are untouched.
+void kbd_halt();
 
 int ctlxlp(int f, int n);  // "begin-macro": starts recording
 int ctlxrp(int f, int n);  // "end-macro": stops recording

@@ -429,6 +429,9 @@ int editloop() {
         }
         key_arg typed = gather_argument(key);
         command_status = execute(typed.key, typed.f, typed.n);
+        // A replayed command that fails stops the replay, as a failing line stops a
+        // procedure: what follows would work at the wrong place.
+        if (command_status != TRUE) kbd_halt();
     }
 }
 

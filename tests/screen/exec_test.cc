@@ -159,5 +159,21 @@ TEST_F(Exec, ParametersDeclaredWithOrWithoutTheirSignAreTheSameLocals) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+TEST_F(Exec, AKeyboardMacroReplayStopsAtAFailingSearch) {
+    home.make("text.txt", "one local two local three\n");
+    pty_session s(options("", {"text.txt"}));
+    ASSERT_TRUE(s.wait_for_row(0, "one local two local three")) << s.screen();
+    s.send(keys("^X( ^S local Esc ! Space ^X)"));
+    ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "one local!  two local three")) << s.screen();
+    s.send(keys("Esc 1 0 ^XE"));
+    ASSERT_TRUE(s.wait_for_row(23, "Not found")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "one local!  two local!  three")) << s.screen();
+    s.send("z");  // the replay is over: the next key is the user's
+    ASSERT_TRUE(s.wait_for_row(0, "one local!  two local! z three")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace vexil::testing
