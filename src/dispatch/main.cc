@@ -549,9 +549,7 @@ int quit(int f, int n) {
             return s;
         }
     }
-    // A lock that could not be given back is told again once the terminal is the user's,
-    // where it stays readable after the editor is gone.
-    if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
+    // The locks are given back only once the exit hook has let the exit stand.
     meexit(f ? n : 0);
     mlerase();
     return TRUE;
@@ -677,7 +675,10 @@ int vexil_main(int argc, char** argv) {
         status = editloop();
     }
     eexitflag = TRUE;
-    lock_release_quiet();  // every way out gives the locks back
+    // Every way out gives the locks back, now that the exit stands: an exit hook that
+    // cancelled it kept the files locked. A lock that could not be given back is told again
+    // once the terminal is the user's, where it stays readable after the editor is gone.
+    if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
     vttidy();
     if (exit_message[0]) std::fprintf(stderr, "%s\n", exit_message);
     return status;
