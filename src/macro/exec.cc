@@ -835,7 +835,6 @@ void exec_init() {
     bstore = nullptr;
     golabel[0] = track[0] = 0;
     forget_reports();
-    cmdline_answer = cmdline_arg;
 }
 
 }  // namespace vexil
