@@ -109,7 +109,7 @@ static const char* reset_string = nullptr;  // "is", sent again at close
 // whenever the terminal is handed back: at exit and around shell commands.
 static const char *screen_in = nullptr, *screen_out = nullptr;
 static const char *paste_in = nullptr, *paste_out = nullptr;
-static bool screen_wanted = false;      // raw mode is on: go over at the next clear
+static bool screen_wanted = false;      // raw mode is on: go over at open or the next clear
 static bool screen_shown = false;       // the strings going over were sent
 static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
 static bool driver_open = false;        // the real terminal is ours (not a test's)
@@ -180,17 +180,16 @@ static void leave_session() {
     screen_shown = false;
     putpad(paste_out);
     putpad(screen_out);
-    write_out();
 }
 
 int ttclose() {
     emit_move();  // a move asked for goes out with the rest of the buffered output
+    // Reset on the editor's screen, before it is left: what the string clears or homes on
+    // some terminals is then not the user's screen.
+    putpad(reset_string);
     leave_session();
+    write_out();
     cursor_unknown();
-    if (reset_string) {
-        ssize_t w = write(1, reset_string, std::strlen(reset_string));
-        (void)w;
-    }
     if (!modes_saved) return 0;
     if (tcsetattr(0, TCSADRAIN, &oldterm) < 0) return -1;
     return 0;
@@ -903,6 +902,10 @@ int scopen() {
     catch_job_control();
     ospeed = static_cast<NCURSES_OSPEED>(cfgetospeed(&oldterm));
 
+    // Over to the editor's screen before anything is written: the start-up messages, a lock
+    // question and every cursor move then stay off the user's screen, which comes back as
+    // it was, cursor and all, when the editor leaves.
+    enter_session();
     putpad(reset_string);
     sckopen();
     return 0;

@@ -96,12 +96,13 @@ void winch_new_size();
 
 // ---- calls up into the floors above, filled at start-up
 // Rebuilds the display for rows x cols: screen images, one window, a cleared terminal;
-// FALSE keeps the old size (the display's, set by vtinit).
+// FALSE keeps the old size (the display's adopt_new_size).
 extern int (*adopt_size)(int rows, int cols);
 // Adopts a size change noticed while waiting for a key and redraws at once, the message
-// shown before written again (the display's, set by vtinit).
+// shown before written again (the display's show_size_now).
 extern void (*show_new_size)();
-// Redraws the whole screen after the editor was stopped and continued; set by the display.
+// Redraws the whole screen after the editor was stopped and continued (the display's
+// show_everything_again).
 extern void (*show_again)();
 // Catches the stop and continue signals (the terminal is given back while stopped) and
 // ignores the user signals; the terminal driver calls it when it opens.

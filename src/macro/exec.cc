@@ -814,7 +814,6 @@ void exec_init() {
     mstore = FALSE;
     bstore = nullptr;
     golabel[0] = track[0] = 0;
-    cmdline_answer = cmdline_arg;
 }
 
 }  // namespace vexil

@@ -39,8 +39,7 @@ int macarg(char* dst);
 // Executes one command line: an optional repeat count, a command or procedure name and the
 // arguments it takes. The command's status, or TRUE at once while lines are being skipped.
 int docmd(const char* cline);
-// Puts the command-line state to its start-up values and fills the hook through which
-// prompts take their answers from the running command line.
+// Puts the command-line state to its start-up values.
 void exec_init();
 
 // ---- executing buffers

@@ -394,6 +394,36 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
     s.wait_exit();
 }
 
+// The editor runs after a shell wrote 30 lines, with a start-up file and a file to read.
+// Where the terminal has an alternate screen, the shell's screen comes back after the exit
+// exactly as it was, cursor and all: nothing of the start-up messages or cursor moves lands
+// on it. A terminal without one keeps the editor's screen, the cursor at the start of the
+// cleared last row.
+TEST(Terminal, TheShellsScreenComesBackWholeAfterExit) {
+    for (const char* term : {"xterm", "vexil-ansi"}) {
+        scratch_dir home;
+        home.make(".vexilrc", "set %started 1\n");
+        home.make("f", "text\n");
+        pty_options o = with(term, {"HOME=" + home.dir()});
+        o.cwd = home.dir();
+        o.program = "/bin/sh";
+        o.args = {"-c", std::string("seq 1 30; exec '") + VEXIL_BINARY + "' f"};
+        pty_session s(o);
+        ASSERT_TRUE(s.wait_for_row(0, "text")) << term << "\n" << s.screen();
+        s.send(keys("^X^C"));
+        ASSERT_EQ(s.wait_exit(), 0) << term;
+        if (std::string(term) == "xterm") {
+            for (int r = 0; r < 23; ++r)
+                EXPECT_EQ(s.row(r), std::to_string(r + 8)) << s.screen();
+        } else {
+            EXPECT_EQ(s.row(0), "text") << s.screen();
+        }
+        EXPECT_EQ(s.row(23), "") << term << "\n" << s.screen();
+        EXPECT_EQ(s.cursor_row(), 23) << term;
+        EXPECT_EQ(s.cursor_col(), 0) << term;
+    }
+}
+
 // At the end of input the changed text is rescued into the home directory (the buffer has
 // no file name) and the editor ends instead of spinning on reads that return nothing.
 TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
