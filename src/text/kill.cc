@@ -125,14 +125,14 @@ constexpr long YANK_BLOCK = 64 * 1024;
 // Kill chunks gathered between two looks for the abort key.
 constexpr int YANK_LOOK = 256;
 
-// The decoded text of a kill: its bytes, and beside each a mark that is 1 where the byte
-// stands for a line break.
+// The decoded text of a kill. Where the kill holds no pairs every '\r' is a line break and
+// the bytes go in as they are; otherwise marks holds a 1 beside each byte that stands for a
+// line break.
 struct yank_block {
     char* text = nullptr;
-    char* marks = nullptr;
+    char* marks = nullptr;  // none while the kill holds no pairs
     long used = 0, size = 0;
-    long last_break = -1;  // the last line break gathered, -1 for none
-    yank_block() = default;
+    explicit yank_block(bool pairs) : marked(pairs) {}
     yank_block(const yank_block&) = delete;
     yank_block& operator=(const yank_block&) = delete;
     ~yank_block() {
@@ -140,37 +140,17 @@ struct yank_block {
         std::free(marks);
     }
 
-    // Room for n more bytes; false after saying that memory ran out.
-    bool reserve(long n) {
-        if (used + n <= size) return true;
-        long want = size ? size : 1024;
-        while (want < used + n)
-            want *= 2;
-        void* t = reroom(text, static_cast<size_t>(want));
-        if (t) text = static_cast<char*>(t);
-        void* m = t ? reroom(marks, static_cast<size_t>(want)) : nullptr;
-        if (!m) {
-            show_failure("%%Out of memory");
-            return false;
-        }
-        marks = static_cast<char*>(m);
-        size = want;
-        return true;
-    }
     // Appends the n stored bytes at s of a kill buffer, literal telling whether the byte
     // before them was KLIT (it is again when s ends in one); false when memory ran out.
     bool add(const char* s, long n, bool& literal) {
-        if (!reserve(n)) return false;
-        if (!literal && !std::memchr(s, KLIT, static_cast<size_t>(n))) {
-            std::memcpy(text + used, s, static_cast<size_t>(n));
-            std::memset(marks + used, 0, static_cast<size_t>(n));
-            for (const char* p = s; (p = static_cast<const char*>(
-                                         std::memchr(p, '\r', static_cast<size_t>(s + n - p))));
-                 ++p)
-                marks[last_break = used + (p - s)] = 1;
-            used += n;
-            return true;
-        }
+        if (used + n > size && !grow(n)) return false;
+        if (marked) return add_decoded(s, n, literal);
+        std::memcpy(text + used, s, static_cast<size_t>(n));
+        used += n;
+        return true;
+    }
+    // add, for a kill that holds pairs.
+    bool add_decoded(const char* s, long n, bool& literal) {
         for (long i = 0; i < n; ++i) {
             if (!literal && s[i] == KLIT) {
                 literal = true;
@@ -184,31 +164,62 @@ struct yank_block {
         }
         return true;
     }
+    // The last line break at or after offset from, or -1 when there is none.
+    long break_after(long from) const {
+        if (marked) return last_break >= from ? last_break : -1;
+        const void* brk = memrchr(text + from, '\r', static_cast<size_t>(used - from));
+        return brk ? static_cast<const char*>(brk) - text : -1;
+    }
     // Inserts the first n bytes at the point and keeps the rest; the insertion's status.
     // Inserted counts what went in, which running out of memory can leave short of n.
     int put(long n, long& inserted) {
         long done = 0;
         int status = start_last_line(n, done);
-        if (status == TRUE) status = linsert_marked(text + done, marks + done, n - done);
+        if (status == TRUE) status = insert(done, n - done);
         if (status == TRUE) done = n;
         inserted += done;
         std::memmove(text, text + done, static_cast<size_t>(used - done));
-        std::memmove(marks, marks + done, static_cast<size_t>(used - done));
+        if (marked) std::memmove(marks, marks + done, static_cast<size_t>(used - done));
         used -= done;
         last_break = last_break >= done ? last_break - done : -1;
         return status;
     }
 
    private:
+    bool marked;
+    long last_break = -1;  // with marks, the last line break gathered; -1 for none
+
+    // Room for n more bytes; false after saying that memory ran out.
+    bool grow(long n) {
+        long want = size ? size : 1024;
+        while (want < used + n)
+            want *= 2;
+        void* t = reroom(text, static_cast<size_t>(want));
+        if (t) text = static_cast<char*>(t);
+        void* m = t && marked ? reroom(marks, static_cast<size_t>(want)) : t;
+        if (!m) {
+            show_failure("%%Out of memory");
+            return false;
+        }
+        if (marked) marks = static_cast<char*>(m);
+        size = want;
+        return true;
+    }
+    bool is_break(long i) const { return marked ? marks[i] != 0 : text[i] == '\r'; }
+    // Inserts the n bytes from offset from.
+    int insert(long from, long n) {
+        return marked ? linsert_marked(text + from, marks + from, n)
+                      : linsert_killed(text + from, n);
+    }
     // At the end of the buffer the line breaks before the first other byte each add an
     // empty line, and that byte starts a new last line that the rest goes into, exactly as
     // typing the text would: a block ending in a line break leaves an empty last line.
     int start_last_line(long n, long& done) {
         if (curwp->dot_line != curbp->header) return TRUE;
         long f = 0;
-        while (f < n && marks[f])
+        while (f < n && is_break(f))
             ++f;
-        int status = linsert_marked(text, marks, f);
+        int status = insert(0, f);
         if (status != TRUE) return status;
         done = f;
         if (f == n) return TRUE;
@@ -219,17 +230,19 @@ struct yank_block {
 };
 
 // The characters of the current kill buffer, a line break counting one: its bytes, less
-// the KLIT before each byte of the text held as a pair.
-long kill_length() {
+// the KLIT before each byte of the text held as a pair. pairs tells whether it holds any.
+long kill_length(bool& pairs) {
     int k = kill_index;
     long n = 0;
     bool literal = false;
+    pairs = false;
     for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next) {
         int from = cp == kbufh[k] ? kskip[k] : 0;
         int to = cp == kbufp[k] ? kused[k] : KBLOCK;
         n += to - from;
         if (!literal && !std::memchr(cp->text + from, KLIT, static_cast<size_t>(to - from)))
             continue;
+        pairs = true;
         for (int i = from; i < to; ++i) {
             bool lead = !literal && cp->text[i] == KLIT;
             n -= lead;
@@ -241,9 +254,9 @@ long kill_length() {
 
 // Inserts the current kill buffer n times at the point, stopping at the abort key; the
 // status, and in inserted the characters put in (a line break counting as one).
-int yank_copies(int n, long& inserted) {
+int yank_copies(int n, bool pairs, long& inserted) {
     int k = kill_index;
-    yank_block block;
+    yank_block block(pairs);
     int chunks = 0;
     for (; n > 0; --n) {
         bool literal = false;
@@ -253,9 +266,10 @@ int yank_copies(int n, long& inserted) {
             int to = cp == kbufp[k] ? kused[k] : KBLOCK;
             long before = block.used;
             if (!block.add(cp->text + from, to - from, literal)) return FALSE;
-            // a long line, or a chunk without a line break, is gathered whole
-            if (block.used < YANK_BLOCK || block.last_break < before) continue;
-            int status = block.put(block.last_break + 1, inserted);
+            if (block.used < YANK_BLOCK) continue;
+            long brk = block.break_after(before);
+            if (brk < 0) continue;  // a long line is gathered whole
+            int status = block.put(brk + 1, inserted);
             if (status != TRUE) return status;
         }
     }
@@ -273,10 +287,11 @@ int yank(int, int n) {
     }
     line* before = curwp->dot_line->prev;
     int o = curwp->dot_offset;
+    bool pairs;
+    long each = kill_length(pairs);
     long inserted = 0;
-    int status = yank_copies(n, inserted);
+    int status = yank_copies(n, pairs, inserted);
     // The size is that of the last repetition, which a yank cut short has only begun.
-    long each = kill_length();
     long part = each > 0 ? inserted % each : 0;
     last_size = static_cast<int>(part > 0 || inserted == 0 ? part : each);
     yank_left_start = yankflag == TRUE;

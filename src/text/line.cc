@@ -336,16 +336,24 @@ static int split_keeping_front(line* lp, int o) {
 namespace {
 
 // Where the line breaks of a block of text are: pasted text breaks its lines at "\r\n",
-// '\r' and '\n' alike; killed text where its marks say, every other byte (a carriage return
-// too) being the line's own.
+// '\r' and '\n' alike; killed text at '\r' only, or where its marks say, every other byte
+// being the line's own.
+enum class breaks_at { pasted, returns, marks };
+template <breaks_at kind>
 struct block_breaks {
     const char* s;
     long len;
-    const char* marks;  // none for pasted text
-    bool at(long i) const { return marks ? marks[i] != 0 : s[i] == '\r' || s[i] == '\n'; }
+    const char* marks;  // for breaks_at::marks
+    bool at(long i) const {
+        if constexpr (kind == breaks_at::pasted) return s[i] == '\r' || s[i] == '\n';
+        if constexpr (kind == breaks_at::returns) return s[i] == '\r';
+        return marks[i] != 0;
+    }
     // One past the line break at i: in pasted text a carriage return and a newline make one.
     long past(long i) const {
-        return !marks && s[i] == '\r' && i + 1 < len && s[i + 1] == '\n' ? i + 2 : i + 1;
+        if constexpr (kind == breaks_at::pasted)
+            if (s[i] == '\r' && i + 1 < len && s[i + 1] == '\n') return i + 2;
+        return i + 1;
     }
 };
 
@@ -358,9 +366,9 @@ line* joined_line(const char* a, long alen, const char* b, long blen) {
     return nl;
 }
 
-// linsert_block and linsert_marked: the line breaks are those of pasted text, or where
-// marks says.
-int insert_block(const char* s, long len, const char* marks) {
+// linsert_block, linsert_killed and linsert_marked, with their kind of line breaks.
+template <breaks_at kind>
+int insert_block(const char* s, long len, const char* marks = nullptr) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (len <= 0) return TRUE;
     line* lp = curwp->dot_line;
@@ -370,7 +378,7 @@ int insert_block(const char* s, long len, const char* marks) {
         show_message("%%Text too long to insert");
         return FALSE;
     }
-    block_breaks breaks{s, len, marks};
+    block_breaks<kind> breaks{s, len, marks};
     long first = 0;  // the text before the first line break
     while (first < len && !breaks.at(first))
         ++first;
@@ -472,10 +480,12 @@ int insert_block(const char* s, long len, const char* marks) {
 
 }  // namespace
 
-int linsert_block(const char* s, long len) { return insert_block(s, len, nullptr); }
+int linsert_block(const char* s, long len) { return insert_block<breaks_at::pasted>(s, len); }
+
+int linsert_killed(const char* s, long len) { return insert_block<breaks_at::returns>(s, len); }
 
 int linsert_marked(const char* s, const char* marks, long len) {
-    return insert_block(s, len, marks);
+    return insert_block<breaks_at::marks>(s, len, marks);
 }
 
 int lnewline() {

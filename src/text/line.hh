@@ -67,6 +67,8 @@ int linstr(const char* s);
 // fast for any size (every line is made once); the point ends after them. FALSE with
 // nothing changed when memory runs out, rdonly in VIEW mode.
 int linsert_block(const char* s, long len);
+// The same with only '\r' a line break, every other byte going into its line as it is.
+int linsert_killed(const char* s, long len);
 // The same with the line breaks where marks[i] is not 0 (the byte there is then not
 // inserted), every other byte, a carriage return too, going into its line as it is.
 int linsert_marked(const char* s, const char* marks, long len);
