@@ -106,7 +106,6 @@ static_assert(sizeof(line) == 24 && alignof(line) == 1);
 inline char* ltext(line* lp) { return reinterpret_cast<char*>(lp + 1); }
 inline const char* ltext(const line* lp) { return reinterpret_cast<const char*>(lp + 1); }
 inline int lgetc(const line* lp, int n) { return static_cast<unsigned char>(ltext(lp)[n]); }
-inline void lputc(line* lp, int n, int c) { ltext(lp)[n] = static_cast<char>(c); }
 
 struct undo_rec;  // the undo log's record, private to the undo module
 

@@ -41,6 +41,7 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"

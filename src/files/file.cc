@@ -23,10 +23,10 @@
 #include "host/lock.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
-#include "text/arena.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/position.hh"
 #include "text/undo.hh"
@@ -101,12 +101,11 @@ read_result read_lines(Place place) {
     read_result r;
     int len;
     while ((r.status = ffgetline(&len)) == FIO_SUCCESS) {
-        line* lp = aalloc(len);
+        line* lp = lmake(fline, len);
         if (!lp) {
             r.status = FIO_NOMEM;
             break;
         }
-        std::memcpy(ltext(lp), fline, static_cast<size_t>(len));
         place(lp);
         ++r.lines;
     }

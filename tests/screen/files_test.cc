@@ -129,6 +129,28 @@ TEST_F(ScreenFiles, AFileNamedThroughALinkOrDotSlashHasOneBuffer) {
     EXPECT_EQ(slurp(dir + "/a.txt"), "XalphaY\n");
 }
 
+// A carriage return quoted into a line is a byte of it: killed with its line and yanked
+// back, or deleted and put back by undo, it is saved as that byte, never as a line break.
+TEST_F(ScreenFiles, ALiteralCarriageReturnSurvivesKillYankAndUndo) {
+    std::string p = make("cr.txt", "top\nend\n");
+    pty_session s(with_file(p));
+    ASSERT_TRUE(s.wait_for_row(0, "top")) << s.screen();
+    s.send(keys("^N a ^Q ^M b Ret"));
+    ASSERT_TRUE(s.wait_for_row(1, "a^Mb")) << s.screen();
+    s.send(keys("^P ^K ^K"));  // the line and its line break, as one kill
+    ASSERT_TRUE(s.wait_for_row(1, "end")) << s.screen();
+    s.send(keys("^Y ^P"));
+    ASSERT_TRUE(s.wait_for_row(1, "a^Mb")) << s.screen();
+    EXPECT_EQ(s.row(2), "end");
+    s.send(keys("^K ^K ^_ ^_"));
+    ASSERT_TRUE(s.wait_for_row(1, "a^Mb")) << s.screen();
+    s.send(keys("^X^S"));
+    ASSERT_TRUE(s.wait_for_row(23, "[Wrote 3 lines]")) << s.screen();
+    s.send(keys("^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(slurp(p), "top\na\rb\nend\n");
+}
+
 TEST_F(ScreenFiles, ALastLineWithoutNewlineAndOddBytesShow) {
     std::string p = make("odd", std::string("tab\there\nnul\0x\nlast", 19));
     pty_session s(with_file(p));

@@ -18,6 +18,7 @@
 #include "keys.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {
