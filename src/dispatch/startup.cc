@@ -123,6 +123,13 @@ int startup(const char* name) {
     return dofile(found_path);
 }
 
+int run_shipped(const char* name) {
+    if (!try_own_dirs(name)) return FALSE;
+    char path[NFILEN];
+    bytecopy(path, found, NFILEN - 1);
+    return dofile(path);
+}
+
 int help(int, int) {
     buffer* bp = bfind("vexil.hlp", FALSE, 0);
     char path[NFILEN] = {};

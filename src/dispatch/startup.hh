@@ -17,6 +17,11 @@ const char* flook(const char* name, int home);
 // directories, never where the editor happens to be started. TRUE when there is none.
 int startup(const char* name);
 
+// Runs the editor's own command file name (a path below its directories, such as the shipped
+// language definitions), looked for only in the editor's own directories; FALSE when it is
+// not there or fails.
+int run_shipped(const char* name);
+
 // "help": shows the help file read-only in a new window.
 int help(int f, int n);
 
