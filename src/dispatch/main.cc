@@ -38,6 +38,7 @@
 #include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
+#include "text/check.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
@@ -425,6 +426,11 @@ int editloop() {
         }
         key_arg typed = gather_argument(key);
         command_status = execute(typed.key, typed.f, typed.n);
+#ifdef VEXIL_CHECKS
+        char keytext[NSTRING] = "key ";
+        cmdstr(typed.key, keytext + 4);
+        check_after_command(keytext);
+#endif
     }
 }
 
