@@ -70,7 +70,7 @@ class Checker : public Utf8Test {
 };
 
 // Narrows main to "café" and "four": "one" and "two" are cut off above, "five" below.
-void narrow(breaker&) {
+void narrow() {
     put_point(2, 0);
     curwp->mark_line[0] = nth_line(4);
     curwp->mark_offset[0] = 0;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "buffer main: it counts 1 windows and is shown in 2"},
         broken_case{"CutOffChainLoops",
                     [](breaker& b) {
-                        narrow(b);
+                        narrow();
                         line* one = curbp->narrow_top;
                         b.set(one->next->next, one);
                         b.set(one->prev, one->next);
@@ -164,20 +164,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "buffer main: the lines cut off above loop"},
         broken_case{"CutOffChainRunsIntoTheRing",
                     [](breaker& b) {
-                        narrow(b);
+                        narrow();
                         b.set(curbp->narrow_bottom->next, curbp->header);
                     },
                     "buffer main: the line after line 1 cut off below does not link back to "
                     "it"},
         broken_case{"CutOffLinesWhileNotNarrowed",
                     [](breaker& b) {
-                        narrow(b);
+                        narrow();
                         b.set(curbp->flags, curbp->flags & ~BUF_NARROWED);
                     },
                     "buffer main: it holds lines cut off by narrowing but is not narrowed"},
         broken_case{"PositionOnACutOffLine",
                     [](breaker& b) {
-                        narrow(b);
+                        narrow();
                         b.set(upper()->mark_line[5], curbp->narrow_top);
                     },
                     "buffer main: window 1 of screen MAIN: mark 5: not on a line of the buffer"},
