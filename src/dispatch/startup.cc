@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -125,9 +126,19 @@ int startup(const char* name) {
 
 int run_shipped(const char* name) {
     if (!try_own_dirs(name)) return FALSE;
-    char path[NFILEN];
-    bytecopy(path, found, NFILEN - 1);
-    return dofile(path);
+    // Read with no buffer of its own: it runs in the middle of a redraw, where reading a
+    // file into a buffer would run the read hook and change the buffer list.
+    std::FILE* fp = std::fopen(found, "r");
+    if (!fp) return FALSE;
+    char cline[NSTRING * 4];
+    int s = TRUE;
+    while (s == TRUE && std::fgets(cline, sizeof cline, fp)) {
+        cline[std::strcspn(cline, "\r\n")] = 0;
+        const char* p = cline + std::strspn(cline, " \t");
+        if (*p && *p != ';') s = docmd(p);
+    }
+    std::fclose(fp);
+    return s;
 }
 
 int help(int, int) {

@@ -72,14 +72,14 @@ struct colour_case {
 
 TEST_F(Syntax, RulesGiveTextItsClasses) {
     const colour_case cases[] = {
-        {"if x1 else 22", "3300003333055"},               // words, not parts of words
+        {"if x1 else 22", "3300003333055"},            // words, not parts of words
         {"int a; // note", "44400001111111"},          // a line comment to the end
-        {"a /* b\nc */ d", "001111|111100"},              // a region over two lines
-        {"\"a\\\"b\" c", "22222200"},                        // an escaped quote stays inside
-        {"\"open\\\nnext", "222222|0000"},                  // a span ends with its line
-        {"'''x\\'''\ny'''z", "22222222|22220"},              // escapes in a region too
-        {"#if 1\n #if", "66605|0033"},                       // the start of a line only; then a word
-        {"/* a */ if /* b */", "111111103301111111"},   // rules before words
+        {"a /* b\nc */ d", "001111|111100"},           // a region over two lines
+        {"\"a\\\"b\" c", "22222200"},                  // an escaped quote stays inside
+        {"\"open\\\nnext", "222222|0000"},             // a span ends with its line
+        {"'''x\\'''\ny'''z", "22222222|22220"},        // escapes in a region too
+        {"#if 1\n #if", "66605|0033"},                 // the start of a line only; then a word
+        {"/* a */ if /* b */", "111111103301111111"},  // rules before words
     };
     for (const colour_case& c : cases)
         EXPECT_EQ(classes(c.text), c.classes) << c.text;
@@ -94,7 +94,9 @@ TEST_F(Syntax, BadRulesAreReportedAndAddNothing) {
 
 TEST_F(Syntax, ColoursAreNamesNumbersOrRedGreenBlue) {
     int keyword = lookup_class("keyword");
-    for (auto [text, want] : {std::pair{"LRED", 9}, {"default", -1}, {"200", 200},
+    for (auto [text, want] : {std::pair{"LRED", 9},
+                              {"default", -1},
+                              {"200", 200},
                               {"\"#102030\"", TEXT_RGB | 0x102030}}) {
         ASSERT_EQ(docmd((std::string("syntax-colour keyword ") + text).c_str()), TRUE);
         EXPECT_EQ(class_colour[keyword], want) << text;
@@ -123,13 +125,15 @@ std::vector<std::string> rows_of(video_row** image, bool shown = false) {
 TEST_F(Syntax, EditsLeaveEveryRowAsAFreshRedrawColoursIt) {
     std::string text;
     for (int i = 0; i < 60; ++i)
-        text += i % 7 == 0 ? "/* c */ int x = 1;\n" : i % 5 == 0 ? "if \"s\" '''\n" : "while 12 y\n";
+        text += i % 7 == 0   ? "/* c */ int x = 1;\n"
+                : i % 5 == 0 ? "if \"s\" '''\n"
+                             : "while 12 y\n";
     set_buffer_text(text);
     curwp->flags |= WIN_HARD;
     update(TRUE);
-    const std::vector<std::string> pieces = {"/", "*", "\"", "'", "\\", " ", "a", "1", "if", "\r",
-                                             "\x08", "\x04", "\x0e", "\x10", "\x06", "\x02", "\x16",
-                                             "\x1bv", "\x0b", "\x19", "\x1b<", "\x1b>"};
+    const std::vector<std::string> pieces = {
+        "/",    "*",    "\"",   "'",    "\\",   " ",    "a",     "1",    "if",   "\r",    "\x08",
+        "\x04", "\x0e", "\x10", "\x06", "\x02", "\x16", "\x1bv", "\x0b", "\x19", "\x1b<", "\x1b>"};
     int seeds = std::getenv("VEXIL_FUZZ_SEEDS") ? std::atoi(std::getenv("VEXIL_FUZZ_SEEDS")) : 3;
     for (int seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(static_cast<unsigned>(seed));
@@ -141,7 +145,8 @@ TEST_F(Syntax, EditsLeaveEveryRowAsAFreshRedrawColoursIt) {
             run_keys(keys_typed);
             update(TRUE);
             std::vector<std::string> shown = rows_of(vscreen);
-            ASSERT_EQ(rows_of(pscreen, true), rows_of(vscreen, true)) << "seed " << seed << " burst " << burst;
+            ASSERT_EQ(rows_of(pscreen, true), rows_of(vscreen, true))
+                << "seed " << seed << " burst " << burst;
             upwind();
             update(TRUE);
             ASSERT_EQ(rows_of(vscreen), shown) << "seed " << seed << " burst " << burst;
