@@ -378,13 +378,17 @@ void load_rules(int index) {
     defining = saved;
 }
 
+// Reads the index of the shipped languages the first time one is asked for.
+void read_index() {
+    if (index_read || !run_own_file) return;
+    index_read = true;
+    run_quietly(SYNTAX_INDEX);
+}
+
 // The language for bp: the user's first, then the shipped ones; LANG_NONE when none.
 int choose(buffer* bp) {
     if (!bp->file_name[0]) return LANG_NONE;
-    if (!index_read && run_own_file) {
-        index_read = true;
-        run_quietly(SYNTAX_INDEX);
-    }
+    read_index();
     const char* slash = std::strrchr(bp->file_name, '/');
     const char* base = slash ? slash + 1 : bp->file_name;
     const line* first = bp->header->next != bp->header ? bp->header->next : nullptr;
@@ -449,10 +453,7 @@ int add_pair(int kind) {
 }
 
 // Sets every buffer back to choosing its language at the next redraw.
-void choose_again() {
-    ++generation;
-    upwind();
-}
+void choose_again() { rules_changed(); }
 
 }  // namespace
 
@@ -570,13 +571,7 @@ int set_syntax(const char* name) {
     if (!*name) {
         curbp->lang = LANG_OFF;
     } else {
-        if (!index_read) {
-            // The shipped languages can be asked for by name before any file needed one.
-            buffer none{};
-            none.header = curbp->header;
-            choose(&none);
-            index_read = true;
-        }
+        read_index();  // a shipped language may be asked for before any file needed one
         int i = find_language(name);
         if (i < 0) {
             mlwrite("%%No such language: %s", name);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/startup.hh"
 #include "display/display.hh"
 #include "editor_fixture.hh"
 #include "host/unix.hh"
@@ -57,7 +58,7 @@ class Syntax : public EditorTest {
             std::string row(static_cast<size_t>(lp->used), '0');
             for (int k = 0; k < n; ++k)
                 for (int i = spans[k].start; i < spans[k].end; ++i)
-                    row[static_cast<size_t>(i)] = static_cast<char>('0' + spans[k].cls);
+                    row[static_cast<size_t>(i)] = "0123456789ABCDEF"[spans[k].cls];
             out += (out.empty() ? "" : "|") + row;
         }
         return out;
@@ -85,6 +86,18 @@ TEST_F(Syntax, RulesGiveTextItsClasses) {
         EXPECT_EQ(classes(c.text), c.classes) << c.text;
 }
 
+// The example of the help file and the README works as shown.
+TEST_F(Syntax, TheDocumentedExampleDefinesALanguage) {
+    for (const char* cmd :
+         {"define-language notes \"*.notes\" \"^NOTES\"", "syntax-region comment \"/\\*\" \"\\*/\"",
+          "syntax-span string \"~\"\" \"~\"\" \"\\\"", "syntax-match heading \"^==.*$\"",
+          "syntax-keywords keyword \"TODO DONE\"", "syntax-colour keyword LRED"})
+        ASSERT_EQ(docmd(cmd), TRUE) << cmd;
+    bytecopy(curbp->file_name, "plan", NFILEN - 1);  // known by its first line
+    EXPECT_EQ(classes("NOTES\n== Plan\nTODO \"a\\\"\" /* x"), "00000|BBBBBBB|333302222201111");
+    EXPECT_EQ(class_colour[lookup_class("keyword")], 9);
+}
+
 TEST_F(Syntax, BadRulesAreReportedAndAddNothing) {
     EXPECT_EQ(docmd("syntax-match nosuchclass \"x\""), FALSE);
     EXPECT_EQ(docmd("syntax-match keyword \"[abc\""), FALSE);
@@ -100,6 +113,17 @@ TEST_F(Syntax, ColoursAreNamesNumbersOrRedGreenBlue) {
                               {"\"#102030\"", TEXT_RGB | 0x102030}}) {
         ASSERT_EQ(docmd((std::string("syntax-colour keyword ") + text).c_str()), TRUE);
         EXPECT_EQ(class_colour[keyword], want) << text;
+    }
+}
+
+// Every shipped language is named by the index and its rules all compile.
+TEST_F(Syntax, EveryShippedLanguageLoads) {
+    for (const char* name : {"c", "python", "shell", "markdown", "vexil", "make", "diff", "json",
+                             "yaml", "toml", "javascript", "rust", "go"}) {
+        ASSERT_EQ(set_syntax(name), TRUE) << name;
+        EXPECT_STREQ(get_syntax(), name);
+        ASSERT_EQ(docmd("define-language probe"), TRUE);
+        EXPECT_EQ(run_shipped((std::string("syntax/") + name + ".cmd").c_str()), TRUE) << name;
     }
 }
 
