@@ -151,7 +151,7 @@ struct buffer {
     file_stamp disk;    // the file as last read or written
     long line_count;    // lines of the visible text; -1 while unknown (counted when asked)
     int lang;           // LANG_*, or n > 0: coloured as language n - 1
-    unsigned lang_key;  // the file name and language table the choice was made for
+    unsigned lang_key;  // the file name and language table the choice was made for; 0 picked
 };
 constexpr int LANG_UNCHOSEN = 0;  // the buffer's language is looked for when it is drawn
 constexpr int LANG_NONE = -1;     // no language matched

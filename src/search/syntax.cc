@@ -461,8 +461,10 @@ void choose_again() { rules_changed(); }
 
 int syntax_of(buffer* bp) {
     if (!gsyntax || bp->lang == LANG_OFF) return 0;
+    // A language the user picked (key 0) stays; a chosen one is chosen again when the file
+    // name or the table changed.
     unsigned key = name_key(bp->file_name);
-    if (bp->lang == LANG_UNCHOSEN || bp->lang_key != key) {
+    if (bp->lang == LANG_UNCHOSEN || (bp->lang_key != 0 && bp->lang_key != key)) {
         bp->lang = choose(bp);
         bp->lang_key = name_key(bp->file_name);
     }
@@ -579,7 +581,7 @@ int set_syntax(const char* name) {
         }
         load_rules(i);
         curbp->lang = i + 1;
-        curbp->lang_key = name_key(curbp->file_name);
+        curbp->lang_key = 0;
     }
     for (window* wp = wheadp; wp; wp = wp->next)
         if (wp->buffer == curbp) wp->flags |= WIN_HARD;

@@ -127,6 +127,22 @@ TEST_F(Syntax, EveryShippedLanguageLoads) {
     }
 }
 
+// A language picked by name stays when other languages are defined or the file is renamed;
+// switching colouring off and on chooses by the file name again.
+TEST_F(Syntax, APickedLanguageStaysUntilColouringIsSwitched) {
+    bytecopy(curbp->file_name, "notes.txt", NFILEN - 1);
+    EXPECT_STREQ(get_syntax(), "");
+    ASSERT_EQ(set_syntax("t"), TRUE);
+    ASSERT_EQ(docmd("define-language other \"*.o\""), TRUE);
+    bytecopy(curbp->file_name, "notes.md", NFILEN - 1);
+    EXPECT_STREQ(get_syntax(), "t");
+    EXPECT_EQ(toggle_syntax(TRUE, 0), TRUE);
+    EXPECT_STREQ(get_syntax(), "");
+    EXPECT_EQ(toggle_syntax(TRUE, 1), TRUE);
+    EXPECT_STREQ(get_syntax(), "markdown");
+    EXPECT_EQ(set_syntax("nosuchlanguage"), FALSE);
+}
+
 // The characters and classes of every text row; with shown, a blank's class is left out, as
 // the terminal shows none.
 std::vector<std::string> rows_of(video_row** image, bool shown = false) {
