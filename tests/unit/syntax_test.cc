@@ -98,6 +98,17 @@ TEST_F(Syntax, TheDocumentedExampleDefinesALanguage) {
     EXPECT_EQ(class_colour[lookup_class("keyword")], 9);
 }
 
+// In a UTF-8 locale a pattern's character is a whole character, and spans keep to
+// character boundaries.
+TEST_F(Syntax, UTF8CharactersMatchWhole) {
+    use_locale("C.UTF-8");
+    ASSERT_EQ(docmd("define-language u \"*.u\""), TRUE);
+    ASSERT_EQ(docmd("syntax-match keyword \"[é]+\""), TRUE);
+    ASSERT_EQ(docmd("syntax-span string \"«\" \"»\""), TRUE);
+    bytecopy(curbp->file_name, "x.u", NFILEN - 1);
+    EXPECT_EQ(classes("a éé «x» b"), "00333302222200");
+}
+
 TEST_F(Syntax, BadRulesAreReportedAndAddNothing) {
     EXPECT_EQ(docmd("syntax-match nosuchclass \"x\""), FALSE);
     EXPECT_EQ(docmd("syntax-match keyword \"[abc\""), FALSE);
