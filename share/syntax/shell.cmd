@@ -1,11 +1,9 @@
-; Shell scripts (sh, bash, ksh, zsh). Quoted strings may span lines; here-documents are
-; known by the usual end words; a '#' starts a comment.
+; Shell scripts (sh, bash, ksh, zsh). Quoted strings and here-documents span lines (a
+; here-document ends at its own word, \1); a '#' starts a comment.
 syntax-match special "\${[^}]*}"
 syntax-match special "\$[A-Za-z_][A-Za-z_0-9]*"
 syntax-match special "\$[0-9#?@*$!-]"
-syntax-region string "<<-?[ ~t]*['~"]?EOF['~"]?" "^[ ~t]*EOF$"
-syntax-region string "<<-?[ ~t]*['~"]?END['~"]?" "^[ ~t]*END$"
-syntax-region string "<<-?[ ~t]*['~"]?EOT['~"]?" "^[ ~t]*EOT$"
+syntax-region string "<<-?[ ~t]*['~"]?\([A-Za-z_][A-Za-z_0-9]*\)" "^[ ~t]*\1$"
 syntax-span comment "#" "$"
 syntax-region string "'" "'"
 syntax-region string "~"" "~"" "\"

@@ -31,7 +31,22 @@ namespace {
 
 // ---- compiled patterns
 
-enum : uint8_t { P_END, P_CHAR, P_ANY, P_CCL, P_NCCL, P_BOL, P_EOL, P_BOW, P_EOW };
+// P_GROUP and P_GROUP_END mark the text of the first group of a region's start, which
+// P_SAME in its end matches again (the word that ends a here-document).
+enum : uint8_t {
+    P_END,
+    P_CHAR,
+    P_ANY,
+    P_CCL,
+    P_NCCL,
+    P_BOL,
+    P_EOL,
+    P_BOW,
+    P_EOW,
+    P_GROUP,
+    P_GROUP_END,
+    P_SAME
+};
 enum : uint8_t { C_ONE, C_STAR, C_PLUS, C_OPT };
 
 struct element {
@@ -81,6 +96,25 @@ bool shipped_loading = false;  // the index or a shipped file is being read
 bool index_read = false;
 unsigned generation = 1;  // changes whenever the table does, so that buffers choose again
 
+// The words that end open here-documents, each kept once: a state that spans lines is the
+// region rule's number, with the word's number above STATE_RULES when its end needs one.
+constexpr int STATE_RULES = 1 << 12;
+constexpr int MAX_SAME = (1 << 18) - 1;
+std::vector<std::string> same_words;
+
+// The state of region rule k left open with the first group's text word (empty for none).
+int open_state(int k, const std::string& word) {
+    int id = 0;
+    if (!word.empty()) {
+        size_t i = 0;
+        while (i < same_words.size() && same_words[i] != word)
+            ++i;
+        if (i == same_words.size() && i < MAX_SAME) same_words.push_back(word);
+        id = i < same_words.size() ? static_cast<int>(i) + 1 : 0;
+    }
+    return (k + 1) | (id * STATE_RULES);
+}
+
 bool bit(const unsigned char* map, int c) { return map[c >> 3] & (1 << (c & 7)); }
 void set(unsigned char* map, int c) {
     map[c >> 3] = static_cast<unsigned char>(map[c >> 3] | (1 << (c & 7)));
@@ -110,7 +144,10 @@ void first_bytes(pattern& p) {
             case P_BOL:
             case P_BOW:
             case P_EOW:
+            case P_GROUP:
+            case P_GROUP_END:
                 continue;
+            case P_SAME:
             case P_END:
             case P_EOL:
             case P_ANY:
@@ -140,6 +177,7 @@ int compile(const char* text, pattern& p) {
     free_pattern(p);
     const char* s = text;
     bool can_close = false;
+    int groups = 0, closed = 0;
     auto push = [&](uint8_t kind, int32_t ch = 0, unsigned char* map = nullptr) {
         p.els.push_back(element{kind, C_ONE, ch, map});
     };
@@ -175,9 +213,12 @@ int compile(const char* text, pattern& p) {
         }
         if (c == '\\' && s[1]) {
             char d = s[1];
-            if (d == '(' || d == ')' || d == '<' || d == '>') {
+            if (d == '(' || d == ')' || d == '<' || d == '>' || d == '1') {
                 if (d == '<') push(P_BOW);
                 if (d == '>') push(P_EOW);
+                if (d == '(' && ++groups == 1) push(P_GROUP);
+                if (d == ')' && groups == 1 && !closed++) push(P_GROUP_END);
+                if (d == '1') push(P_SAME);
                 s += 2, can_close = false;
                 continue;
             }
@@ -199,6 +240,8 @@ struct text {
     const char* s;
     int len;
     const language* lang;
+    const std::string* same = nullptr;  // what P_SAME matches
+    mutable int group = -1, group_end = -1;
     bool word(int i) const {
         return i >= 0 && i < len && bit(lang->word, static_cast<unsigned char>(s[i]));
     }
@@ -266,6 +309,20 @@ int match(const element* e, const text& t, int i) {
             case P_EOW:
                 if (!t.word(i - 1) || t.word(i)) return -1;
                 continue;
+            case P_GROUP:
+                t.group = i;
+                continue;
+            case P_GROUP_END:
+                t.group_end = i;
+                continue;
+            case P_SAME: {
+                size_t n = t.same ? t.same->size() : 0;
+                if (!n || static_cast<size_t>(t.len - i) < n ||
+                    std::memcmp(t.s + i, t.same->data(), n) != 0)
+                    return -1;
+                i += static_cast<int>(n);
+                continue;
+            }
         }
         if (e->closure == C_ONE) {
             i = step(*e, t, i);
@@ -446,6 +503,12 @@ int add_pair(int kind) {
         free_pattern(r.end);
         return FALSE;
     }
+    if (lp->rules.size() + 1 >= STATE_RULES) {
+        free_pattern(r.start);
+        free_pattern(r.end);
+        mlwrite("%%Too many rules");
+        return FALSE;
+    }
     lp->rules.push_back(std::move(r));
     if (kind == R_REGION) lp->regions = true;
     rules_changed();
@@ -479,8 +542,12 @@ int syntax_colour_line(int lang, const line* lp, int state, class_span* spans, i
         if (spans && b > a && n < MAX_SPANS) spans[n++] = class_span{a, b, cls};
     };
     int i = 0;
-    if (state > 0 && state <= static_cast<int>(L.rules.size())) {
-        const rule& r = L.rules[static_cast<size_t>(state - 1)];
+    int k_open = state % STATE_RULES - 1, id = state / STATE_RULES;
+    if (state > 0 && k_open < static_cast<int>(L.rules.size())) {
+        const rule& r = L.rules[static_cast<size_t>(k_open)];
+        t.same = id > 0 && id <= static_cast<int>(same_words.size())
+                     ? &same_words[static_cast<size_t>(id - 1)]
+                     : nullptr;
         int e = find_end(r, t, 0);
         if (e < 0) {
             add(0, t.len, r.cls);
@@ -496,16 +563,22 @@ int syntax_colour_line(int lang, const line* lp, int state, class_span* spans, i
         bool matched = false;
         for (size_t k = 0; k < nrules; ++k) {
             const rule& r = L.rules[k];
+            t.group = t.group_end = -1;
             int m = match_at(r.start, t, i);
             if (m < 0) continue;
             if (r.kind == R_MATCH) {
                 add(i, m, r.cls);
                 i = m;
             } else {
+                std::string word;
+                if (t.group >= 0 && t.group_end > t.group)
+                    word.assign(t.s + t.group, static_cast<size_t>(t.group_end - t.group));
+                t.same = &word;
                 int e = find_end(r, t, m);
+                t.same = nullptr;
                 if (e < 0) {
                     add(i, t.len, r.cls);
-                    if (r.kind == R_REGION) state = static_cast<int>(k) + 1;
+                    if (r.kind == R_REGION) state = open_state(static_cast<int>(k), word);
                     i = t.len;
                 } else {
                     add(i, e, r.cls);
@@ -557,6 +630,7 @@ void syntax_free() {
     for (int i = 0; i < nlangs; ++i)
         free_language(langs[i]);
     nlangs = 0;
+    same_words.clear();
     defining = -1;
     index_read = false;
     ++generation;
@@ -679,6 +753,12 @@ int syntax_match(int, int) {
     if ((s = argument("Pattern: ", pat_text, NSTRING)) != TRUE) return s;
     rule r{R_MATCH, cls, {}, {}, -1};
     if (compile(pat_text, r.start) != TRUE) return FALSE;
+    if (lp->rules.size() + 1 >= STATE_RULES) {
+        free_pattern(r.start);
+        free_pattern(r.end);
+        mlwrite("%%Too many rules");
+        return FALSE;
+    }
     lp->rules.push_back(std::move(r));
     rules_changed();
     return TRUE;

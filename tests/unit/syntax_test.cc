@@ -36,6 +36,7 @@ class Syntax : public EditorTest {
                  "syntax-match preproc \"^#[a-z]*\"",
                  "syntax-keywords keyword \"if else while\"",
                  "syntax-keywords type \"int\"",
+                 "syntax-region special \"<<\\([A-Z]*\\)\" \"^\\1$\"",
              })
             ASSERT_EQ(docmd(cmd), TRUE) << cmd;
         bytecopy(curbp->file_name, "x.t", NFILEN - 1);
@@ -81,6 +82,8 @@ TEST_F(Syntax, RulesGiveTextItsClasses) {
         {"'''x\\'''\ny'''z", "22222222|22220"},        // escapes in a region too
         {"#if 1\n #if", "66605|0033"},                 // the start of a line only; then a word
         {"/* a */ if /* b */", "111111103301111111"},  // rules before words
+        {"<<AB\nAB x\nAB\nif", "8888|8888|88|33"},     // a region ends at its own word
+        {"<<A\n<<B\nB\nA\nif", "888|888|8|8|33"},      // not nested: B is text
     };
     for (const colour_case& c : cases)
         EXPECT_EQ(classes(c.text), c.classes) << c.text;
