@@ -73,6 +73,19 @@ TEST_F(ScreenSyntax, ACFileIsColouredByKind) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Text in VIEW mode and narrowed text are coloured too.
+TEST_F(ScreenSyntax, ViewModeAndNarrowedTextAreColoured) {
+    pty_options o = open("hello.c", c_source);
+    o.args.insert(o.args.begin(), "-v");
+    pty_session s(o);
+    ASSERT_TRUE(shows(s, 0, c_colours)) << dump(s, 8);
+    s.send(keys("^N ^N ^N M-. ^N ^N ^N ^N ^X<"));  // "#include" to the end
+    ASSERT_TRUE(s.wait_for_row(0, "#include <stdio.h>")) << s.screen();
+    ASSERT_TRUE(shows(s, 0, {c_colours.begin() + 3, c_colours.begin() + 7})) << dump(s, 5);
+    s.send(keys("^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 // Opening a block comment above code colours the rows below it at once; deleting it gives
 // them their colours back.
 TEST_F(ScreenSyntax, OpeningAndClosingACommentRecoloursTheRowsBelow) {
