@@ -162,6 +162,14 @@ void stamp_from(file_stamp& stamp, const struct stat& st) {
 
 }  // namespace
 
+// TRUE, with "[File name too long]", when name is longer than a file name may be: cut, it
+// would name another file, so nothing is read or written.
+static bool too_long(const char* name) {
+    if (std::strlen(name) <= static_cast<size_t>(NFILEN - 1)) return false;
+    mlwrite("[File name too long]");
+    return true;
+}
+
 // The visible buffer whose file is name, or none.
 static buffer* file_buffer(const char* name) {
     for (buffer* bp = bheadp; bp; bp = bp->next)
@@ -187,6 +195,7 @@ static int name_for_file(const char* name, char* bname) {
 }
 
 int getfile(const char* fname, int lock) {
+    if (too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     if (buffer* bp = file_buffer(name)) {
@@ -217,6 +226,7 @@ int getfile(const char* fname, int lock) {
 }
 
 int readin(const char* fname, int lock) {
+    if (too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     force_read = FALSE;
@@ -264,6 +274,7 @@ int readin(const char* fname, int lock) {
 }
 
 int ifile(const char* name) {
+    if (too_long(name)) return FALSE;
     lchange(WIN_HARD);
     curbp->flags |= BUF_CHANGED;
     curbp->flags &= ~BUF_INVISIBLE;
@@ -491,6 +502,7 @@ void stamp_file(buffer* bp, const char* name) {
 }
 
 int writeout(const char* name, const char* mode) {
+    if (too_long(name)) return FALSE;
     run_binding(&writehook, FALSE, 1);
     if (mode[0] == 'w' && changed_on_disk(name) &&
         mlyesno("File changed on disk, write anyway") != TRUE) {
@@ -600,9 +612,11 @@ int fileapp(int, int) {
 
 int filename(int, int) {
     if (restflag) return resterr();
-    char name[NFILEN] = {};
-    int s = mlreply("Name: ", name, NFILEN);
+    // One byte more than a name may take: an answer that fills it was cut.
+    char name[NFILEN + 1] = {};
+    int s = mlreply("Name: ", name, NFILEN + 1);
     if (s == ABORT) return ABORT;
+    if (too_long(name)) return FALSE;
     bytecopy(curbp->file_name, s == TRUE ? name : "", NFILEN - 1);
     curbp->disk = file_stamp{};  // another file: nothing is known of it
     curbp->modes &= ~MDVIEW;

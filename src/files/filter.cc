@@ -24,7 +24,7 @@ namespace vexil {
 
 namespace {
 
-constexpr int NCMD = NFILEN;               // a command as typed
+constexpr int NCMD = 256;                  // a command as typed
 constexpr int NSHELL = NCMD + 3 * NFILEN;  // with its redirections
 
 // Asks for a command with prompt; the prompt's status.

@@ -795,6 +795,7 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
             term.flush();
         } else if (c == 0x15) {
             erase_typed(a, 0);
+            a.cut = false;  // nothing is left of what did not fit
             term.flush();
         } else if (c == ' ' || c == '\t' || key == sterm) {
             routines.extend(buf, &a.cpos);
@@ -818,7 +819,9 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
         } else if (c > ' ') {
             bool was_cut = a.cut;
             type_char(a, c);
-            a.cut = was_cut;  // a refused key is heard, and the answer stays what it shows
+            // A refused key is heard, and the answer stays what it shows; but a file name
+            // without the keys that did not fit names another file.
+            if (kind != CMP_FILE) a.cut = was_cut;
             term.flush();
         }
     }
