@@ -230,7 +230,15 @@ int readin(const char* fname, int lock) {
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     force_read = FALSE;
-    if (lock && lockchk(name) == ABORT) force_read = TRUE;  // read all the same, for viewing
+    // Declining another's lock reads the file for viewing; a lock that cannot be made leaves
+    // the file to edit all the same, and says why.
+    char unlocked[NSTRING] = {};
+    if (lock && lockchk(name) == ABORT) {
+        if (const char* why = lock_failure())
+            bytecopy(unlocked, why, NSTRING - 1);
+        else
+            force_read = TRUE;
+    }
     int s = bclear(curbp);
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
@@ -245,10 +253,12 @@ int readin(const char* fname, int lock) {
         keypad_off reading;
         curbp->disk = file_stamp{};
         if (ffropen(name) != FIO_SUCCESS) {
-            if (unreadable(name))
+            if (unreadable(name)) {
                 curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
-            else
+                unlocked[0] = 0;         // that message says more than the lock's
+            } else {
                 mlwrite("[New file]");
+            }
             result = FALSE;
         } else {
             mlwrite("[Reading file]");
@@ -270,6 +280,7 @@ int readin(const char* fname, int lock) {
         curbp->modes |= MDVIEW;
         upmode();
     }
+    if (unlocked[0]) mlwrite("[Cannot lock %s: %s]", name, unlocked);
     return result;
 }
 
