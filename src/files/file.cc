@@ -453,23 +453,54 @@ bool name_new_file(const std::string& target, std::string& temp) {
     return false;
 }
 
-// Writes the buffer to a new file and renames it over target; the line count, or -1 when
-// the new file could not be made, given target's identity, written or put in place (it is
-// gone again then, and target untouched).
-long save_by_rename(const std::string& target, const struct stat& old) {
+// A want of room: the disk or the user's quota full, or the file size limit reached.
+bool out_of_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// How a save through a new file ended.
+enum class renamed {
+    done,     // the new file replaced target
+    cannot,   // no new file could be made that keeps target's identity: write in place
+    failed,   // the new text could not be written or put in place; target is untouched
+    no_room,  // as failed, for want of room (its reason in errno)
+};
+
+// Writes the buffer to a new file and renames it over target, the line count in count.
+// Whatever fails, the new file is gone again and target untouched.
+renamed save_by_rename(const std::string& target, const struct stat& old, long& count) {
     std::string temp;
-    if (!open_new_file(target, old, temp)) return -1;
+    if (!open_new_file(target, old, temp))
+        return out_of_room(errno) ? renamed::no_room : renamed::cannot;
     bool named = !temp.empty();
-    long count = -1;
-    if (take_identity(target, old, ffwfd())) {
+    renamed r = renamed::done;
+    int err = 0;  // why the text written could not be put in place
+    if (!take_identity(target, old, ffwfd())) {
+        r = renamed::cannot;
+    } else {
         mlwrite("[Writing...]");
         count = write_lines();
+        if (count < 0 || ffsync() != FIO_SUCCESS) {
+            r = renamed::failed;
+        } else if (!named && !name_new_file(target, temp)) {
+            r = renamed::cannot;  // a name too long to have one beside it
+            err = errno;
+        }
     }
-    bool ok = count >= 0 && ffsync() == FIO_SUCCESS && (named || name_new_file(target, temp));
-    if (ffclose() != FIO_SUCCESS) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok && !temp.empty()) ::unlink(temp.c_str());
-    return ok ? count : -1;
+    if (ffclose() != FIO_SUCCESS && r == renamed::done) r = renamed::failed;
+    if (r == renamed::done && ::rename(temp.c_str(), target.c_str()) != 0) {
+        r = renamed::failed;
+        err = errno;
+    }
+    if (r != renamed::done && !temp.empty()) ::unlink(temp.c_str());
+    if (r == renamed::done) return r;
+    int why = ffwerrno() ? ffwerrno() : err;
+    if (out_of_room(why)) {
+        errno = why;
+        return renamed::no_room;
+    }
+    // A write error has been told by the line layer; a rename that failed is told here.
+    if (r == renamed::failed && !ffwerrno() && err)
+        mlwrite("[%s: not saved, the file is unchanged]", std::strerror(err));
+    return r;
 }
 
 // Rewrites target in place; the line count, or -1 (the old contents are back then).
@@ -537,8 +568,18 @@ int writeout(const char* name, const char* mode) {
         } else if (::access(target.c_str(), W_OK) != 0) {
             mlwrite("Cannot open file for writing");  // not even by a rename in our directory
         } else {
-            if (rename_can_keep(target, old)) count = save_by_rename(target, old);
-            if (count < 0) count = save_in_place(target);
+            // In place only where a new file cannot be what the old one is: never after
+            // the new text failed to go to the disk, which would fail the old text too.
+            renamed r =
+                rename_can_keep(target, old) ? save_by_rename(target, old, count) : renamed::cannot;
+            if (r == renamed::cannot) {
+                count = save_in_place(target);
+            } else if (r == renamed::no_room) {
+                mlwrite("[%s: not saved, the file is unchanged]", std::strerror(errno));
+                count = -1;
+            } else if (r == renamed::failed) {
+                count = -1;
+            }
         }
     }
     if (count < 0) return FALSE;

@@ -325,6 +325,8 @@ class small_disk {
     void (*old_handler_)(int);
 };
 
+// A disk that fills up (here a file size limit) fails the save before the old file is
+// touched: it is never rewritten in place, so it keeps its bytes, inode and change time.
 TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     std::string old = "precious\n";
     std::string p = make("doc", old);
@@ -335,6 +337,8 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     set_buffer_text(text);
     bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
     curbp->flags |= BUF_CHANGED;
+    struct stat before {};
+    ASSERT_EQ(::stat(p.c_str(), &before), 0);
     for (int safe : {TRUE, FALSE}) {
         ssave = safe;
         int s;
@@ -346,14 +350,59 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
         EXPECT_TRUE(curbp->flags & BUF_CHANGED);
         EXPECT_EQ(buffer_text(), text);
         if (safe) {
-            EXPECT_EQ(last_message(), "Write I/O error");
+            EXPECT_EQ(last_message(), "[File too large: not saved, the file is unchanged]");
             EXPECT_EQ(read_file(p), old);
+            struct stat after {};
+            ASSERT_EQ(::stat(p.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+            EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "written in place";
             EXPECT_EQ(entries(), 1);
         }
     }
     ssave = TRUE;
     EXPECT_EQ(filesave(FALSE, 0), TRUE);
     EXPECT_EQ(read_file(p), text + "\n");
+}
+
+// A file rewritten in place keeps its old text beside it while the new text goes out,
+// where its directory lets us, else in the temporary directory; nothing is left after.
+TEST_F(Files, TheOldTextOfAWriteInPlaceIsKeptBesideTheFile) {
+    std::string open_dir = dir.path("open"), closed = dir.path("closed");
+    ::mkdir(open_dir.c_str(), 0777);
+    ::mkdir(closed.c_str(), 0777);
+    scratch_dir tmp;
+    std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", tmp.dir().c_str(), 1);
+    for (const std::string& d : {open_dir, closed}) {
+        std::string p = d + "/doc";
+        write_file(p, "old\n");
+        ::chmod(p.c_str(), 0666);
+        ::chmod(d.c_str(), d == closed ? 0555 : 0777);
+        std::string kept_in;
+        {
+            unprivileged as_user;  // a read-only directory binds root too
+            ASSERT_EQ(ffwrewrite(p.c_str()), FIO_SUCCESS) << d;
+            for (const std::string& where : {d, tmp.dir()})
+                for (auto& e : std::filesystem::directory_iterator(where))
+                    if (e.path().filename().string().find("vexil-old-") != std::string::npos) {
+                        kept_in = where;
+                        EXPECT_EQ(read_file(e.path()), "old\n");
+                    }
+            EXPECT_EQ(ffputline("new", 3), FIO_SUCCESS);
+            EXPECT_EQ(ffsync(), FIO_SUCCESS);
+            EXPECT_EQ(ffclose(), FIO_SUCCESS);
+        }
+        EXPECT_EQ(kept_in, d == closed ? tmp.dir() : d);
+        EXPECT_EQ(read_file(p), "new\n");
+        ::chmod(d.c_str(), 0777);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 1) << d;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.dir()));
+    }
+    if (saved_tmpdir.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
 }
 
 TEST_F(Files, NoMemoryForTheWriteBlockLeavesTheOldFileAndNoTemporary) {
