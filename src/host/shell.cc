@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,10 +218,11 @@ bool rescue_to(buffer* bp, const std::string& stem, mode_t mode, std::string& pa
     return ok;
 }
 
-// A buffer name as a file name in the home directory: '/' would name a directory.
+// A buffer name as a file name in the home directory: '/' would name a directory, and a
+// name is cut to leave room for ".vexil-save.NN" within the system's name length.
 std::string home_stem(const char* name) {
     std::string s = std::string(home_directory()) + "/";
-    for (const char* p = name; *p; ++p)
+    for (const char* p = name; *p && p - name < NAME_MAX - 16; ++p)
         s += *p == '/' ? '_' : *p;
     return s;
 }
