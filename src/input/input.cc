@@ -741,8 +741,16 @@ static constexpr name_kind kinds[] = {
 };
 
 const char* complete(const char* prompt, const char* dflt, int kind, int maxlen) {
-    static char buf[NFILEN];  // the longest answer: a file name
+    // The longest answer, a file name, and room for a character more (up to four bytes): a
+    // file name from a command line that reaches into that room was cut.
+    static char buf[NFILEN + 4];
     if (maxlen > NFILEN) maxlen = NFILEN;
+    if (clexec && kind == CMP_FILE) {
+        if (nextarg(nullptr, buf, maxlen + 4, ctoec('\r')) != TRUE) return nullptr;
+        if (std::strlen(buf) <= static_cast<size_t>(maxlen - 1)) return buf;
+        mlwrite("[File name too long]");
+        return nullptr;
+    }
     if (clexec) return nextarg(nullptr, buf, maxlen, ctoec('\r')) == TRUE ? buf : nullptr;
     const name_kind& routines = kinds[kind];
     if (prompt) {

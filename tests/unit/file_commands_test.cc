@@ -16,6 +16,7 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "keys.hh"
+#include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -299,6 +300,9 @@ TEST_F(FileCommands, LongFileNamesAreTakenWhole) {
         EXPECT_EQ(read_file(cut), "other\n") << len;
         EXPECT_EQ(find(p), TRUE);  // the buffer that holds it is found by its whole name
         EXPECT_EQ(last_message(), "[Old buffer]") << len;
+        set_buffer_text("from a command line");
+        EXPECT_EQ(docmd(("write-file " + p).c_str()), TRUE) << len;
+        EXPECT_EQ(read_file(p), "from a command line\n") << len;
     }
 }
 
@@ -321,6 +325,8 @@ TEST_F(FileCommands, AFileNameTooLongIsRefusedAndNothingIsReadOrWritten) {
         EXPECT_NE(run_keys(std::string(cmd) + longname + "\r"), TRUE);
         EXPECT_EQ(last_message(), "[File name too long]");
     }
+    EXPECT_EQ(docmd(("write-file " + longname).c_str()), FALSE);
+    EXPECT_EQ(last_message(), "[File name too long]");
     EXPECT_EQ(run_keys(std::string(RENAME) + longname + "\r"), FALSE);
     EXPECT_EQ(last_message(), "[File name too long]");
     EXPECT_STREQ(curbp->buf_name, "other.txt");
