@@ -9,6 +9,7 @@
 
 #include "editor_fixture.hh"
 #include "host/keyboard.hh"
+#include "keys.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
 
@@ -66,18 +67,20 @@ TEST_F(KbdMacro, StateErrorsLeaveTheMachineAsItWas) {
     EXPECT_EQ(kbd_length(), 1 + 2 + 2 + 1 + 2);  // the refused attempts are recorded too
     EXPECT_EQ(buffer_text(), "ab");
     run_keys(PLAY);
-    EXPECT_EQ(buffer_text(), "abab");
+    EXPECT_EQ(buffer_text(), "aba");  // the refused begin-macro stops the replay
+    EXPECT_EQ(kbdmode, 0);
 }
 
 TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
     set_buffer_text("one\ntwo");
-    // select-buffer answered "other", then a function key (FNP: previous-line) and a letter.
+    // select-buffer answered "other", then a function key (FN<: beginning-of-file) and a
+    // letter.
     type(std::string(BEGIN) +
          "\x18"
          "bother\r");
     type_code(0);
     type_code(SPEC >> 8);
-    type_code('P');
+    type_code('<');
     type(std::string("k") + END);
     run_keys("");
     EXPECT_EQ(std::string(curbp->buf_name), "other");
@@ -128,6 +131,18 @@ TEST_F(KbdMacro, APasteIsRecordedAsItsTextAndAnUnknownSequenceNotAtAll) {
     EXPECT_EQ(buffer_text(), "ax\nyax\nyax\ny");
     run_keys("\x1f");  // ^_: the replayed paste is a step of its own
     EXPECT_EQ(buffer_text(), "ax\nyax\nya");
+}
+
+// The key that ends an incremental search runs as a command of its own, once: recorded once,
+// replayed once, and nothing is left over for the key after the replay.
+TEST_F(KbdMacro, TheKeyThatEndsAnIncrementalSearchRunsOnceOnReplay) {
+    set_buffer_text("abcabcabc");
+    run_keys(keys("^X( ^XS b ^F ^X)"));
+    EXPECT_EQ(curwp->dot_offset, 3);  // b found, then ^F moves one on
+    run_keys(keys("M-< ^XE"));
+    EXPECT_EQ(curwp->dot_offset, 3);
+    run_keys(keys("z"));
+    EXPECT_EQ(buffer_text(), "abczabcabc");
 }
 
 }  // namespace
