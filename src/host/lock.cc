@@ -87,44 +87,48 @@ struct fd_guard {
     fd_guard& operator=(const fd_guard&) = delete;
 };
 
+// lock_error for the lock directory's opening: -1, the text in lock_result.
+int refuse(const char* reason, int err, bool own = false) {
+    lock_error(reason, err, own);
+    return -1;
+}
+
 // Opens the lock directory beside the files of dir, making it first when make is set. It
 // must be a directory itself (not a link to one), ours or root's, and not open to anyone's
 // changes unless sticky. The descriptor, or -1 with the error text in lock_result.
 int open_lockdir(const std::string& dir, bool make) {
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) return lock_error("Path not found", errno), -1;
-    if (!S_ISDIR(st.st_mode)) return lock_error("Illegal Path", ENOTDIR), -1;
+    if (::stat(dir.c_str(), &st) != 0) return refuse("Path not found", errno);
+    if (!S_ISDIR(st.st_mode)) return refuse("Illegal Path", ENOTDIR);
     fd_guard parent(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (parent.fd < 0) return lock_error("Path not found", errno), -1;
+    if (parent.fd < 0) return refuse("Path not found", errno);
     bool made = false;
     if (make) {
         made = ::mkdirat(parent.fd, LOCKDIR, 0777) == 0;
         if (!made && errno != EEXIST)
-            return lock_error(errno == ENOENT   ? "No such file or directory"
-                              : errno == EACCES ? "Permission Denied"
-                                                : "",
-                              errno),
-                   -1;
+            return refuse(errno == ENOENT   ? "No such file or directory"
+                          : errno == EACCES ? "Permission Denied"
+                                            : "",
+                          errno);
     }
     fd_guard lockdir(::openat(parent.fd, LOCKDIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (lockdir.fd < 0) {
         int err = errno;
         struct stat lst;
-        bool link =
-            ::fstatat(parent.fd, LOCKDIR, &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode);
-        if (link) return lock_error("_xlk is a symbolic link", ELOOP, true), -1;
-        if (err == ENOTDIR) return lock_error("_xlk is not a directory", err, true), -1;
-        return lock_error("Can not open lock file", err), -1;
+        if (::fstatat(parent.fd, LOCKDIR, &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode))
+            return refuse("_xlk is a symbolic link", ELOOP, true);
+        if (err == ENOTDIR) return refuse("_xlk is not a directory", err, true);
+        return refuse("Can not open lock file", err);
     }
-    if (::fstat(lockdir.fd, &st) != 0) return lock_error("Can not open lock file", errno), -1;
+    if (::fstat(lockdir.fd, &st) != 0) return refuse("Can not open lock file", errno);
     if (made && (st.st_mode & S_IWOTH)) {
         // Open to all by the creation mask: sticky, so that nobody removes another's lock.
         if (::fchmod(lockdir.fd, (st.st_mode & 07777) | S_ISVTX) == 0) st.st_mode |= S_ISVTX;
     }
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return lock_error("_xlk belongs to another user", EPERM, true), -1;
+        return refuse("_xlk belongs to another user", EPERM, true);
     if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
-        return lock_error("_xlk may be changed by anyone", EPERM, true), -1;
+        return refuse("_xlk may be changed by anyone", EPERM, true);
     return lockdir.release();
 }
 

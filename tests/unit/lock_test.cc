@@ -260,6 +260,18 @@ TEST_F(Locks, ALockDirectoryMovedMeanwhileLosesOnlyOurLock) {
     }
 }
 
+// A lock directory that the creation mask leaves open to all is made sticky, so that one
+// user cannot take another's lock away, and is used.
+TEST_F(Locks, ALockDirectoryOpenToAllIsMadeSticky) {
+    mode_t mask = ::umask(0);
+    EXPECT_EQ(lockchk("f"), TRUE);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.path("_xlk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    EXPECT_EQ(lockrel(), TRUE);
+}
+
 // A lock that cannot be made never takes the file away: a read-only directory, a stray file
 // named _xlk, a lock directory anyone may change, and (under root) another user's lock
 // directory in a shared sticky directory. Only declining another's lock gives VIEW.
