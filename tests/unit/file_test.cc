@@ -3,8 +3,11 @@
 #include "files/file.hh"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -364,6 +367,50 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     ssave = TRUE;
     EXPECT_EQ(filesave(FALSE, 0), TRUE);
     EXPECT_EQ(read_file(p), text + "\n");
+}
+
+// A real full disk: a small file system of its own, mounted in a child that has a mount
+// namespace of its own (skipped where the system does not allow one). The child reports
+// the first check that failed as its exit status.
+TEST_F(Files, ASmallFileSystemFullUpLeavesTheFileUntouched) {
+    std::string small = dir.path("small");
+    ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        std::string p = small + "/doc", old = "precious\n";
+        write_file(p, old);
+        struct stat before {
+        }, after{};
+        ::stat(p.c_str(), &before);
+        std::string text;
+        while (text.size() < 200000)
+            text += "a line for a disk too small " + std::to_string(text.size()) + "\n";
+        text.pop_back();
+        set_buffer_text(text);
+        bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
+        curbp->flags |= BUF_CHANGED;
+        if (filesave(FALSE, 0) != FALSE) ::_exit(1);
+        if (last_message() != "[No space left on device: not saved, the file is unchanged]")
+            ::_exit(2);
+        if (read_file(p) != old) ::_exit(3);
+        ::stat(p.c_str(), &after);
+        if (after.st_ino != before.st_ino || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+            after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            ::_exit(4);  // written in place
+        if (std::distance(std::filesystem::directory_iterator(small), {}) != 1) ::_exit(5);
+        if (buffer_text() != text || !(curbp->flags & BUF_CHANGED)) ::_exit(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed";
 }
 
 // A file rewritten in place keeps its old text beside it while the new text goes out,
