@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 
 #include "host/lock.hh"
 #include "host/unix.hh"
+#include "text/column.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -104,6 +108,7 @@ void catch_rescue_signals() {
         sigemptyset(&sa.sa_mask);
         sigaction(sig, &sa, nullptr);
     }
+    catch_fatal_signals();
 }
 
 namespace {
@@ -186,13 +191,41 @@ const char* home_directory() {
     return "/tmp";
 }
 
+// A path being put together in place: the rescue allocates nothing, since a fatal signal may
+// come from inside the allocator.
+struct path_text {
+    char text[PATH_MAX + 64];
+    size_t len = 0;
+    bool fits = true;
+    void add(const char* s) {
+        for (; *s; ++s)
+            add(*s);
+    }
+    void add(char c) {
+        if (len + 1 < sizeof text)
+            text[len++] = c;
+        else
+            fits = false;
+        text[len] = 0;
+    }
+};
+
 // Creates a rescue file for stem: stem.vexil-save, or stem.vexil-save.1 ... when taken.
-// Writes its name into path; the descriptor, or -1 with errno telling why.
-int create_rescue(const std::string& stem, mode_t mode, std::string& path) {
+// Leaves its name in path; the descriptor, or -1 with errno telling why.
+int create_rescue(const path_text& stem, mode_t mode, path_text& path) {
     for (int i = 0; i < 100; ++i) {
-        path = stem + ".vexil-save";
-        if (i > 0) path += "." + std::to_string(i);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        path = stem;
+        path.add(".vexil-save");
+        if (i > 0) {
+            path.add('.');
+            if (i >= 10) path.add(static_cast<char>('0' + i / 10));
+            path.add(static_cast<char>('0' + i % 10));
+        }
+        if (!path.fits) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        int fd = ::open(path.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -201,7 +234,7 @@ int create_rescue(const std::string& stem, mode_t mode, std::string& path) {
 
 // Writes bp to a rescue file with stem; true when the whole text is in it. A file that
 // could not be written whole is removed.
-bool rescue_to(buffer* bp, const std::string& stem, mode_t mode, std::string& path, int& err) {
+bool rescue_to(buffer* bp, const path_text& stem, mode_t mode, path_text& path, int& err) {
     int fd = create_rescue(stem, mode, path);
     if (fd < 0) {
         err = errno;
@@ -213,56 +246,131 @@ bool rescue_to(buffer* bp, const std::string& stem, mode_t mode, std::string& pa
         ok = false;
         err = errno;
     }
-    if (!ok) ::unlink(path.c_str());
+    if (!ok) ::unlink(path.text);
     return ok;
 }
 
 // A buffer name as a file name in the home directory: '/' would name a directory.
-std::string home_stem(const char* name) {
-    std::string s = std::string(home_directory()) + "/";
+path_text home_stem(const char* name) {
+    path_text s;
+    s.add(home_directory());
+    s.add('/');
     for (const char* p = name; *p; ++p)
-        s += *p == '/' ? '_' : *p;
+        s.add(*p == '/' ? '_' : *p);
     return s;
 }
 
-// Rescues one buffer; the line of the report about it.
-std::string rescue_one(buffer* bp) {
+// The report of a rescue, gathered in place and written on standard error once the
+// terminal is given back.
+char report[1 << 16];
+size_t report_len = 0;
+bool report_cut = false;
+
+void report_put(const char* s, size_t n) {
+    if (report_len + n > sizeof report - 64) {  // room is kept for the note that lines are missing
+        report_cut = true;
+        return;
+    }
+    std::memcpy(report + report_len, s, n);
+    report_len += n;
+}
+void report_put(const char* s) { report_put(s, std::strlen(s)); }
+
+// A name as the mode line shows it: control characters as ^X, in a UTF-8 locale bad bytes
+// and unprintable or invisible characters in their escaped forms, elsewhere high control
+// bytes as ^!X, so that a name cannot send the terminal a sequence of its own.
+void report_name(const char* name) {
+    char form[16];
+    int len = static_cast<int>(std::strlen(name));
+    for (int i = 0; i < len;) {
+        int c = static_cast<unsigned char>(name[i]);
+        int32_t cp = c;
+        int n = 1;
+        if (utf8_mode) {
+            n = utf8_decode(name + i, len - i, &cp);
+            if (escaped_char(cp)) {
+                report_put(form, static_cast<size_t>(escape_form(cp, c, form)));
+                i += n;
+                continue;
+            }
+        } else if (escaped_high(c)) {
+            report_put("^!");
+            c -= 0x80;
+            cp = c;
+        }
+        if (cp < 0x20 || cp == 0x7F) {
+            form[0] = '^';
+            form[1] = static_cast<char>(cp ^ 0x40);
+            report_put(form, 2);
+        } else if (utf8_mode) {
+            report_put(name + i, static_cast<size_t>(n));
+        } else {
+            form[0] = static_cast<char>(c);
+            report_put(form, 1);
+        }
+        i += n;
+    }
+}
+
+// Rescues one buffer and reports where its text went.
+void rescue_one(buffer* bp) {
     const char* fname = bp->file_name;
     mode_t mode = 0600;
     struct stat st;
     if (fname[0] && ::stat(fname, &st) == 0) mode = st.st_mode & 07777;
-    std::string path;
+    static path_text stem, path;  // static: a fatal signal's stack is small
     int err = 0;
     bool ok = false;
-    if (fname[0]) ok = rescue_to(bp, fname, mode, path, err);
+    if (fname[0]) {
+        stem = path_text{};
+        stem.add(fname);
+        ok = rescue_to(bp, stem, mode, path, err);
+    }
     if (!ok) {
         const char* slash = fname[0] ? std::strrchr(fname, '/') : nullptr;
         const char* base = !fname[0] ? bp->buf_name : slash ? slash + 1 : fname;
-        ok = rescue_to(bp, home_stem(base), mode, path, err);
+        stem = home_stem(base);
+        ok = rescue_to(bp, stem, mode, path, err);
     }
-    const char* what = fname[0] ? fname : bp->buf_name;
-    if (ok) return std::string("vexil: ") + what + " saved in " + path + "\n";
-    return std::string("vexil: ") + what + " could not be saved: " + std::strerror(err) + "\n";
+    report_put("vexil: ");
+    report_name(fname[0] ? fname : bp->buf_name);
+    if (ok) {
+        report_put(" saved in ");
+        report_name(path.text);
+    } else {
+        report_put(" could not be saved: ");
+        report_put(strerrordesc_np(err));  // no translation: it must not allocate
+    }
+    report_put("\n");
+}
+
+// Rescues every changed buffer into the report, which starts empty.
+void rescue_buffers() {
+    report_len = 0;
+    report_cut = false;
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE) && bp->active) rescue_one(bp);
+    if (report_cut) report_put("vexil: the rescue files of more buffers are not listed\n");
 }
 
 }  // namespace
 
 std::string rescue_all() {
-    std::string report;
-    for (buffer* bp = bheadp; bp; bp = bp->next)
-        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE) && bp->active)
-            report += rescue_one(bp);
-    return report;
+    rescue_buffers();
+    return std::string(report, report_len);
 }
 
 // Rescues, releases the locks, gives the terminal back when it is still ours, and reports
 // on standard error; true when any buffer needed a rescue.
 static bool rescue_and_report(bool terminal) {
-    std::string report = rescue_all();
+    static volatile std::sig_atomic_t rescuing = 0;
+    if (rescuing) return report_len > 0;  // a fault in the rescue itself ends at once
+    rescuing = 1;
+    rescue_buffers();
     lock_release_quiet();
     if (terminal) ttclose();
-    if (!report.empty()) write_all(2, report.data(), report.size());
-    return !report.empty();
+    if (report_len) write_all(2, report, report_len);
+    return report_len > 0;
 }
 
 void leave_rescued(int status) {
@@ -270,14 +378,99 @@ void leave_rescued(int status) {
     std::exit(status);
 }
 
+// Ends the process by sig as the system would have: the default action, the signal sent
+// again and let through.
+[[noreturn]] static void end_by(int sig) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::raise(sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::_Exit(128 + sig);
+}
+
 void rescue_exit(int sig) {
     bool rescued = rescue_and_report(true);
-    if (sig) {  // the process still ends by the signal, as its parent expects
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        std::_Exit(128 + sig);
-    }
+    if (sig) end_by(sig);  // the process still ends by the signal, as its parent expects
     std::_Exit(rescued ? 1 : 0);
+}
+
+// ---- fatal signals
+
+namespace {
+
+// The signals that end the process at once; each rescues first.
+constexpr int fatal_signals[] = {
+    SIGSEGV,   SIGBUS,    SIGABRT, SIGFPE,  SIGILL, SIGXCPU,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGTRAP, SIGSYS, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+struct sigaction before[NSIG];  // what each was set to when it was caught
+
+// A fault of the program's own (not a signal sent): returning makes it happen again.
+bool own_fault(int sig, const siginfo_t* info) {
+    bool synchronous = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    return synchronous && info && info->si_code > 0 && info->si_code != SI_KERNEL;
+}
+
+void on_fatal(int sig, siginfo_t* info, void*) {
+    rescue_and_report(ttactive());
+    // A fault goes on to the handler that was there before (a sanitizer's report), which
+    // takes it when the faulting instruction runs again.
+    const struct sigaction& old = before[sig];
+    if (own_fault(sig, info) &&
+        (old.sa_flags & SA_SIGINFO ? old.sa_sigaction != nullptr
+                                   : old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN)) {
+        sigaction(sig, &old, nullptr);
+        return;
+    }
+    end_by(sig);
+}
+
+// The stack the fatal signals are handled on: a stack overflow leaves none of its own.
+bool give_signal_stack() {
+    constexpr size_t size = 256 * 1024;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    stack_t st{};
+    st.ss_sp = p;
+    st.ss_size = size;
+    if (sigaltstack(&st, nullptr) == 0) return true;
+    ::munmap(p, size);
+    return false;
+}
+
+}  // namespace
+
+void catch_fatal_signals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    bool stack = give_signal_stack();
+    for (int sig : fatal_signals) {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_fatal;
+        sa.sa_flags = SA_SIGINFO | (stack ? SA_ONSTACK : 0);
+        sigemptyset(&sa.sa_mask);
+        for (int other : fatal_signals)
+            sigaddset(&sa.sa_mask, other);  // one rescue at a time
+        for (int asked : {SIGHUP, SIGTERM, SIGQUIT, SIGINT})
+            sigaddset(&sa.sa_mask, asked);
+        if (sigaction(sig, nullptr, &before[sig]) != 0) continue;
+        if (before[sig].sa_handler == SIG_IGN && !(before[sig].sa_flags & SA_SIGINFO))
+            continue;  // ignored from the start stays ignored
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 }  // namespace vexil

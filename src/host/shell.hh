@@ -36,13 +36,19 @@ int add_redirection(char* cmd, int size, const char* redir, const char* name);
 // handler only sets it; key reading sees it and rescues at once.
 extern volatile std::sig_atomic_t rescue_signal;
 // Makes those signals set rescue_signal (those ignored from the start, as under nohup,
-// stay ignored).
+// stay ignored), and catches the fatal signals.
 void catch_rescue_signals();
+// Makes every signal that ends the process at once (a fault, an abort, a CPU or timer limit,
+// a power failure) rescue the changed buffers first, on a stack of its own so that a stack
+// overflow is rescued too, give the terminal back and end the process by that signal. A
+// fault goes on after the rescue to the handler that was there before (a sanitizer's).
+void catch_fatal_signals();
 // Writes every changed buffer, without touching its file, to a rescue file of its own:
 // NAME.vexil-save beside the file (a numbered name when that exists), or in the home
 // directory when the file's directory cannot take it or the buffer has no file name.
-// Returns one line per buffer saying where its text went or that it could not be saved;
-// empty when no buffer was changed.
+// The rescue allocates nothing. Returns one line per buffer saying where its text went or that it
+// could not be saved, names shown with their control characters escaped as the mode line
+// shows them; empty when no buffer was changed.
 std::string rescue_all();
 // The terminal is gone or the editor was told to end (sig, or 0 for the end of input):
 // rescues, releases the file locks, gives the terminal back, reports the rescue files on

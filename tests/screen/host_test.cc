@@ -214,8 +214,10 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     ASSERT_TRUE(s.wait_for_row(0, "zabababab")) << s.screen();
 }
 
-TEST_F(ScreenHost, HangUpAndTerminationRescueEveryChangedBuffer) {
-    for (int sig : {SIGHUP, SIGTERM}) {
+// A fault or a CPU limit ends the editor at once, but not before the text is rescued and
+// the terminal given back.
+TEST_F(ScreenHost, HangUpTerminationAndFatalSignalsRescueEveryChangedBuffer) {
+    for (int sig : {SIGHUP, SIGTERM, SIGSEGV, SIGXCPU}) {
         std::string a = make("a.txt", "old a\n"), b = make("b.txt", "old b\n");
         pty_session s(on({"a.txt", "b.txt"}));
         ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
