@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
 #include "host/lock.hh"
@@ -48,6 +50,72 @@ int callout(const char* cmd) {
     return status == 0 ? TRUE : FALSE;
 }
 
+// The process group of a program run by run_redirected, 0 while none runs: a rescue ends it.
+static volatile pid_t running_group = 0;
+
+namespace {
+
+// In the child: makes fd the descriptor target, opened from name (none: /dev/null).
+bool redirect(int target, const char* name, int flags) {
+    int fd = ::open(name ? name : "/dev/null", flags | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::dup2(fd, target) == target;  // dup2 clears close-on-exec on the copy
+    ::close(fd);
+    return ok;
+}
+
+// The child's side: its own process group, its files, the signals as a program expects them.
+[[noreturn]] void start_program(const char* cmd, const char* in, const char* out, const char* err) {
+    ::setpgid(0, 0);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) std::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!redirect(0, in, O_RDONLY) || !redirect(1, out, O_WRONLY | O_TRUNC) ||
+        !(err ? redirect(2, err, O_WRONLY | O_TRUNC) : ::dup2(1, 2) == 2))
+        ::_exit(127);
+    ::execl("/bin/sh", "sh", "-c", cmd, static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Sleeps ms milliseconds, or less when a signal comes.
+void pause_for(int ms) {
+    timespec t{0, ms * 1000000L};
+    ::nanosleep(&t, nullptr);
+}
+
+}  // namespace
+
+int run_redirected(const char* cmd, const char* in, const char* out, const char* err) {
+    term.flush();
+    pid_t pid = ::fork();
+    if (pid < 0) return FALSE;
+    if (pid == 0) start_program(cmd, in, out, err);
+    ::setpgid(pid, pid);  // both sides, whichever runs first
+    running_group = pid;
+    int status = 0, result = FALSE;
+    // Short waits at first, so that a quick program costs no delay; longer ones later.
+    for (int ms = 1;; ms = ms < 32 ? ms * 2 : ms) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            result = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TRUE : FALSE;
+            break;
+        }
+        if (r < 0 && errno != EINTR) break;
+        if (abort_waiting()) {  // a hang-up or a termination rescues in there
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            result = ABORT;
+            break;
+        }
+        pause_for(ms);
+    }
+    running_group = 0;
+    return result;
+}
+
 const char* shell_program() {
     const char* sh = std::getenv("SHELL");
     return sh && *sh ? sh : "/bin/sh";
@@ -66,29 +134,6 @@ int mkwork(char* name) {
     int fd = ::mkstemp(name);  // private: mode 0600, a name nobody else has
     if (fd < 0) name[0] = 0;
     return fd;
-}
-
-int add_redirection(char* cmd, int size, const char* redir, const char* name) {
-    // Single quotes keep every character as it stands but the single quote itself, which
-    // closes the quotes, goes in escaped and opens them again.
-    int len = static_cast<int>(std::strlen(cmd));
-    auto put = [&](char c) {
-        if (len + 1 >= size) return false;
-        cmd[len++] = c;
-        cmd[len] = 0;
-        return true;
-    };
-    bool ok = put(' ');
-    for (const char* r = redir; ok && *r; ++r)
-        ok = put(*r);
-    ok = ok && put('\'');
-    for (const char* p = name; ok && *p; ++p) {
-        if (*p == '\'')
-            ok = put('\'') && put('\\') && put('\'') && put('\'');
-        else
-            ok = put(*p);
-    }
-    return ok && put('\'') ? TRUE : FALSE;
 }
 
 // ---- the rescue of changed buffers
@@ -366,6 +411,7 @@ static bool rescue_and_report(bool terminal) {
     static volatile std::sig_atomic_t rescuing = 0;
     if (rescuing) return report_len > 0;  // a fault in the rescue itself ends at once
     rescuing = 1;
+    if (running_group > 0) ::kill(-running_group, SIGKILL);  // a program run dies with us
     rescue_buffers();
     lock_release_quiet();
     if (terminal) ttclose();
