@@ -41,6 +41,7 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -196,7 +197,8 @@ void name_file(const char* arg, const file_options& opt, buffer*& first) {
         mlwrite("[File name too long]");
         return;
     }
-    buffer* bp = file_arg_buffer(arg, opt);
+    buffer* bp = file_buffer(arg);  // a file named twice, however written, has one buffer
+    if (!bp) bp = file_arg_buffer(arg, opt);
     if (!first) first = bp;
 }
 
