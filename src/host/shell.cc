@@ -413,9 +413,9 @@ static bool rescue_and_report(bool terminal) {
     rescuing = 1;
     if (running_group > 0) ::kill(-running_group, SIGKILL);  // a program run dies with us
     rescue_buffers();
-    lock_release_quiet();
     if (terminal) ttclose();
     if (report_len) write_all(2, report, report_len);
+    lock_release_quiet();  // last: it frees memory, which after a fault may fault again
     return report_len > 0;
 }
 
