@@ -38,6 +38,7 @@
 #include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
+#include "text/check.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
@@ -474,6 +475,11 @@ int editloop() {
         // A replayed command that fails stops the replay, as a failing line stops a
         // procedure: what follows would work at the wrong place.
         if (command_status != TRUE) kbd_halt();
+#ifdef VEXIL_CHECKS
+        char keytext[NSTRING] = "key ";
+        cmdstr(typed.key, keytext + 4);
+        check_after_command(keytext);
+#endif
     }
 }
 
