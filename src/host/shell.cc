@@ -463,21 +463,28 @@ constexpr int fatal_signals[] = {
 
 struct sigaction before[NSIG];  // what each was set to when it was caught
 
+// The signals a faulting instruction raises.
+bool fault_signal(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
 // A fault of the program's own (not a signal sent): returning makes it happen again.
 bool own_fault(int sig, const siginfo_t* info) {
-    bool synchronous = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-    return synchronous && info && info->si_code > 0 && info->si_code != SI_KERNEL;
+    return fault_signal(sig) && info && info->si_code > 0 && info->si_code != SI_KERNEL;
+}
+
+// A handler was set before the editor's (a sanitizer's, a profiler's).
+bool handled(const struct sigaction& sa) {
+    if (sa.sa_flags & SA_SIGINFO) return sa.sa_sigaction != nullptr;
+    return sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN;
 }
 
 void on_fatal(int sig, siginfo_t* info, void*) {
     rescue_and_report(ttactive());
     // A fault goes on to the handler that was there before (a sanitizer's report), which
     // takes it when the faulting instruction runs again.
-    const struct sigaction& old = before[sig];
-    if (own_fault(sig, info) &&
-        (old.sa_flags & SA_SIGINFO ? old.sa_sigaction != nullptr
-                                   : old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN)) {
-        sigaction(sig, &old, nullptr);
+    if (own_fault(sig, info) && handled(before[sig])) {
+        sigaction(sig, &before[sig], nullptr);
         return;
     }
     end_by(sig);
@@ -513,8 +520,10 @@ void catch_fatal_signals() {
         for (int asked : {SIGHUP, SIGTERM, SIGQUIT, SIGINT})
             sigaddset(&sa.sa_mask, asked);
         if (sigaction(sig, nullptr, &before[sig]) != 0) continue;
-        if (before[sig].sa_handler == SIG_IGN && !(before[sig].sa_flags & SA_SIGINFO))
-            continue;  // ignored from the start stays ignored
+        const struct sigaction& old = before[sig];
+        if (old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO))
+            continue;                                      // ignored from the start stays ignored
+        if (handled(old) && !fault_signal(sig)) continue;  // a timer of someone else's
         sigaction(sig, &sa, nullptr);
     }
 }
