@@ -384,7 +384,8 @@ void rescue_one(buffer* bp) {
         report_name(path.text);
     } else {
         report_put(" could not be saved: ");
-        report_put(strerrordesc_np(err));  // no translation: it must not allocate
+        const char* why = strerrordesc_np(err);  // no translation: it must not allocate
+        report_put(why ? why : "unknown error");
     }
     report_put("\n");
 }
@@ -405,8 +406,8 @@ std::string rescue_all() {
     return std::string(report, report_len);
 }
 
-// Rescues, releases the locks, gives the terminal back when it is still ours, and reports
-// on standard error; true when any buffer needed a rescue.
+// Rescues, gives the terminal back when it is still ours, reports on standard error and
+// releases the locks; true when any buffer needed a rescue. Only the first call acts.
 static bool rescue_and_report(bool terminal) {
     static volatile std::sig_atomic_t rescuing = 0;
     if (rescuing) return report_len > 0;  // a fault in the rescue itself ends at once
