@@ -122,8 +122,8 @@ TEST_F(FrontDoorFiles, InstalledEditorFindsItsHelpFileUnderThePrefix) {
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_text("Vexil 4.06")) << s.screen();
     s.send(keys("Esc ?"));  // M-?: help
-    // The help window's mode line may come in a later write than its first rows.
     ASSERT_TRUE(s.wait_for_text("a short guide to the keys")) << s.screen();
+    // The mode line may be drawn a moment after the text.
     EXPECT_TRUE(s.wait_for_text("File: " + prefix + "/bin/../share/vexil/vexil.hlp")) << s.screen();
     s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
