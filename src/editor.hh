@@ -175,6 +175,8 @@ struct window {
     int fcolor;
     int bcolor;
     int first_col;  // first text column shown
+    int numbered;   // each line's number is shown in a gutter at the left
+    int gutter;     // columns the gutter took when the window was last drawn
 };
 
 struct screen {

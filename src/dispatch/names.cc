@@ -131,6 +131,7 @@ constexpr name_bind names[] = {
     {"kill-paragraph", killpara},
     {"kill-region", killregion},
     {"kill-to-end-of-line", killtext},
+    {"line-numbers", line_numbers},
     {"list-buffers", listbuffers},
     {"list-screens", list_screens},
     {"list-undos", undo_list},

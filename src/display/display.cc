@@ -27,6 +27,9 @@ video_row** pscreen = nullptr;
 static int image_rows = 0;  // rows in each image (max_rows + 1)
 
 int vtrow, vtcol, taboff, vtclass;
+// The first column of text in the row being drawn: a line-number gutter takes the columns
+// left of it, which the text's drawing never writes.
+static int vtleft = 0;
 int (*buffer_language)(buffer* bp) = nullptr;
 int (*colour_line)(int lang, const line* lp, int state, class_span* spans, int* nspans) = nullptr;
 int (*state_before)(int lang, const buffer* bp, const line* lp) = nullptr;
@@ -54,7 +57,7 @@ static int* row_state_out = nullptr;
 int currow, curcol, lbound;
 int sgarbf = TRUE;
 
-int sscroll, hscroll, hjump, hilite, modeflag, popflag, popwait, timeflag, posflag;
+int sscroll, hscroll, hjump, hilite, modeflag, popflag, popwait, timeflag, posflag, numflag;
 char lasttime[6];
 
 constexpr int NO_HIGHLIGHT = 999;
@@ -237,7 +240,7 @@ static void mark_long_row() {
     video_row* vp = vscreen[vtrow];
     vcell* cells = vtext(vp);
     int last = term.ncols - 1;
-    if (last > 0 && right_half(cells[last])) cells[last - 1] = ' ';
+    if (last > vtleft && right_half(cells[last])) cells[last - 1] = ' ';
     cells[last] = '$';
     vclass(vp)[last] = CLASS_PLAIN;
 }
@@ -246,7 +249,7 @@ static void mark_long_row() {
 static void put_cell(vcell c) {
     if (vtcol >= term.ncols)
         mark_long_row();
-    else if (vtcol >= 0)
+    else if (vtcol >= vtleft)
         set_cell(vtcol, c);
     ++vtcol;
 }
@@ -264,7 +267,7 @@ void vtputc(int c) {
     if (c == '\t' && tabsize > 0) {
         do {
             vtputc(' ');
-        } while ((vtcol + taboff) % tabsize != 0);
+        } while ((vtcol - vtleft + taboff) % tabsize != 0);
         return;
     }
     if (vtcol >= term.ncols) {
@@ -327,9 +330,9 @@ static void put_glyph(const char* s, const glyph& g) {
         mark_long_row();
     else if (vtcol == term.ncols - 1)
         set_cell(vtcol, '$');
-    else if (vtcol == -1)
-        set_cell(0, ' ');
-    else if (vtcol >= 0)
+    else if (vtcol == vtleft - 1)
+        set_cell(vtleft, ' ');
+    else if (vtcol >= vtleft)
         set_cell(vtcol, c), set_cell(vtcol + 1, CELL_RIGHT);
     vtcol += 2;
 }
@@ -339,10 +342,11 @@ void vtputs(const char* s, int len) {
     unsigned char* classes = vclass(vscreen[vtrow]);
     const auto cls = static_cast<unsigned char>(vtclass);
     const int ncols = term.ncols;
+    const int left = vtleft;
     for (int i = 0; i < len;) {
         // Printable ASCII inside the row, the most of any text, goes straight into the
         // cells; in UTF-8 mode not a byte that a mark after it joins.
-        while (i < len && vtcol >= 0 && vtcol < ncols) {
+        while (i < len && vtcol >= left && vtcol < ncols) {
             auto c = static_cast<unsigned char>(s[i]);
             if (c < 0x20 || c >= 0x7F || high_byte_follows(s, len, i)) break;
             classes[vtcol] = cls;
@@ -366,7 +370,7 @@ void vtputs(const char* s, int len) {
 
 void vteeol() {
     if (vtcol < term.ncols) {
-        int from = vtcol < 0 ? 0 : vtcol;
+        int from = vtcol < vtleft ? vtleft : vtcol;
         blank_cells(vscreen[vtrow], from, term.ncols - from);
     }
     vtcol = term.ncols;
@@ -422,10 +426,34 @@ static int draw_coloured(const line* lp, int lang, int state) {
     return after;
 }
 
+int gutter_width(window* wp) {
+    if (!wp->numbered) return 0;
+    int digits = 1;
+    for (long n = buffer_lines(wp->buffer); n >= 10; n /= 10)
+        ++digits;
+    int g = digits + 1;
+    return g < term.ncols / 2 ? g : 0;  // a narrow screen keeps its text
+}
+
+// Fills the gutter of row, its first g columns: number right-aligned before a space, or
+// blanks for number 0.
+static void draw_gutter(int row, int g, long number) {
+    video_row* vp = vscreen[row];
+    vcell* cells = vtext(vp);
+    std::fill(cells, cells + g, vcell{' '});
+    std::fill(vclass(vp), vclass(vp) + g, static_cast<unsigned char>(CLASS_GUTTER));
+    for (int c = g - 2; number > 0 && c >= 0; --c, number /= 10)
+        cells[c] = static_cast<vcell>('0' + number % 10);
+}
+
 // Draws lp into row with shift line columns hidden at the left, blanked to the end, in
-// language lang (0 plain) from state; the state after the line.
-static int draw_line(int row, const line* lp, int shift, int lang = 0, int state = 0) {
-    vtmove(row, -shift);
+// language lang (0 plain) from state, after a gutter of g columns showing number; the
+// state after the line.
+static int draw_line(int row, const line* lp, int shift, int lang = 0, int state = 0, int g = 0,
+                     long number = 0) {
+    if (g) draw_gutter(row, g, number);
+    vtleft = g;
+    vtmove(row, g - shift);
     taboff = shift;
     int after = 0;
     if (lang)
@@ -434,8 +462,18 @@ static int draw_line(int row, const line* lp, int shift, int lang = 0, int state
         vtputs(ltext(lp), lp->used);
     vteeol();
     taboff = 0;
+    vtleft = 0;
     return after;
 }
+
+// The number of lp, the line on row of wp whose top line is numbered top (0 when wp
+// shows no numbers).
+static long row_number(long top, int row, const window* wp) {
+    return top ? top + (row - wp->top_row) : 0;
+}
+
+// The number of wp's top line, or 0 when wp shows no numbers.
+static long top_number(window* wp) { return wp->gutter ? linenumber(wp->buffer, wp->top_line) : 0; }
 
 static void blank_row(int row) {
     vtmove(row, 0);
@@ -522,10 +560,15 @@ void updone(window* wp) {
         ++row;
     }
     if (lp != wp->dot_line) return;
+    if (gutter_width(wp) != wp->gutter) {
+        updall(wp);  // the last line's number gained or lost a digit
+        return;
+    }
     video_row* vp = vscreen[row];
     vp->flags |= ROW_CHANGED;
     int lang = window_language(wp);
-    int after = draw_line(row, lp, wp->first_col, lang, row_state_in[row]);
+    int after = draw_line(row, lp, wp->first_col, lang, row_state_in[row], wp->gutter,
+                          row_number(top_number(wp), row, wp));
     set_colours(vp, wp->fcolor, wp->bcolor);
     // A region opened or closed on the line colours the rows below it too.
     if (lang && lp != bp->header && after != row_state_out[row]) updall(wp);
@@ -537,6 +580,8 @@ void updall(window* wp) {
     int end = wp->top_row + window_rows(wp);
     int lang = window_language(wp);
     int state = lang && lp != bp->header ? state_before(lang, bp, lp) : 0;
+    wp->gutter = gutter_width(wp);
+    long top = top_number(wp);
     for (int row = wp->top_row; row < end; ++row) {
         video_row* vp = vscreen[row];
         vp->hl_left = NO_HIGHLIGHT;
@@ -544,7 +589,8 @@ void updall(window* wp) {
         vp->flags |= ROW_CHANGED;
         row_state_in[row] = state;
         if (lp != bp->header) {
-            state = draw_line(row, lp, wp->first_col, lang, state);
+            state = draw_line(row, lp, wp->first_col, lang, state, wp->gutter,
+                              row_number(top, row, wp));
             lp = lp->next;
         } else {
             blank_row(row);
@@ -559,6 +605,8 @@ void updpos() {
     currow = wp->top_row;
     for (line* lp = wp->top_line; lp != wp->dot_line && lp != wp->buffer->header; lp = lp->next)
         ++currow;
+    const int g = gutter_width(wp);
+    if (g != wp->gutter) wp->flags |= WIN_HARD;
     curcol = display_col(wp->dot_line, wp->dot_offset) - wp->first_col;
     if (curcol < 0) {
         int steps = (-curcol + hjump - 1) / hjump;
@@ -568,6 +616,7 @@ void updpos() {
         wp->first_col -= shift;
         wp->flags |= WIN_HARD | WIN_MODE;
     }
+    curcol += g;  // from here a screen column
     if (hscroll) {
         if (curcol >= term.ncols - 1) {
             int steps = (curcol - (term.ncols - 1)) / hjump + 1;
@@ -584,10 +633,12 @@ void updpos() {
 }
 
 void updext() {
-    lbound = curcol + 1 - term.margin - ((curcol - term.ncols) % term.scroll_size);
-    draw_line(currow, curwp->dot_line, lbound + curwp->first_col, window_language(curwp),
-              row_state_in[currow]);
-    vcell* cells = vtext(vscreen[currow]);
+    window* wp = curwp;
+    const int g = wp->gutter;
+    lbound = curcol - g + 1 - term.margin - ((curcol - term.ncols) % term.scroll_size);
+    draw_line(currow, wp->dot_line, lbound + wp->first_col, window_language(wp),
+              row_state_in[currow], g, row_number(top_number(wp), currow, wp));
+    vcell* cells = vtext(vscreen[currow]) + g;
     if (right_half(cells[1])) cells[1] = ' ';  // the wide character under the '$' goes
     cells[0] = '$';
 }
@@ -597,13 +648,15 @@ void upddex() {
         line* lp = wp->top_line;
         int end = wp->top_row + window_rows(wp);
         int lang = -1;  // looked up only for a row that is drawn again
+        long top = -1;
         for (int row = wp->top_row; row < end; ++row) {
             video_row* vp = vscreen[row];
             bool current = wp == curwp && lp == wp->dot_line && curcol >= term.ncols - 1;
             if ((vp->flags & ROW_EXTENDED) && !current) {
-                if (lang < 0) lang = window_language(wp);
+                if (lang < 0) lang = window_language(wp), top = top_number(wp);
                 if (lp != wp->buffer->header)
-                    draw_line(row, lp, wp->first_col, lang, row_state_in[row]);
+                    draw_line(row, lp, wp->first_col, lang, row_state_in[row], wp->gutter,
+                              row_number(top, row, wp));
                 else
                     blank_row(row);
                 vp->flags = (vp->flags & ~ROW_EXTENDED) | ROW_CHANGED;
@@ -655,6 +708,7 @@ void update_hilite() {
     int srow = row[s], scol = col[s], erow = row[1 - s], ecol = col[1 - s];
 
     line* lp = wp->top_line;
+    const int g = wp->gutter;
     for (int r = 0; r < rows; ++r) {
         video_row* vp = vscreen[wp->top_row + r];
         int left = NO_HIGHLIGHT, right = 0;
@@ -667,10 +721,13 @@ void update_hilite() {
                 left -= lbound;
                 right -= lbound;
             }
+            // The gutter is never highlighted.
+            left = left < 0 ? g : left + g;
+            right = right < 0 ? g : right + g;
         }
         if (left != vp->hl_left || right != vp->hl_right) vp->flags |= ROW_CHANGED;
-        vp->hl_left = left < 0 ? 0 : (left > term.ncols ? term.ncols - 1 : left);
-        vp->hl_right = right < 0 ? 0 : (right > term.ncols ? term.ncols - 1 : right);
+        vp->hl_left = left > term.ncols ? term.ncols - 1 : left;
+        vp->hl_right = right > term.ncols ? term.ncols - 1 : right;
         if (left == NO_HIGHLIGHT) vp->hl_left = NO_HIGHLIGHT;
         if (lp != bp->header) lp = lp->next;
     }
@@ -817,6 +874,13 @@ static void send_cell(vcell c) {
     }
 }
 
+// The colour a cell of class cls is shown in: a text class's, or the gutter's: grey, or
+// where the terminal has only eight colours, blue (the nearest of eight to grey is black).
+static int cell_colour(int cls) {
+    if (cls < NCLASSES) return class_colour[cls];
+    return text_colours >= 16 ? 8 : 4;
+}
+
 static bool highlighted(const video_row* p, int col) {
     return p->hl_left <= col && col < p->hl_right;
 }
@@ -894,7 +958,7 @@ void update_line(int row, video_row* v, video_row* p) {
     auto set_class = [&](int c, bool reversed) {
         if (!term.set_text_colour || vc[c] == shown || (vt[c] == ' ' && !reversed)) return;
         shown = vc[c];
-        if (term.set_text_colour(class_colour[shown])) rev = false;
+        if (term.set_text_colour(cell_colour(shown))) rev = false;
     };
     for (int c = start; c < stop; ++c) {
         vcell v = vt[c];

@@ -44,6 +44,7 @@ inline unsigned char* vclass(video_row* vp) {
 // the user can set ("syntax-colour")
 constexpr int CLASS_PLAIN = 0;
 constexpr int NCLASSES = 16;
+constexpr int CLASS_GUTTER = NCLASSES;  // the line numbers of the gutter, not a text class
 // The classes' names, indexed by class; "plain" is text no rule gave a class to.
 extern const char* const class_names[NCLASSES];
 // The colour of each class: a palette index 0..255, TEXT_RGB | 0xRRGGBB, or -1 for the
@@ -89,6 +90,7 @@ extern int popflag;       // lists use the full-screen pop-up (TRUE)
 extern int popwait;       // the pop-up waits for a key after each page (TRUE)
 extern int timeflag;      // the bottom window's mode line shows the time (FALSE)
 extern int posflag;       // the current window's mode line shows line and column (FALSE)
+extern int numflag;       // new windows show line numbers in a gutter (FALSE)
 extern char lasttime[6];  // the time last shown on a mode line
 
 // ---- the display's life
@@ -127,15 +129,18 @@ extern int vtclass;  // the text class vtputc and vtputs give the cells they sto
 // is waiting and stops writing rows as soon as some arrives.
 int update(int force);
 int upscreen(int f, int n);  // "update-screen": a forced update; TRUE
-void reframe(window* wp);    // scrolls wp so that its point line is in view
-void updone(window* wp);     // redraws wp's point line into the virtual screen
-void updall(window* wp);     // redraws every row of wp
-void updpos();               // the point's row and column; scrolls horizontally if needed
-void upddex();               // draws extended rows normally again once the point leaves
-void update_hilite();        // computes the highlighted region of the current window
-void updgar();               // clears the terminal and marks every row for rewriting
-void updupd(int force);      // writes the changed rows (unforced: until input arrives)
-void updext();               // shifts the point line left so that the point shows
+// Columns of wp's line-number gutter: the digits of its buffer's last line and a space,
+// or 0 when wp shows no numbers.
+int gutter_width(window* wp);
+void reframe(window* wp);  // scrolls wp so that its point line is in view
+void updone(window* wp);   // redraws wp's point line into the virtual screen
+void updall(window* wp);   // redraws every row of wp
+void updpos();             // the point's row and column; scrolls horizontally if needed
+void upddex();             // draws extended rows normally again once the point leaves
+void update_hilite();      // computes the highlighted region of the current window
+void updgar();             // clears the terminal and marks every row for rewriting
+void updupd(int force);    // writes the changed rows (unforced: until input arrives)
+void updext();             // shifts the point line left so that the point shows
 void update_line(int row, video_row* v, video_row* p);  // minimal rewrite of one row
 // Shows bp over the screen page by page, "--- more ---" between pages; TRUE.
 int pop(buffer* bp);

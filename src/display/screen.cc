@@ -40,6 +40,7 @@ screen* init_screen(const char* name, buffer* bp) {
     wp->top_line = bp->header;
     wp->top_row = 0;
     wp->nrows = term.nrows - 1;
+    wp->numbered = numflag;
     wp->fcolor = gfcolor;
     wp->bcolor = gbcolor;
     wp->flags = WIN_HARD | WIN_MODE;

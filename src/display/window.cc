@@ -222,6 +222,7 @@ int splitwind(int f, int n) {
     wp->buffer = curbp;
     ++curbp->nwindows;
     copy_positions(wp, curwp);
+    wp->numbered = curwp->numbered;
     wp->fcolor = gfcolor;
     wp->bcolor = gbcolor;
 
@@ -422,6 +423,15 @@ int new_row_org(int f, int n) {
     }
     term.row_org = n;
     sgarbf = TRUE;
+    return TRUE;
+}
+
+// ---- what a window shows
+
+int line_numbers(int f, int n) {
+    curwp->numbered = f ? n > 0 : !curwp->numbered;
+    curwp->flags |= WIN_HARD | WIN_MODE;
+    mlwrite(curwp->numbered ? "[Line numbers on]" : "[Line numbers off]");
     return TRUE;
 }
 

@@ -43,5 +43,8 @@ int newsize(int f, int n);      // "change-screen-size"
 int newwidth(int f, int n);     // "change-screen-width"
 int new_col_org(int f, int n);  // "change-screen-column"
 int new_row_org(int f, int n);  // "change-screen-row"
+// "line-numbers": the current window's gutter of line numbers off or on (toggled; an
+// argument turns it on when positive, off otherwise); TRUE
+int line_numbers(int f, int n);
 
 }  // namespace vexil

@@ -366,6 +366,13 @@ int set_modeflag(const char* value) {
     upwind();
     return TRUE;
 }
+// New windows show line numbers, and so does the current one, the first window for a
+// start-up file.
+int set_linenums(const char* value) {
+    numflag = stol(value);
+    if (curwp) curwp->numbered = numflag, curwp->flags |= WIN_HARD;
+    return TRUE;
+}
 int set_posflag(const char* value) {
     posflag = stol(value);
     upmode();
@@ -470,6 +477,7 @@ constexpr auto table = std::to_array<setting>({
     number("lastkey", &lastkey, 0),
     text("lastmesg", lastmesg, NSTRING, ""),
     computed("line", get_line, set_line),
+    watched(flag("linenums", &numflag, FALSE), set_linenums),  // windows show line numbers
     text("lterm", lterm, NLTERM, ""),
     computed("lwidth", get_lwidth),
     computed("match", get_match),
@@ -539,8 +547,9 @@ constexpr int named_rows() {
         ++n;
     return n;
 }
-// The 92 of the macro language, and $gsyntax and $syntax of the syntax colouring.
-static_assert(named_rows() == 94, "settings: the macro language has 94 environment variables");
+// The 92 of the macro language, $gsyntax and $syntax of the syntax colouring, and $linenums
+// of the line-number gutter.
+static_assert(named_rows() == 95, "settings: the macro language has 95 environment variables");
 
 // Start-up values are in force before main() runs, for tests that start no editor too.
 const bool settings_ready = (reset_globals(), true);
