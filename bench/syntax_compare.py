@@ -7,9 +7,9 @@ vexil binary, all in one run.
 
   page    a 10 MB C file: 50 page downs from the top, each waited for (first output, then
           150 ms of silence): bytes and time to the last byte per page down, medians
-  type    the same file: a burst of 20,000 characters typed at once inside a function (the
-          start of its fifth line): the time until the last character is on the screen,
-          the time until the output settles, and the bytes written
+  type    the same file: a burst of 20,000 characters typed at once inside a function (at
+          the start of the first line of its body): the time until the last character is
+          on the screen, the time until the output settles, and the bytes written
   open    a 100 MB C file: the time from start until its last line is on the screen
   plain   BASE-VEXIL beside VEXIL: a 20,000-character burst into an empty text file
 BASE-VEXIL (a build without colouring) is measured in the other tests too, as "base".
@@ -68,13 +68,14 @@ int report(const struct ring* r) {
 '''
 
 EDITORS = {
-    # argv for a file, keys to page down, keys to the start of line 5, keys to the end
-    "vexil": (lambda v, f: [v, f], b"\x16", b"\x0e\x0e\x0e\x0e", b"\x1b>"),
+    # argv for a file, keys to page down, keys to the start of line 14 (the first line of
+    # ring_put's body), keys to the end
+    "vexil": (lambda v, f: [v, f], b"\x16", b"\x0e" * 13, b"\x1b>"),
     "vim": (lambda v, f: ["vim", "-u", "NONE", "-N", "-n", "-c", "syntax on", f], b"\x06",
-            b"4ji", b"G"),
+            b"13ji", b"G"),
     "nano": (lambda v, f: ["nano", "--rcfile=" + DIR + "/nanorc", f], b"\x16",
-             b"\x1b[B\x1b[B\x1b[B\x1b[B", b"\x1b/"),
-    "kak": (lambda v, f: ["kak", f], b"\x06", b"4ji", b"ge"),
+             b"\x1b[B" * 13, b"\x1b/"),
+    "kak": (lambda v, f: ["kak", f], b"\x06", b"13ji", b"ge"),
 }
 
 
