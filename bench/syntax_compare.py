@@ -7,9 +7,11 @@ vexil binary, all in one run.
 
   page    a 10 MB C file: 50 page downs from the top, each waited for (first output, then
           150 ms of silence): bytes and time to the last byte per page down, medians
-  type    the same file: a burst of 20,000 characters typed at once inside a function (the
-          start of its fifth line): the time until the last character is on the screen,
-          the time until the output settles, and the bytes written
+  type    the same file: a burst of 20,000 characters typed at once inside a function (at
+          the start of the first line of its body): the time until the last character is
+          on the screen, the time until the output settles, and the bytes written
+  keys    the same place: 100 letters typed one at a time, each waited for: the time to
+          the first and to the last byte of each key's output, and its bytes (medians)
   open    a 100 MB C file: the time from start until its last line is on the screen
   plain   BASE-VEXIL beside VEXIL: a 20,000-character burst into an empty text file
 BASE-VEXIL (a build without colouring) is measured in the other tests too, as "base".
@@ -68,13 +70,14 @@ int report(const struct ring* r) {
 '''
 
 EDITORS = {
-    # argv for a file, keys to page down, keys to the start of line 5, keys to the end
-    "vexil": (lambda v, f: [v, f], b"\x16", b"\x0e\x0e\x0e\x0e", b"\x1b>"),
+    # argv for a file, keys to page down, keys to the start of line 14 (the first line of
+    # ring_put's body), keys to the end
+    "vexil": (lambda v, f: [v, f], b"\x16", b"\x0e" * 13, b"\x1b>"),
     "vim": (lambda v, f: ["vim", "-u", "NONE", "-N", "-n", "-c", "syntax on", f], b"\x06",
-            b"4ji", b"G"),
+            b"13ji", b"G"),
     "nano": (lambda v, f: ["nano", "--rcfile=" + DIR + "/nanorc", f], b"\x16",
-             b"\x1b[B\x1b[B\x1b[B\x1b[B", b"\x1b/"),
-    "kak": (lambda v, f: ["kak", f], b"\x06", b"4ji", b"ge"),
+             b"\x1b[B" * 13, b"\x1b/"),
+    "kak": (lambda v, f: ["kak", f], b"\x06", b"13ji", b"ge"),
 }
 
 
@@ -133,6 +136,25 @@ def typing(name, vexil, path, n=20000):
     return shown, settled, out
 
 
+def keys(name, vexil, path, n=100):
+    """n letters typed one at a time inside the function, each waited for: the median time
+    to the first and to the last output byte of a key, and the median bytes per key."""
+    s = start(name, vexil, path)
+    s.send(EDITORS["vexil" if name == "base" else name][2])
+    s.settle(200, 5)
+    first, last, sizes = [], [], []
+    for i in range(n):
+        s.send(b"abcdefghij"[i % 10:i % 10 + 1])
+        if not s.settle(100, 5):
+            continue
+        first.append(s.first_after_send - s.send_start)
+        last.append(s.hit_time - s.send_start)
+        sizes.append(s.bytes - s.bytes_at_send)
+    peers.leave(s, "vexil" if name == "base" else name)
+    peers.tidy(path)
+    return statistics.median(first), statistics.median(last), statistics.median(sizes)
+
+
 def open_end(name, vexil, path):
     keys = EDITORS["vexil" if name == "base" else name]
     s = Session(keys[0](vexil, path), env=env())
@@ -150,7 +172,7 @@ def main():
     ap.add_argument("base", nargs="?")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--only", default="vexil,vim,nano,kak")
-    ap.add_argument("--skip", default="", help="tests left out: page,type,open,plain")
+    ap.add_argument("--skip", default="", help="tests left out: page,type,keys,open,plain")
     a = ap.parse_args()
     os.makedirs(DIR, exist_ok=True)
     with open(os.path.join(DIR, "nanorc"), "w") as f:
@@ -178,6 +200,15 @@ def main():
             os.remove(work)
             print(f"  {name:6} {med([x[0] for x in r]):8.3f} s {med([x[1] for x in r]):8.3f} s "
                   f"{med([x[2] for x in r]):10.0f} B")
+    if "keys" not in a.skip:
+        print("100 letters typed one at a time inside a function (first, last byte ms; bytes)")
+        for name in names:
+            work = os.path.join(DIR, f"keys-{name}.c")
+            shutil.copyfile(ten, work)
+            r = [keys(name, binary[name], work) for _ in range(a.runs)]
+            os.remove(work)
+            print(f"  {name:6} {med([x[0] for x in r]) * 1000:8.2f} {med([x[1] for x in r]) * 1000:8.2f} "
+                  f"{med([x[2] for x in r]):8.0f} B")
     if "open" not in a.skip:
         print("open a 100 MB C file and show its last line (s)")
         for name in names:
