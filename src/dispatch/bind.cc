@@ -158,6 +158,7 @@ static constexpr default_binding default_bindings[] = {
     {0x23E, "end-of-file"},                 // M->
     {0x23C, "beginning-of-file"},           // M-<
     {0x27E, "unmark-buffer"},               // M-~
+    {0x25F, "redo"},                        // M-_ (undo is ^_)
     {0x241, "apropos"},                     // M-A
     {0x242, "previous-word"},               // M-B
     {0x243, "case-word-capitalize"},        // M-C
@@ -202,7 +203,7 @@ static constexpr default_binding default_bindings[] = {
     {0x956, "next-paragraph"},              // FN^V
     {0x13F, "delete-previous-character"},   // ^?
 };
-static_assert(std::size(default_bindings) == 154);
+static_assert(std::size(default_bindings) == 155);
 
 int nbinds() {
     int n = 0;

@@ -161,6 +161,7 @@ constexpr name_bind names[] = {
     {"quote-character", quote},
     {"re-tag-word", retagword},
     {"read-file", fileread},
+    {"redo", redo},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
     {"rename-screen", rename_screen},

@@ -581,6 +581,7 @@ static int write_to(const char* prompt, const char* mode, char* name) {
     int s = writeout(name, mode);
     if (s == TRUE) {
         curbp->flags &= ~BUF_CHANGED;
+        undo_saved(curbp);
         upmode();
     }
     return s;
@@ -641,6 +642,7 @@ int filesave(int, int) {
     int s = writeout(curbp->file_name, "w");
     if (s == TRUE) {
         curbp->flags &= ~BUF_CHANGED;
+        undo_saved(curbp);
         upmode();
     }
     return s;

@@ -67,7 +67,7 @@ int linstr(const char* s);
 // fast for any size (every line is made once); the point ends after them. FALSE with
 // nothing changed when memory runs out, rdonly in VIEW mode.
 int linsert_block(const char* s, long len);
-// Insert len bytes exactly as they are (no line breaks), recording nothing.
+// Insert len bytes exactly as they are (no line breaks), recorded as one insertion.
 int linsert_bytes(const char* s, int len);
 // Overwrite the character at the point with c (a tab not at its last column stays).
 int lowrite(int c);

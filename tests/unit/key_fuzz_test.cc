@@ -44,7 +44,7 @@ const std::vector<std::string> meta_keys = {
     " ",      ".",      "<",      ">",      "b",      "c",      "d",      "f",
     "l",      "n",      "p",      "q",      "u",      "v",      "w",      "y",
     "~",      ")",      "(",      "!",      ctl('H'), ctl('L'), ctl('V'), ctl('Z'),
-    ctl('W'), ctl('Y'), ctl('C'), ctl('F'), ctl('G'), ctl('U'),
+    ctl('W'), ctl('Y'), ctl('C'), ctl('F'), ctl('G'), ctl('U'), "_",
 };
 const std::vector<std::string> ctlx_keys = {
     ctl('B'), ctl('D'), ctl('E'), ctl('L'), ctl('N'), ctl('O'), ctl('P'), ctl('T'), ctl('U'),
@@ -402,22 +402,35 @@ std::string check_invariants() {
     return {};
 }
 
-// Undoes every buffer's whole log; a buffer whose log was never emptied must come back to
-// nothing (every buffer here starts empty). Returns the first fault.
+// Undoes every buffer's whole log, one command at a time; a buffer whose log was never
+// emptied must come back to nothing (every buffer here starts empty). Then redoes all that,
+// which must bring back the text the keys left. Returns the first fault.
 std::string undo_everything(const std::set<const buffer*>& log_cut) {
     for (buffer* bp = bheadp; bp; bp = bp->next) {
         if (bp->flags & BUF_INVISIBLE) continue;
         if (swbuffer(bp) != TRUE) return std::string("can not switch to ") + bp->buf_name;
         curbp->modes &= ~MDVIEW;
+        const std::string typed = buffer_text(bp);
+        const int undone_by_keys = curbp->redo_count;  // stays below what is undone here
         int left = curbp->undo_count + 1;
         while (curbp->undo_head && left-- > 0)
-            undo_op();
+            undo(FALSE, 1);
         if (curbp->undo_head) return std::string("undo log of ") + bp->buf_name + " never ends";
         std::string fault = check_invariants();
         if (!fault.empty()) return "after undo: " + fault;
         if (!log_cut.count(bp) && !buffer_text(bp).empty())
             return std::string("undo left text in ") + bp->buf_name + ": \"" +
                    buffer_text(bp).substr(0, 60) + "\"";
+        left = curbp->redo_count + 1;
+        while (curbp->redo_count > undone_by_keys && left-- > 0)
+            redo(FALSE, 1);
+        if (curbp->redo_count != undone_by_keys)
+            return std::string("redo list of ") + bp->buf_name + " does not end where it began";
+        fault = check_invariants();
+        if (!fault.empty()) return "after redo: " + fault;
+        if (buffer_text(bp) != typed)
+            return std::string("redo did not give back ") + bp->buf_name + ": \"" +
+                   buffer_text(bp).substr(0, 60) + "\" for \"" + typed.substr(0, 60) + "\"";
     }
     return {};
 }
