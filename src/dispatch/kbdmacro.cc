@@ -99,6 +99,12 @@ void kbd_init() {
 
 int kbd_length() { return kbdend; }
 
+void kbd_halt() {
+    if (kbdmode != 1) return;
+    kbdmode = 0;
+    kbdrep = 0;
+}
+
 int ctlxlp(int, int) {
     if (kbdmode != 0) {
         mlwrite("%%Macro already active");

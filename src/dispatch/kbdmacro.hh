@@ -18,6 +18,8 @@ int replay_key();
 void record_key(int c);
 // The number of characters recorded.
 int kbd_length();
+// Ends a replay in progress with the replays left; recording and the store are untouched.
+void kbd_halt();
 
 int ctlxlp(int f, int n);  // "begin-macro": starts recording
 int ctlxrp(int f, int n);  // "end-macro": stops recording

@@ -41,6 +41,7 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -196,7 +197,8 @@ void name_file(const char* arg, const file_options& opt, buffer*& first) {
         mlwrite("[File name too long]");
         return;
     }
-    buffer* bp = file_arg_buffer(arg, opt);
+    buffer* bp = file_buffer(arg);  // a file named twice, however written, has one buffer
+    if (!bp) bp = file_arg_buffer(arg, opt);
     if (!first) first = bp;
 }
 
@@ -406,8 +408,12 @@ int editloop() {
     lastflag = 0;
     for (;;) {
         if (exec_error) {
+            // The reports stand above the message line, as the line feed opening each
+            // would leave them on a terminal that scrolls.
+            show_reports();
             mlforce("\n--- Press any key to Continue ---");
             tgetc();
+            forget_reports();
             sgarbf = TRUE;
             update(FALSE);
             mlferase();
@@ -437,6 +443,9 @@ int editloop() {
         }
         key_arg typed = gather_argument(key);
         command_status = execute(typed.key, typed.f, typed.n);
+        // A replayed command that fails stops the replay, as a failing line stops a
+        // procedure: what follows would work at the wrong place.
+        if (command_status != TRUE) kbd_halt();
     }
 }
 

@@ -47,8 +47,13 @@ int ttclose();
 int ttactive();  // TRUE while the driver holds the real terminal (not a test's)
 
 // ---- input, for the key-sequence cooker
-int grabwait();    // a byte, blocking; -1 when interrupted by a size change
-int grabnowait();  // a byte within half a second; 255 on timeout or a size change
+// The milliseconds each further byte of a key's sequence may take to arrive.
+constexpr int SEQUENCE_WAIT = 500;
+int grabwait();  // a byte, blocking; -1 when interrupted by a size change
+// A byte within ms milliseconds (0 takes only what has come); 255 on timeout or a
+// size change.
+int grabsoon(int ms);
+int grabnowait();  // a byte within SEQUENCE_WAIT; 255 on timeout or a size change
 // Up to max bytes that are ready, waiting at most tenths of a second for the first; the
 // count, 0 on timeout or at the end of input.
 int grabbulk(char* buf, int max, int tenths);

@@ -4,12 +4,14 @@
 // The path of a key, from the terminal up; each layer hands out what it holds before it asks
 // the one below:
 //   1. the read-ahead (host/unix.cc): one read takes every byte the terminal has ready;
-//      grabwait, grabnowait and grabbulk take from it before reading again.
+//      grabwait, grabsoon (grabnowait) and grabbulk take from it before reading again.
 //   2. the sequence reader (host/keyboard.cc, cook): its pending bytes come first, an escape
 //      that ended one sequence and may start the next and the bytes that followed a paste's
 //      end marker, then the read-ahead. It turns known sequences into one key code, unknown
 //      control sequences into KEY_UNKNOWN, a marked paste into KEY_PASTE (the text kept for
-//      paste_text), and other bytes into entries of their own.
+//      paste_text), and other bytes into entries of their own. The byte after an escape is
+//      waited for escape_delay (ESCDELAY, 25 ms), each later byte of a sequence half a
+//      second; the only waits between a key typed and the editor acting on it.
 //   3. the input queue (host/unix.cc, qin and qrep; 64 entries): ttgetc, the terminal's
 //      term.get_char, hands out its next entry, cooking more when it is empty and acting
 //      there on a size change or a continue after a stop. abort_waiting takes the abort key

@@ -292,9 +292,18 @@ static int apply_inverse(const undo_rec* rp) {
             return linsert_bytes(rp->data, rp->count);
         case REPC: {
             // A byte replaced in place, never a line break: a carriage return in the text
-            // comes back as that byte.
-            int status = ldelete(1, FALSE);
-            if (status == TRUE) status = linsert(rp->count, c);
+            // comes back as that byte. Put back in place, it moves no position and records
+            // its own inverse.
+            line* lp = curwp->dot_line;
+            int o = curwp->dot_offset;
+            int status;
+            if (rp->count == 1 && lp != curbp->header && o < lp->used) {
+                status = lreplace_byte(lp, o, c);
+                curwp->dot_offset = o + 1;
+            } else {
+                status = ldelete(1, FALSE);
+                if (status == TRUE) status = linsert(rp->count, c);
+            }
             if (status == TRUE && utf8_mode) after_character();
             return status;
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/bind.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
