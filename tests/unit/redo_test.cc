@@ -15,6 +15,7 @@
 #include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "keys.hh"
+#include "macro/exec.hh"
 #include "scratch_dir.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
@@ -77,8 +78,7 @@ class UndoRedo : public EditorTest, public ::testing::WithParamInterface<redo_ca
 
 // After the command: undo brings the text before it back, redo the text, point and marks
 // after it; a second round gives the same two states.
-TEST_P(UndoRedo, RedoAfterUndoGivesBackWhatTheCommandLeft) {
-    const redo_case& c = GetParam();
+void expect_round_trip(const redo_case& c) {
     set_buffer_text(c.text);
     put_point(c.line, c.offset);
     put_mark(0, 0, 1);
@@ -88,20 +88,22 @@ TEST_P(UndoRedo, RedoAfterUndoGivesBackWhatTheCommandLeft) {
     if (c.setup) c.setup();
     run_keys(keys(c.command));
     const state after = now();
-    ASSERT_NE(after.text, c.text);
+    ASSERT_NE(after.text, c.text) << c.name;
     run_keys(keys(c.undo_keys));
     const state undone = now();
-    EXPECT_EQ(undone.text, c.text);
+    EXPECT_EQ(undone.text, c.text) << c.name;
     run_keys(keys(c.redo_keys));
-    EXPECT_EQ(now(), after);
+    EXPECT_EQ(now(), after) << c.name;
     expect_sound(curbp);
     run_keys(keys(c.undo_keys));
-    EXPECT_EQ(now(), undone);
+    EXPECT_EQ(now(), undone) << c.name;
     run_keys(keys(c.redo_keys));
-    EXPECT_EQ(now(), after);
-    EXPECT_EQ(curbp->redo_head, nullptr);
+    EXPECT_EQ(now(), after) << c.name;
+    EXPECT_EQ(curbp->redo_head, nullptr) << c.name;
     expect_sound(curbp);
 }
+
+TEST_P(UndoRedo, RedoAfterUndoGivesBackWhatTheCommandLeft) { expect_round_trip(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, UndoRedo,
@@ -155,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         redo_case{"Filtered", "pear\napple\nfig", 1, 2, "^X# sort Ret"}),
     [](const ::testing::TestParamInfo<redo_case>& info) { return info.param.name; });
 
+// Characters of several bytes changed in place, one whose upper case is shorter, and a
+// wide one transposed.
+TEST_F(Utf8Test, RedoOfChangesToCharactersOfSeveralBytes) {
+    for (const redo_case& c :
+         {redo_case{"CaseInPlace", "caf\xC3\xA9 x", 0, 0, "M-U"},
+          redo_case{"CaseShorter", "\xC4\xB1x ab", 0, 0, "Esc 2 M-U"},
+          redo_case{"RegionCase", "\xC3\xA9\xC3\xA9\n\xC3\xA0", 0, 0, "M-. M-> ^X^U"},
+          redo_case{"TransposedWide",
+                    "\xE4\xB8\xAD"
+                    "a",
+                    0, 3, "^T"},
+          redo_case{"DeletedCharacters", "\xF0\x9F\x98\x80\xC3\xA9z", 0, 0, "Esc 2 ^D"}})
+        expect_round_trip(c);
+}
+
 // ---- the redo list
 
 class Redo : public EditorTest {};
@@ -195,6 +212,11 @@ TEST_F(Redo, RefusedInViewModeAndRunsFromCommandLinesAndMacros) {
     EXPECT_EQ(buffer_text(), "xabc");
     run_keys(keys("^_ ^X( M-_ M-_ ^X) ^_ ^_ ^XE"));
     EXPECT_EQ(buffer_text(), "xaybc");
+    buffer* proc = bfind("steps", TRUE, BUF_INVISIBLE);
+    ASSERT_EQ(addline(proc, "2 undo"), TRUE);
+    ASSERT_EQ(addline(proc, "redo"), TRUE);
+    EXPECT_EQ(dobuf(proc), TRUE);
+    EXPECT_EQ(buffer_text(), "xabc");
 }
 
 TEST_F(Redo, AbortKeyStopsALongRedoBetweenCommands) {
