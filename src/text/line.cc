@@ -845,6 +845,7 @@ int addline_len(buffer* bp, const char* s, int len) {
     hp->prev = lp;
     count_lines(bp, 1);  // a new last line: no other line's number changes
     if (bp->dot_line == hp) bp->dot_line = lp;
+    undo_unrecorded(bp);
     return TRUE;
 }
 

@@ -176,6 +176,18 @@ int undo_lineno(const line* lp) { return static_cast<int>(linenumber(curbp, lp))
 // A change, as against a boundary or a point position.
 static bool changes_text(int kind) { return kind != CMND && kind != CPOS; }
 
+// bp's text changed: it gets a new state. A change made afresh, rather than by undo or
+// redo, empties the redo list (a straight history).
+static void text_changed(buffer* bp, bool afresh) {
+    bp->text_state = ++last_state;
+    if (afresh && (bp->redo_head || bp->redo_lost)) {
+        free_redo(bp);
+        bp->redo_lost = FALSE;
+    }
+}
+
+void undo_unrecorded(buffer* bp) { text_changed(bp, true); }
+
 // Adds a record at line number ln, offset o, unless a merge or the rules say otherwise;
 // line_end is 1 for an insertion that made a new last line and counts its line end. While
 // undo_op applies a record, the record goes to the redo list. Every change, recorded or
@@ -185,12 +197,8 @@ static void record(int kind, int count, const char* data, const line* lp, int o,
     buffer* bp = curbp;
     bool change = changes_text(kind);
     long long before = bp->text_state;
-    if (change) bp->text_state = ++last_state;
+    if (change) text_changed(bp, !replay_bp);
     if (!undoflag) return;
-    if (change && !replay_bp && (bp->redo_head || bp->redo_lost)) {
-        free_redo(bp);
-        bp->redo_lost = FALSE;
-    }
     bool to_redo = bp == replay_bp && into_redo;
     if (to_redo && redo_broken) return;
     undo_rec** head = to_redo ? &bp->redo_head : &bp->undo_head;

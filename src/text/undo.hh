@@ -53,6 +53,9 @@ int redo_op();
 void undo_zot(buffer* bp);
 // Frees the logs and redo lists of all buffers.
 void undo_dump();
+// bp's text changed without a record (lines added behind the log): no record can bring
+// back a text it had, and what could be redone is forgotten.
+void undo_unrecorded(buffer* bp);
 // bp's text is now what its file holds: undo and redo that bring this text back clear
 // BUF_CHANGED, and a step away from it sets it again.
 void undo_saved(buffer* bp);

@@ -298,6 +298,14 @@ TEST_F(ChangedFlag, CountsFromTheLastSaveAndStaysAfterDeleteUndos) {
     run_keys(keys("^X^I") + p + "\r");  // inserted without records: no way back
     run_keys(keys("6 ^_"));
     EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+    // the same for lines added behind the log, which also forget what could be redone
+    run_keys(keys("^X^S 7 ^_"));
+    ASSERT_FALSE(curbp->flags & BUF_CHANGED);
+    ab_insert("btw", "by the way");
+    run_keys(keys("M-^X insert-abbrevs Ret"));
+    EXPECT_EQ(curbp->redo_head, nullptr);
+    run_keys(keys("8 ^_"));
+    EXPECT_TRUE(curbp->flags & BUF_CHANGED);
 }
 
 // ---- memory
