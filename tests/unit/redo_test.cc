@@ -55,9 +55,14 @@ void PrintTo(const state& s, std::ostream* os) {
             *os << " mark" << i - 1 << " " << s.spots[i].first << "/" << s.spots[i].second;
 }
 
+// Mark m at offset o of line index i, or before the character o is inside of.
 void put_mark(int m, int i, int o) {
-    curwp->mark_line[m] = nth_line(i);
-    curwp->mark_offset[m] = std::min(o, curwp->mark_line[m]->used);
+    line* lp = nth_line(i);
+    o = std::min(o, lp->used);
+    while (o > 0 && o < lp->used && (lgetc(lp, o) & 0xC0) == 0x80)
+        --o;
+    curwp->mark_line[m] = lp;
+    curwp->mark_offset[m] = o;
 }
 
 const std::string long_line(1500, 'x');
@@ -372,7 +377,7 @@ TEST_F(RedoMemory, ReserveTakesWholeRedoStepsFromTheOldestBufferFirst) {
     buffer* old = curbp;
     int steps = old->redo_count;
     ASSERT_GT(steps, 3);
-    old->last_access = 1;
+    old->last_access = ++access_time;  // the only buffer the reserve may draw on
     room_inject(1);
     void* p = room(16);  // the first attempt fails: the reserve gives back
     room_inject(0);
