@@ -276,6 +276,7 @@ TEST_F(ChangedFlag, FollowsTheTextBackToWhatWasSaved) {
     run_keys(keys("^_"));
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
     EXPECT_FALSE(starred());
+    EXPECT_EQ(anycb(), FALSE);  // quitting does not ask
     run_keys(keys("M-_"));
     EXPECT_TRUE(starred());
     run_keys(keys("^X^S"));
