@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "editor.hh"
+#include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "text/utf8.hh"
 
@@ -25,8 +26,11 @@ static void clear_grid() {
     script.rev.assign(rows, std::string(cols, ' '));
 }
 
+// A terminal without key capabilities: the key table starts empty, as the real driver's
+// starts with only the terminal's own keys.
 static int s_open() {
     script.opened = true;
+    keyboard_reset();
     revexist = TRUE;  // the grid records reverse video and clears to end of line
     eolexist = TRUE;
     term.nrows = term.max_rows = script.rows - 1;
