@@ -390,7 +390,9 @@ std::pair<std::string, std::string> random_pattern(std::mt19937& rng) {
 TEST_F(Search, AgreesWithPosixOnWhereTheFirstMatchStarts) {
     std::mt19937 rng(1234);
     int compared = 0;
+    step_limit limit(10);  // a round takes microseconds: one of ten seconds hangs
     for (int round = 0; round < 3000; ++round) {
+        limit.step("round " + std::to_string(round));
         auto [ours, posix] = random_pattern(rng);
         std::string text;
         int len = 1 + static_cast<int>(rng() % 12);
