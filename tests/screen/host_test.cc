@@ -19,17 +19,8 @@ namespace {
 
 class ScreenHost : public ::testing::Test {
    protected:
-    std::string dir, tmp;
-    void SetUp() override {
-        char a[] = "/tmp/vexil-host-XXXXXX";
-        char b[] = "/tmp/vexil-work-XXXXXX";
-        dir = ::mkdtemp(a);
-        tmp = ::mkdtemp(b);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        std::filesystem::remove_all(tmp);
-    }
+    scratch_dir scratch, work;
+    std::string dir = scratch.dir(), tmp = work.dir();
     std::string make(const std::string& name, const std::string& bytes) {
         return write_bytes(dir + "/" + name, bytes);
     }

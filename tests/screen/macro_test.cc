@@ -16,16 +16,12 @@ namespace {
 // A scratch directory with a home directory and a working directory inside it.
 class StartupFiles : public ::testing::Test {
    protected:
-    std::string dir, home, work;
+    scratch_dir scratch;
+    std::string dir = scratch.dir(), home = dir + "/home", work = dir + "/work";
     void SetUp() override {
-        char tmpl[] = "/tmp/vexil-startup-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        home = dir + "/home";
-        work = dir + "/work";
         std::filesystem::create_directory(home);
         std::filesystem::create_directory(work);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     static void write(const std::string& path, const std::string& text) {
         std::ofstream(path) << text;
     }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -82,8 +81,8 @@ TEST(ScreenSwitch, TwoLayoutsComeBackAsTheyWereLeft) {
 }
 
 TEST(StartupAbbrevs, DefinedInTheStartupFileAndExpandedAsTyped) {
-    char tmpl[] = "/tmp/vexil-home-XXXXXX";
-    std::string home = ::mkdtemp(tmpl);
+    scratch_dir scratch;
+    const std::string& home = scratch.dir();
     std::ofstream(home + "/.vexilrc") << "add-abbrev btw \"by the way\"\n"
                                          "add-mode ABBREV\n";
     pty_options o;
@@ -98,7 +97,6 @@ TEST(StartupAbbrevs, DefinedInTheStartupFileAndExpandedAsTyped) {
         "\x1b"
         "1\x18\x03");
     EXPECT_EQ(s.wait_exit(), 1);
-    std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -309,8 +308,8 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
 // At the end of input the changed text is rescued into the home directory (the buffer has
 // no file name) and the editor ends instead of spinning on reads that return nothing.
 TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
-    char tmpl[] = "/tmp/vexil-home-XXXXXX";
-    std::string home = ::mkdtemp(tmpl);
+    scratch_dir scratch;
+    const std::string& home = scratch.dir();
     pty_options o;
     o.ignore_hangup = true;  // so that the reads themselves meet the end of input
     o.env = {"HOME=" + home};
@@ -323,7 +322,6 @@ TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
     std::ifstream in(home + "/main.vexil-save");
     std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(text, "abc\n");
-    std::filesystem::remove_all(home);
 }
 
 }  // namespace
