@@ -82,6 +82,7 @@ struct failure_case {
     std::vector<std::string> env;
     const char* message;
 };
+void PrintTo(const failure_case& c, std::ostream* os) { *os << "TERM " << quoted(c.term); }
 
 class StartupFailure : public ::testing::TestWithParam<failure_case> {};
 

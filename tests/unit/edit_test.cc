@@ -26,6 +26,9 @@ struct column_case {
     int high;
     int column;
 };
+void PrintTo(const column_case& c, std::ostream* os) {
+    *os << quoted(c.text) << " at " << c.offset << ", tabs " << c.tabs << ", high " << c.high;
+}
 
 class Column : public EditorTest, public ::testing::WithParamInterface<column_case> {};
 
@@ -268,6 +271,9 @@ struct kill_case {
     const char* kill;
     int status;
 };
+void PrintTo(const kill_case& c, std::ostream* os) {
+    *os << "keys " << quoted(c.keys) << " at " << c.row << ":" << c.offset;
+}
 
 class KillLine : public EditorTest, public ::testing::WithParamInterface<kill_case> {};
 
@@ -343,6 +349,9 @@ struct twiddle_case {
     const char* result;
     int status;
 };
+void PrintTo(const twiddle_case& c, std::ostream* os) {
+    *os << quoted(c.text) << " at " << c.offset;
+}
 
 class Twiddle : public EditorTest, public ::testing::WithParamInterface<twiddle_case> {};
 
@@ -381,6 +390,9 @@ struct tabs_case {
     const char* in;
     const char* out;
 };
+void PrintTo(const tabs_case& c, std::ostream* os) {
+    *os << "keys " << quoted(c.keys) << " on " << quoted(c.in);
+}
 
 class TabRegion : public EditorTest, public ::testing::WithParamInterface<tabs_case> {};
 
@@ -481,6 +493,7 @@ TEST_F(Edit, WordWrapAtTheFillColumn) {
 struct view_case {
     const char* keys;
 };
+void PrintTo(const view_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class ViewMode : public EditorTest, public ::testing::WithParamInterface<view_case> {};
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "search/search.hh"
 #include "text_helpers.hh"
 
@@ -31,6 +32,7 @@ struct isearch_case {
     const char* point;
     const char* pattern;  // pat afterwards
 };
+void PrintTo(const isearch_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class ISearchKeys : public ISearch, public ::testing::WithParamInterface<isearch_case> {};
 

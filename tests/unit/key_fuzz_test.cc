@@ -20,6 +20,7 @@
 
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -509,6 +510,7 @@ struct found_case {
     const char* keys;
     int rows;
 };
+void PrintTo(const found_case& c, std::ostream* os) { *os << c.name; }
 
 class KeyFuzzFound : public ::testing::TestWithParam<found_case> {};
 

@@ -159,6 +159,10 @@ struct yank_case {
     int point_line, point_offset;  // the point after the yank
     int other_line, other_offset;  // the other window's point after it
 };
+void PrintTo(const yank_case& c, std::ostream* os) {
+    *os << "kill " << quoted(c.kill) << " yanked " << c.count << " times at " << c.line << ":"
+        << c.offset << " of " << quoted(c.text);
+}
 
 class Yank : public KillRing, public ::testing::WithParamInterface<yank_case> {};
 

@@ -66,6 +66,7 @@ struct expr_case {
     const char* expr;
     const char* value;
 };
+void PrintTo(const expr_case& c, std::ostream* os) { *os << quoted(c.expr); }
 
 class Expressions : public EditorTest, public ::testing::WithParamInterface<expr_case> {};
 

@@ -38,6 +38,9 @@ struct position_case {
     int offset;
     const char* report;
 };
+void PrintTo(const position_case& c, std::ostream* os) {
+    *os << quoted(c.text) << " at " << c.row << ":" << c.offset;
+}
 
 class Position : public EditorTest, public ::testing::WithParamInterface<position_case> {};
 
@@ -86,6 +89,7 @@ struct mode_case {
     int fcolor, bcolor;  // the window's colours after (-1: unchanged)
     int status;
 };
+void PrintTo(const mode_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class AdjustMode : public EditorTest, public ::testing::WithParamInterface<mode_case> {};
 

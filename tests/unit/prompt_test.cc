@@ -27,6 +27,7 @@ struct reply_case {
     int status;
     const char* answer;
 };
+void PrintTo(const reply_case& c, std::ostream* os) { *os << c.name; }
 
 class Reply : public EditorTest, public ::testing::WithParamInterface<reply_case> {};
 
@@ -154,6 +155,7 @@ struct yesno_case {
     const char* keys;
     int status;
 };
+void PrintTo(const yesno_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class YesNo : public EditorTest, public ::testing::WithParamInterface<yesno_case> {};
 
@@ -175,6 +177,9 @@ struct mlprompt_case {
     int terminator;
     const char* shown;
 };
+void PrintTo(const mlprompt_case& c, std::ostream* os) {
+    *os << "default " << quoted(c.dflt) << ", terminator " << std::hex << c.terminator << std::dec;
+}
 
 class SearchPrompt : public EditorTest, public ::testing::WithParamInterface<mlprompt_case> {};
 

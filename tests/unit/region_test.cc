@@ -41,6 +41,9 @@ struct region_case {
     const char* text;
     int lines;
 };
+void PrintTo(const region_case& c, std::ostream* os) {
+    *os << "point " << c.prow << ":" << c.poff << ", mark " << c.mrow << ":" << c.moff;
+}
 
 class RegionBetween : public Region, public ::testing::WithParamInterface<region_case> {};
 
@@ -150,6 +153,10 @@ struct narrow_fail_case {
     int prow, poff, mrow, moff;
     const char* message;
 };
+void PrintTo(const narrow_fail_case& c, std::ostream* os) {
+    *os << (c.narrowed_first ? "narrowed, point " : "point ") << c.prow << ":" << c.poff
+        << ", mark " << c.mrow << ":" << c.moff;
+}
 
 class NarrowFails : public Region, public ::testing::WithParamInterface<narrow_fail_case> {};
 

@@ -115,6 +115,7 @@ struct query_case {
     int status;
     const char* point;  // line:offset afterwards
 };
+void PrintTo(const query_case& c, std::ostream* os) { *os << "answers " << quoted(c.answers); }
 
 class QueryAnswers : public Replace, public ::testing::WithParamInterface<query_case> {};
 

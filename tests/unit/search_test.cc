@@ -192,6 +192,9 @@ struct magic_case {
     const char* match;  // "<none>" when nothing matches
     int modes = MDMAGIC;
 };
+void PrintTo(const magic_case& c, std::ostream* os) {
+    *os << "pattern " << quoted(c.pattern) << " in " << quoted(c.text);
+}
 
 class MagicMatch : public Search, public ::testing::WithParamInterface<magic_case> {};
 

@@ -7,6 +7,7 @@
 
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -32,6 +33,7 @@ struct shown_case {
     std::string row;  // screen row 0
     int cursor;       // the cursor's column with the point at the end of the line
 };
+void PrintTo(const shown_case& c, std::ostream* os) { *os << quoted(c.text.c_str()); }
 
 class Utf8Shown : public Utf8Display, public ::testing::WithParamInterface<shown_case> {};
 

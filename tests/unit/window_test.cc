@@ -94,6 +94,9 @@ struct split_case {
     bool current_on_top;
     const char* top;  // first line both windows show afterwards
 };
+void PrintTo(const split_case& c, std::ostream* os) {
+    *os << "point on row " << c.point_row << ", f " << c.f << ", n " << c.n;
+}
 
 class SplitPlacement : public Windows, public ::testing::WithParamInterface<split_case> {};
 

@@ -59,6 +59,9 @@ struct reform_case {
     const char* in;
     const char* out;
 };
+void PrintTo(const reform_case& c, std::ostream* os) {
+    *os << quoted(c.in) << " filled to " << c.fill;
+}
 
 class Reform : public EditorTest, public ::testing::WithParamInterface<reform_case> {};
 
@@ -122,6 +125,9 @@ struct case_case {
     const char* in;
     const char* out;
 };
+void PrintTo(const case_case& c, std::ostream* os) {
+    *os << "keys " << quoted(c.keys) << " on " << quoted(c.in);
+}
 
 class WordCase : public EditorTest, public ::testing::WithParamInterface<case_case> {};
 
