@@ -47,7 +47,7 @@ TEST_F(ScreenFiles, ManyFilesOfOneLongNameStartUp) {
 TEST_F(ScreenFiles, TheAbortKeyStopsAnEndlessRead) {
     pty_session s(with_file("/dev/urandom"));
     ASSERT_TRUE(s.wait_for_text("[Reading file]")) << s.screen();
-    s.send("\x07");
+    s.send(keys("^G"));
     ASSERT_TRUE(s.wait_for_text("[I/O ERROR, Read ")) << s.screen();
     EXPECT_TRUE(s.wait_for([&] { return s.row(22).rfind('#', 0) == 0; }))  // truncated
         << s.row(22);

@@ -65,15 +65,13 @@ TEST_F(ScreenHost, FilterSortsFailsKeepingTheTextAndIsUndoneInOneStep) {
     s.send(keys("^X# false Ret"));
     ASSERT_TRUE(s.wait_for_row(23, "[Execution failed]")) << s.screen();
     EXPECT_EQ(s.row(0), "apple");
-    s.send("\x1f");  // undo: the sort is taken back
+    s.send(keys("^_"));  // undo: the sort is taken back
     ASSERT_TRUE(s.wait_for_row(0, "pear")) << s.screen();
     EXPECT_EQ(s.row(1), "apple");
     EXPECT_EQ(slurp(dir + "/fltinp"), "a user's own file\n");
     EXPECT_EQ(entries(tmp), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/fltout"));
-    s.send(
-        "\x1b"
-        "0\x18\x03");
+    s.send(keys("M-0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(slurp(dir + "/list.txt"), "pear\napple\nfig\n");
 }
@@ -96,7 +94,7 @@ TEST_F(ScreenHost, ShellCommandShowsItsOutputThenTheRedrawnScreen) {
     make("list.txt", "first line\n");
     pty_session s(on({"list.txt"}));
     ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
-    s.send("\x18!echo hello-from-the-shell\r");
+    s.send(keys("^X!") + "echo hello-from-the-shell" + keys("Ret"));
     ASSERT_TRUE(s.wait_for_text("[End]")) << s.screen();
     EXPECT_NE(s.screen().find("hello-from-the-shell"), std::string::npos) << s.screen();
     s.send("x");  // the key the wait takes
@@ -122,7 +120,7 @@ TEST_F(ScreenHost, IShellWithoutShellRunsBinShAndComesBack) {
             if (s.row(r) == "#" || s.row(r) == "$") return true;
         return false;
     })) << s.screen();
-    s.send("echo $0-was-here; exit\r");
+    s.send("echo $0-was-here; exit" + keys("Ret"));
     // The screen may be drawn again before it is looked at: the bytes tell.
     ASSERT_TRUE(s.wait_for([&] {
         return s.output().find("/bin/sh-was-here") != std::string::npos;
@@ -187,19 +185,13 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
     s.send(keys("^X( ab ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
-    s.send(
-        "\x1b"
-        "3\x18"
-        "E");
+    s.send(keys("M-3 ^XE"));
     ASSERT_TRUE(s.wait_for_row(0, "abababab")) << s.screen();
     // A macro that changes nothing, replayed nearly without end, ends at ^G.
     s.send(keys("^X( ^A ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
-    s.send(
-        "\x1b"
-        "999999999\x18"
-        "E");
-    s.send("y\x07");  // the abort key counts also behind another key
+    s.send(keys("M-9 99999999 ^XE"));
+    s.send(keys("y ^G"));  // the abort key counts also behind another key
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("z");
     ASSERT_TRUE(s.wait_for_row(0, "zabababab")) << s.screen();

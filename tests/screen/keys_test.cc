@@ -1,6 +1,8 @@
 // Today's terminals through the real binary: marked pastes go in literally, control
 // sequences no key stands for are read whole and refused, xterm's modified keys arrive as
 // key codes that can be bound, and the editor works on the alternate screen.
+#include "keys.hh"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,17 +58,17 @@ std::string as_pasted(std::string s) {
 TEST_F(Keys, APasteInWrapAndCModeIsSavedAsItCameAndOneUndoTakesItBack) {
     pty_session s(on_file("paste.c"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
-    s.send("\x18mwrap\r\x18mcmode\r");  // ^XM twice
+    s.send(keys("^X mwrap Ret ^X mcmode Ret"));  // ^XM twice
     ASSERT_TRUE(s.wait_for_text("(WRAP CMODE)")) << s.screen();
     std::string text = c_lines(200, 10);
     s.send(as_pasted(text));
-    s.send("\x18\x13");  // ^X^S
+    s.send(keys("^X^S"));
     ASSERT_TRUE(s.wait_for_text("[Wrote 200 lines]")) << s.screen();
     EXPECT_EQ(slurp(dir + "/paste.c"), text);
-    s.send("\x1f\x18\x13");  // ^_, ^X^S
+    s.send(keys("^_ ^X^S"));
     ASSERT_TRUE(s.wait_for_text("[Wrote 0 line]")) << s.screen();
     EXPECT_EQ(slurp(dir + "/paste.c"), "");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -75,11 +77,11 @@ TEST_F(Keys, ALargePasteAndTheKeysRightAfterItArriveWhole) {
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
     std::string text = c_lines(20000, 7);  // about a megabyte: many reads, a marker anywhere
     s.send(as_pasted(text) + "end" + as_pasted("again\n"));
-    s.send("\x18\x13");
+    s.send(keys("^X^S"));
     // The second paste's line break splits the last line: an empty line follows.
     ASSERT_TRUE(s.wait_for_text("[Wrote 20002 lines]", 20000)) << s.screen();
     EXPECT_EQ(slurp(dir + "/big.txt"), text + "endagain\n\n");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -88,10 +90,10 @@ TEST_F(Keys, AnEmptyPasteInsertsNothing) {
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
     s.send(as_pasted("") + "x" + as_pasted("") + "y");  // the very first paste is empty
     ASSERT_TRUE(s.wait_for_row(0, "xy")) << s.screen();
-    s.send("\x18\x13");  // ^X^S
+    s.send(keys("^X^S"));
     ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
     EXPECT_EQ(slurp(dir + "/e.txt"), "xy\n");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -109,7 +111,7 @@ TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
         ASSERT_TRUE(s.wait_for_row(23, "[Key not bound]")) << seq << "\n" << s.screen();
         s.send("c");  // the next key clears the message
         ASSERT_TRUE(s.wait_for_row(23, "")) << seq;
-        s.send("\x08");  // and is taken back
+        s.send(keys("^H"));  // and is taken back
         ASSERT_TRUE(s.wait_for_row(0, "ab")) << seq << "\n" << s.screen();
     }
     s.send("\x1b" + as_pasted("p"));  // Escape right before a paste: the paste still goes in
@@ -156,7 +158,7 @@ TEST_F(Keys, AFastBurstOfKeysArrivesInOrderWithItsSequencesWhole) {
     auto diverge = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
     EXPECT_TRUE(got == want) << "saved " << got.size() << " bytes, typed " << want.size()
                              << "; they part at byte " << (diverge.first - got.begin());
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -174,9 +176,7 @@ TEST_F(Keys, ModifiedKeysArriveAsKeyCodesThatCanBeBound) {
     ASSERT_TRUE(s.wait_for_row(0, "Xone two")) << s.screen();
     s.send("\x1b[1;5D\x1b[1;5DY");  // Control-Left twice: previous-word
     ASSERT_TRUE(s.wait_for_row(0, "YXone two")) << s.screen();
-    s.send(
-        "\x1b"
-        "3\x18\x03");
+    s.send(keys("M-3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
@@ -188,9 +188,7 @@ TEST_F(Keys, TheEditorWorksOnTheAlternateScreenWithPasteMarking) {
     size_t in = s.output().find("\x1b[?1049h"), paste_on = s.output().find("\x1b[?2004h");
     EXPECT_NE(in, std::string::npos);
     EXPECT_NE(paste_on, std::string::npos);
-    s.send(
-        "\x1b"
-        "3\x18\x03");
+    s.send(keys("M-3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
     size_t paste_off = s.output().rfind("\x1b[?2004l"), out = s.output().rfind("\x1b[?1049l");
     ASSERT_NE(out, std::string::npos);

@@ -63,9 +63,9 @@ TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
     EXPECT_FALSE(s.reverse(0, 0));
     EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 3; }));
 
-    s.send("\x13");  // ^S reaches the editor instead of stopping the output
+    s.send(keys("^S"));  // ^S reaches the editor instead of stopping the output
     EXPECT_TRUE(s.wait_for_row(23, "Search <META>:")) << s.screen();
-    s.send("\x07");
+    s.send(keys("^G"));
     EXPECT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
 
     s.send(exit3);
@@ -142,7 +142,7 @@ TEST(Terminal, EscapeThenPauseIsTheMetaPrefix) {
 TEST(Terminal, WithoutClearToEndOfLineMessagesAreBlankedWithSpaces) {
     pty_session s(with("vexil-noeol"));
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
-    s.send("\x13\x07");
+    s.send(keys("^S ^G"));
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("xy");
     ASSERT_TRUE(s.wait_for_row(0, "xy")) << s.screen();
@@ -155,9 +155,7 @@ TEST(Terminal, WithoutStandoutOtherWindowsFillWithDashes) {
     pty_session s(with("vexil-nostandout"));
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
     EXPECT_FALSE(s.reverse(22, 0));
-    s.send(
-        "\x18"
-        "2");  // split: the window that is not current fills with '-'
+    s.send(keys("^X2"));  // split: the window that is not current fills with '-'
     std::string other = "---- Vexil 4.06 () -- main --";
     other.resize(80, '-');
     EXPECT_TRUE(s.wait_for([&] { return s.screen().find(other) != std::string::npos; }))
@@ -172,9 +170,7 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(true, 80, "[<22]"))) << s.screen();
     EXPECT_EQ(s.row(0), std::string(78, 'x'));
     EXPECT_EQ(s.cursor_col(), 78);
-    s.send(
-        "\x18"
-        "2");                      // a second window on the same line
+    s.send(keys("^X2"));           // a second window on the same line
     s.send(std::string(30, 'x'));  // the other window still shows from column 22
     std::string wide = std::string(79, 'x') + "$";
     EXPECT_TRUE(s.wait_for([&] { return s.screen().find(wide) != std::string::npos; }))
@@ -184,9 +180,7 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
 TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send(
-        "\x18"
-        "2abc");
+    s.send(keys("^X2 abc"));
     ASSERT_TRUE(s.wait_for_text("abc"));
     s.resize(30, 100);
     ASSERT_TRUE(s.wait_for_row(28, main_mode_line(true, 100))) << s.screen();
@@ -202,14 +196,12 @@ TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
 TEST(Terminal, ResizeDuringAPromptKeepsThePromptAndTheAnswer) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send(
-        "\x18"
-        "bab");  // select-buffer, "ab" typed so far
+    s.send(keys("^X bab"));  // select-buffer, "ab" typed so far
     ASSERT_TRUE(s.wait_for_row(23, "Use buffer[main]: ab")) << s.screen();
     s.resize(30, 100);
     ASSERT_TRUE(s.wait_for_row(28, main_mode_line(false, 100))) << s.screen();
     EXPECT_TRUE(s.wait_for_row(29, "Use buffer[main]: ab")) << s.screen();
-    s.send("c\r");  // the answer goes on where it was
+    s.send(keys("c Ret"));  // the answer goes on where it was
     EXPECT_TRUE(s.wait_for_text("== abc ==")) << s.screen();
     s.send(exit3);
     EXPECT_EQ(s.wait_exit(), 3);
@@ -299,10 +291,7 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
         kill(s.pid(), sig);
     s.send(" world");
     EXPECT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
-    s.send(
-        "\x1b"
-        "0\x18\x03"
-        "y");
+    s.send(keys("M-0 ^X^C y"));
     s.wait_exit();
 }
 

@@ -17,6 +17,7 @@
 #include "host/dir.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "keys.hh"
 #include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
@@ -61,28 +62,28 @@ TEST_F(Completion, CommandPrefixGrowsToTheSharedPartAndListsTheMatches) {
 }
 
 TEST_F(Completion, UniqueCommandCompletesWithoutReturn) {
-    type("unb\t");
+    type(keys("unb Tab"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "unbind-key");
     EXPECT_TRUE(completion_list().empty());  // nothing needed listing
 }
 
 TEST_F(Completion, QuestionMarkListsAndKeepsTheText) {
     type("de?");
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "de");
     EXPECT_EQ(completion_list(), commands_starting("de"));
     EXPECT_EQ(message_line(), ": de");  // the prompt is shown again after the list
 }
 
 TEST_F(Completion, SpaceWithNothingTypedListsEveryName) {
-    type(" \r");
+    type(keys("Space Ret"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "");
     EXPECT_EQ(completion_list().size(), static_cast<size_t>(numfunc));
 }
 
 TEST_F(Completion, ListIsShownInAnotherWindow) {
     popflag = FALSE;  // the pop-up window rather than the full-screen pop-up
-    type("?\r");
+    type(keys("? Ret"));
     complete(": ", nullptr, CMP_COMMAND, NSTRING);
     buffer* list = bfind("[Completion list]", FALSE, 0);
     ASSERT_NE(list, nullptr);
@@ -94,13 +95,13 @@ TEST_F(Completion, ListIsShownInAnotherWindow) {
 
 TEST_F(Completion, ReturnOnNothingGivesTheDefault) {
     const char* dflt = "main";
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(complete("Use buffer", dflt, CMP_BUFFER, NBUFN), dflt);
     EXPECT_EQ(last_message(), "Use buffer[main]:");
 }
 
 TEST_F(Completion, AbortGivesNone) {
-    type("ma\x07");
+    type(keys("ma ^G"));
     EXPECT_EQ(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN), nullptr);
     EXPECT_EQ(message_line(), "[Aborted]");
 }
@@ -109,7 +110,7 @@ TEST_F(Completion, BufferNamesCompleteInListOrder) {
     bfind("alpha", TRUE, 0);
     bfind("alpine", TRUE, 0);
     bfind("beta", TRUE, 0);
-    type("al \x08\x08x\r");  // "alp", ambiguous: listed; then edited to "ax"
+    type(keys("al Space ^H ^H x Ret"));  // "alp", ambiguous: listed; then edited to "ax"
     EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), "ax");
     EXPECT_EQ(completion_list(), (std::vector<std::string>{"alpha", "alpine"}));
     type("b ");
@@ -117,7 +118,7 @@ TEST_F(Completion, BufferNamesCompleteInListOrder) {
 }
 
 TEST_F(Completion, PrefixMatchingNothingBeepsAndListsNothing) {
-    type("zz \r");
+    type(keys("zz Space Ret"));
     EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), "zz");
     EXPECT_EQ(script.bells, 1);
     EXPECT_TRUE(completion_list().empty());
@@ -129,9 +130,7 @@ TEST_F(Completion, FunctionKeysAndControlCharactersAreNotTyped) {
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');
-    type(
-        "\x01"
-        "b\r");
+    type(keys("^A b Ret"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "ab");
 }
 
@@ -144,20 +143,20 @@ TEST_F(Completion, BufferPromptFindsOrMakes) {
     bfind("other", TRUE, 0);
     type("oth ");
     EXPECT_EQ(getcbuf("Use buffer", "main", FALSE), bfind("other", FALSE, 0));
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(getcbuf("Use buffer", "main", FALSE), nullptr);
-    type("fresh\r");
+    type(keys("fresh Ret"));
     EXPECT_EQ(getcbuf("Use buffer", nullptr, FALSE), nullptr);
-    type("fresh\r");
+    type(keys("fresh Ret"));
     buffer* bp = getcbuf("Use buffer", nullptr, TRUE);
     ASSERT_NE(bp, nullptr);
     EXPECT_STREQ(bp->buf_name, "fresh");
 }
 
 TEST_F(Completion, CommandPromptGivesTheFunction) {
-    type("exit-vexil\r");
+    type(keys("exit-vexil Ret"));
     EXPECT_NE(getname(": "), nullptr);
-    type("no-such-command\r");
+    type(keys("no-such-command Ret"));
     EXPECT_EQ(getname(": "), nullptr);
 }
 
@@ -243,7 +242,7 @@ TEST_F(FileCompletion, ALongFileNameCompletesWholeAndTheFieldEndBeeps) {
 // An expansion that does not fit the file field would name another file: refused.
 TEST_F(FileCompletion, AnExpansionTooLongForTheFieldIsRefused) {
     setenv("VEXIL_TEST_LONG", ("/" + std::string(300, 'd')).c_str(), 1);
-    type("$VEXIL_TEST_LONG/\r");
+    type(keys("$VEXIL_TEST_LONG/ Ret"));
     EXPECT_EQ(complete("Write file", nullptr, CMP_FILE, NFILEN), nullptr);
     EXPECT_EQ(last_message(), "[File name too long]");
     unsetenv("VEXIL_TEST_LONG");
@@ -276,10 +275,10 @@ TEST_F(FileCompletion, TildeAndDollarExpand) {
 }
 
 TEST_F(FileCompletion, FileNamePromptDefaultsToTheBuffersFile) {
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(gtfilename("Find file"), nullptr);  // no file name, no default
     bytecopy(curbp->file_name, "notes.txt", NFILEN - 1);
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(answer(gtfilename("Find file")), "notes.txt");
     EXPECT_EQ(last_message(), "Find file[notes.txt]:");
 }

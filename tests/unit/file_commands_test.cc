@@ -133,12 +133,12 @@ TEST_F(FileCommands, InsertFileAndViewFile) {
 }
 
 TEST_F(FileCommands, UndoAfterInsertFileNeverChangesOtherText) {
-    run_keys("top\rabc");  // undo records that count the lines from the top
+    run_keys(keys("top Ret abc"));  // undo records that count the lines from the top
     curwp->dot_line = curbp->header->next;
     std::string p = make("mid", "m1\nm2\n");
     EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
     std::string after = buffer_text();
-    run_keys("\x1f");  // the older records now count lines the insertion moved
+    run_keys(keys("^_"));  // the older records now count lines the insertion moved
     EXPECT_EQ(buffer_text(), after);
 }
 
@@ -175,9 +175,7 @@ TEST_F(FileCommands, EncryptionKeyPromptAndRoundTrip) {
     EXPECT_EQ(read_file(p).find("attack"), std::string::npos);
     for (const std::string& m : script.messages)
         EXPECT_EQ(m.find("pw"), std::string::npos) << m;
-    EXPECT_EQ(run_keys("\x1b"
-                       "E"
-                       "pw\r"),
+    EXPECT_EQ(run_keys(keys("M-E pw Ret")),
               TRUE);  // M-E: the same key again
     EXPECT_EQ(readin(p.c_str(), TRUE), TRUE);
     EXPECT_EQ(buffer_text(), "attack at dawn");

@@ -109,7 +109,7 @@ TEST_F(ISearch, AbortReturnsToTheStart) {
 
 TEST_F(ISearch, RubbingOutFirstEndsTheSearch) {
     put_point(1, 2);
-    EXPECT_EQ(run_keys("\x18s\x7f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X s Del")), TRUE);
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 2);
 }

@@ -9,6 +9,7 @@
 
 #include "editor_fixture.hh"
 #include "host/keyboard.hh"
+#include "keys.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
 
@@ -82,9 +83,7 @@ TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
     run_keys("");
     EXPECT_EQ(std::string(curbp->buf_name), "other");
     EXPECT_EQ(buffer_text(), "k");
-    run_keys(
-        "\x18"
-        "bmain\r\x1b>");
+    run_keys(keys("^X bmain Ret M->"));
     run_keys(PLAY);
     EXPECT_EQ(std::string(curbp->buf_name), "other");
     EXPECT_EQ(buffer_text(), "kk");
@@ -126,7 +125,7 @@ TEST_F(KbdMacro, APasteIsRecordedAsItsTextAndAnUnknownSequenceNotAtAll) {
     paste_set("other", 5);               // a later paste does not change the recording
     EXPECT_EQ(run_keys(std::string("\x1b") + "2" + PLAY), TRUE);
     EXPECT_EQ(buffer_text(), "ax\nyax\nyax\ny");
-    run_keys("\x1f");  // ^_: the replayed paste is a step of its own
+    run_keys(keys("^_"));  // ^_: the replayed paste is a step of its own
     EXPECT_EQ(buffer_text(), "ax\nyax\nya");
 }
 

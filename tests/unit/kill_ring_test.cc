@@ -63,7 +63,7 @@ TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
     EXPECT_EQ(kbufh[kill_index]->next, kbufp[kill_index]);
     EXPECT_EQ(kused[kill_index], 50);
     EXPECT_EQ(buffer_text(), "");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), text);
 }
 
@@ -75,7 +75,7 @@ TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
              KILL_KEYS + "\x15-4" + KILL_KEYS);
     EXPECT_EQ(killed_text(), "two three");
     EXPECT_EQ(buffer_text(), "one ");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "one two three");
 }
 
@@ -126,13 +126,13 @@ TEST_F(KillRing, ForwardBeyondTheLastLineEndStopsThere) {
     EXPECT_EQ(ldelete(1000000000L, TRUE), TRUE);
     EXPECT_EQ(killed_text(), "b\rcd\r");
     EXPECT_EQ(buffer_text(), "a");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "ab\ncd\n");
 }
 
 TEST_F(KillRing, YankEmptyChangesNothing) {
     set_buffer_text("abc");
-    EXPECT_EQ(run_keys("\x19"), TRUE);
+    EXPECT_EQ(run_keys(keys("^Y")), TRUE);
     EXPECT_EQ(buffer_text(), "abc");
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
 }
@@ -140,13 +140,11 @@ TEST_F(KillRing, YankEmptyChangesNothing) {
 TEST_F(KillRing, YankRepeatsAndKeepsTheKill) {
     kills({"xy\rz"});
     set_buffer_text("");
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x19"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("M-2 ^Y")), TRUE);
     EXPECT_EQ(buffer_text(), "xy\nzxy\nz");
     EXPECT_EQ(last_size, 4);
     EXPECT_EQ(killed_text(), "xy\rz");
-    EXPECT_EQ(run_keys("\x15-\x19"), FALSE);
+    EXPECT_EQ(run_keys(keys("^U - ^Y")), FALSE);
 }
 
 // Where a yank leaves the text, the point, and the point of another window that stood at
@@ -224,7 +222,7 @@ TEST_F(KillRing, YankflagLeavesThePointBeforeTheText) {
     set_buffer_text("ab");
     put_point(0, 1);
     yankflag = TRUE;
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "a12\n34b");
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 1);
@@ -233,7 +231,7 @@ TEST_F(KillRing, YankflagLeavesThePointBeforeTheText) {
 TEST_F(KillRing, YankInViewModeRefuses) {
     kills({"x"});
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys("\x19"), FALSE);
+    EXPECT_EQ(run_keys(keys("^Y")), FALSE);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
@@ -285,10 +283,8 @@ TEST_F(KillRing, YankPopAfterAYankOfNothingDeletesNothing) {
     // its own to take away, even when an earlier yank left a size behind.
     kills({"old", "new"});
     set_buffer_text("");
-    run_keys("\x19");  // "new", last_size 3
-    run_keys(
-        "\x1b"
-        "0\x19\x1by");
+    run_keys(keys("^Y"));  // "new", last_size 3
+    run_keys(keys("M-0 ^Y Esc y"));
     EXPECT_EQ(buffer_text(), "newold");
 }
 
@@ -297,9 +293,7 @@ TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
     set_buffer_text("");
     run_keys(keys("Esc y"));  // no argument and no yank before: the current buffer
     EXPECT_EQ(buffer_text(), "new");
-    run_keys(
-        "\x1b"
-        "1\x1by");
+    run_keys(keys("M-1 Esc y"));
     EXPECT_EQ(buffer_text(), "newold");
 }
 
@@ -312,7 +306,7 @@ TEST_F(KillRing, DeleteKillRingEmptiesEveryBuffer) {
     for (int k = 0; k < NKILLS; ++k)
         EXPECT_EQ(kbufh[k], nullptr);
     set_buffer_text("z");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "z");
 }
 

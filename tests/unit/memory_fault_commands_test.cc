@@ -151,7 +151,7 @@ class Walk : public ::testing::TestWithParam<scenario> {
         told = failure_shown();
         allowed = sc.also_allowed && sc.also_allowed();
         // The editor goes on working: a change and its undo after the failure.
-        run_keys("k\x1f");
+        run_keys(keys("k ^_"));
         expect_all_sound();
         stop_editor();
         return state;
@@ -333,15 +333,13 @@ void two_buffers(const scratch_dir&) {
 }
 void split(const scratch_dir&) {
     text(paragraph);
-    run_keys(
-        "\x0e\x18"
-        "2\x06\x06");
+    run_keys(keys("^N ^X2 ^F ^F"));
 }
 // A file "f" of three lines, and point and mark around the middle of the buffer.
 void with_file(const scratch_dir& dir) {
     write_file(dir.path("f"), "file one\nfile two\nfile three\n");
     text(paragraph);
-    run_keys("\x06\x06");
+    run_keys(keys("^F ^F"));
 }
 void found_file(const scratch_dir& dir) {
     write_file(dir.path("f"), "file one\nfile two\n");
@@ -353,7 +351,7 @@ void region(const scratch_dir&) {
 }
 void long_kill(const scratch_dir&) {
     text((std::string(600, 'k') + "\nend").c_str());
-    run_keys("\x06\x06");
+    run_keys(keys("^F ^F"));
 }
 
 const scenario scenarios[] = {
@@ -395,7 +393,7 @@ const scenario scenarios[] = {
     {"YankAcrossChunks",
      [](const scratch_dir& d) {
          long_kill(d);
-         run_keys("\x0b");
+         run_keys(keys("^K"));
      },
      "\x19"},
     {"KillRegionAcrossChunks",
@@ -436,7 +434,7 @@ const scenario scenarios[] = {
     {"DeleteBlankLines",
      [](const scratch_dir&) {
          text("a\n\n\n\nb");
-         run_keys("\x0e\x0e");
+         run_keys(keys("^N ^N"));
      },
      "\x18\x0f", breaks_part("a", "b", 1, 4)},
     {"CaseWordUpper", region,
@@ -485,23 +483,20 @@ const scenario scenarios[] = {
     {"DeletePreviousWords",
      [](const scratch_dir& d) {
          region(d);
-         run_keys("\x05");
+         run_keys(keys("^E"));
      },
      "\x15"
      "2\x1b\x08"},
     {"TransposeAtLineEnd",
      [](const scratch_dir& d) {
          region(d);
-         run_keys("\x05");
+         run_keys(keys("^E"));
      },
      "\x14"},
     {"YankPop",
      [](const scratch_dir&) {
          text(paragraph);
-         run_keys(
-             "\x1b"
-             "d\x06\x1b"
-             "d\x1b<");
+         run_keys(keys("Esc d ^F Esc d M-<"));
      },
      "\x19\x1by"},
     {"AppendFile", with_file, "\x18\x01@/f\r"},
@@ -539,21 +534,19 @@ const scenario scenarios[] = {
          run_keys(keys("^X<"));
      },
      "\x18>"},
-    {"ListUndos", [](const scratch_dir&) { run_keys("ab\rc\x08"); }, "\x18u"},
+    {"ListUndos", [](const scratch_dir&) { run_keys(keys("ab Ret c ^H")); }, "\x18u"},
     {"Transpose", region, "\x14"},
     {"NewlineAndIndent",
      [](const scratch_dir&) {
          text("  indented");
-         run_keys("\x05");
+         run_keys(keys("^E"));
      },
      "\x0a"},
     {"FindScreen", [](const scratch_dir&) { bind_command(find_screen); }, "\x18jnew\r"},
     {"ListScreens",
      [](const scratch_dir&) {
          bind_command(list_screens);
-         run_keys(
-             "\x18"
-             "2");
+         run_keys(keys("^X2"));
      },
      "\x18j", listed_part},
     {"AddAbbrev", [](const scratch_dir&) { bind_command(add_abbrev); }, "\x18jbtw\rby the way\r"},
@@ -567,7 +560,7 @@ const scenario scenarios[] = {
     {"ExpandAbbrev",
      [](const scratch_dir&) {
          text(paragraph);
-         run_keys("\x05");
+         run_keys(keys("^E"));
          curbp->modes |= MDABBR;
          ab_insert("btw", std::string(100, 'w').c_str());
      },
@@ -630,7 +623,7 @@ TEST(FillFault, UndoingAFillStoppedPartWayGivesTheParagraphBack) {
         if (shown("%Out of memory")) {
             EXPECT_EQ(words(buffer_text()), words(paragraph)) << "allocation " << nth;
             ++stopped;
-            run_keys("\x1f");
+            run_keys(keys("^_"));
             expect_sound(curbp);
             EXPECT_EQ(buffer_text(), paragraph) << "allocation " << nth;
         }

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdjustMode,
 
 TEST_F(Mode, PromptsAndUnknownNames) {
     type(keys("^X m"));
-    run_keys("x\r");
+    run_keys(keys("x Ret"));
     EXPECT_EQ(last_message(), "No such mode!");
     bool asked = false;
     for (const std::string& m : script.messages)
@@ -133,7 +133,7 @@ TEST_F(Mode, PromptsAndUnknownNames) {
 TEST_F(Mode, GlobalColourAndWriteMessage) {
     run_keys(keys("Esc m Red Ret"));
     EXPECT_EQ(gfcolor, 1);
-    type("hello there\r");
+    type("hello there" + keys("Ret"));
     EXPECT_EQ(writemsg(FALSE, 1), TRUE);
     EXPECT_EQ(message_line(), "hello there");
 }

@@ -70,13 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Motion, GoalColumnSurvivesAShortLine) {
     set_buffer_text("0123456789abc\nab\n0123456789xyz");
     put_point(0, 10);
-    run_keys("\x0e");
+    run_keys(keys("^N"));
     EXPECT_EQ(curwp->dot_offset, 2);  // the short line's end
     put_point(0, 10);
-    run_keys("\x0e\x0e");  // one run of line motions
+    run_keys(keys("^N ^N"));  // one run of line motions
     EXPECT_EQ(point_line(), 2);
     EXPECT_EQ(curwp->dot_offset, 10);
-    run_keys("\x0e\x10\x10");
+    run_keys(keys("^N ^P ^P"));
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 2);
 }
@@ -84,9 +84,9 @@ TEST_F(Motion, GoalColumnSurvivesAShortLine) {
 TEST_F(Motion, OtherCommandBetweenLineMotionsRenewsTheGoal) {
     set_buffer_text("0123456789abc\nab\n0123456789xyz");
     put_point(0, 10);
-    run_keys("\x0e\x06\x0e");  // down to "ab" end, forward to line 3 start, down
+    run_keys(keys("^N ^F ^N"));  // down to "ab" end, forward to line 3 start, down
     EXPECT_EQ(point_line(), 3);
-    run_keys("\x10");  // the goal was taken at column 0
+    run_keys(keys("^P"));  // the goal was taken at column 0
     EXPECT_EQ(curwp->dot_offset, 0);
 }
 
@@ -96,7 +96,7 @@ TEST_F(Motion, GoalIsTheDisplayColumnOfThePointWithHighBytesShown) {
     disphigh = TRUE;
     set_buffer_text("\xe9\xe9xyz\nabcdefghij");
     put_point(0, 2);
-    EXPECT_EQ(run_keys("\x0e"), TRUE);
+    EXPECT_EQ(run_keys(keys("^N")), TRUE);
     EXPECT_EQ(curgoal, 6);
     EXPECT_EQ(curwp->dot_offset, 6);
 }
@@ -241,9 +241,7 @@ TEST_F(Motion, ParagraphsByLeadersAndEmptyLines) {
     run_keys(keys("^U - Esc p"));  // a negative argument goes the other way
     EXPECT_EQ(point_line(), 5);
     EXPECT_EQ(curwp->dot_offset, 10);
-    run_keys(
-        "\x1b"
-        "2\x1bp");
+    run_keys(keys("M-2 Esc p"));
     EXPECT_EQ(point_line(), 2);
     EXPECT_EQ(curwp->dot_offset, 1);
 }
@@ -292,9 +290,7 @@ TEST_F(Motion, ParagraphMotionAtTheBufferEndsStops) {
 TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     set_buffer_text("abc\ndef");
     put_point(1, 2);
-    EXPECT_EQ(run_keys("\x1b"
-                       "18\x1b "),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("M-1 8 Esc Space")), TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 set]");
     EXPECT_EQ(curwp->mark_line[2], curwp->dot_line);
     EXPECT_EQ(curwp->mark_offset[2], 2);
@@ -302,9 +298,7 @@ TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     run_keys(keys("^U - Esc Space"));  // -1 names mark 15
     EXPECT_EQ(last_message(), "[Mark 15 set]");
     EXPECT_EQ(curwp->mark_line[15], curwp->dot_line);
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x18 "),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("M-2 ^X Space")), TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 removed]");
     EXPECT_EQ(curwp->mark_line[2], nullptr);
 }
@@ -326,9 +320,7 @@ TEST_F(Motion, ExchangeTwiceRestoresPointAndMark) {
 
 TEST_F(Motion, UnsetMarkIsReported) {
     set_buffer_text("abc");
-    EXPECT_EQ(run_keys("\x1b"
-                       "3\x18\x18"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("M-3 ^X^X")), FALSE);
     EXPECT_EQ(last_message(), "No mark 3 in this window");
     EXPECT_EQ(gotomark(TRUE, 4), FALSE);
     put_point(0, 2);
@@ -342,7 +334,7 @@ TEST_F(Motion, UnsetMarkIsReported) {
 TEST_F(Motion, MotionWorksInViewMode) {
     set_buffer_text("abc\ndef");
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys("\x0e\x06"), TRUE);
+    EXPECT_EQ(run_keys(keys("^N ^F")), TRUE);
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 1);
 }

@@ -9,6 +9,7 @@
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "host/keyboard.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -63,9 +64,9 @@ TEST_F(Paste, GoesInLiterallyInWrapAndCModeAndOneUndoTakesItBack) {
         EXPECT_EQ(point_line(), 201);
         EXPECT_EQ(curwp->dot_offset, 0);
         expect_sound(curbp);
-        run_keys("\x1f");  // ^_
+        run_keys(keys("^_"));
         EXPECT_EQ(buffer_text(), "head\nabtail");
-        run_keys("\x1f");
+        run_keys(keys("^_"));
         EXPECT_EQ(buffer_text(), "head\ntail");
     }
 }

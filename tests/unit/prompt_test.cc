@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<reply_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Prompt, AbortSaysSoAndRings) {
-    type("x\x07");
+    type(keys("x ^G"));
     char buf[NSTRING];
     EXPECT_EQ(mlreply("Name: ", buf, NSTRING), ABORT);
     EXPECT_EQ(message_line(), "[Aborted]");
@@ -72,20 +72,20 @@ TEST_F(Prompt, AbortSaysSoAndRings) {
 
 TEST_F(Prompt, ReturnErasesTheLineAndControlKClearsIt) {
     char buf[NSTRING];
-    type("abc\r");
+    type(keys("abc Ret"));
     mlreply("Name: ", buf, NSTRING);
     EXPECT_EQ(message_line(), "");
-    type("abc\x0b");
+    type(keys("abc ^K"));
     mlreply("Name: ", buf, NSTRING);
     EXPECT_EQ(message_line(), "");
 }
 
 TEST_F(Prompt, ControlCharacterTakesTwoColumnsAndOneBackspaceRemovesBoth) {
     char buf[NSTRING];
-    type("a\x01");
+    type(keys("a ^A"));
     type_function_key('Z');  // ignored: lets the test look at the line mid-answer
-    type("\x08");
-    type("b\r");
+    type(keys("^H"));
+    type(keys("b Ret"));
     mlreply("Name: ", buf, NSTRING);
     ASSERT_GE(script.messages.size(), 4u);
     EXPECT_EQ(script.messages[1], "Name: a");
@@ -97,7 +97,7 @@ TEST_F(Prompt, ControlCharacterTakesTwoColumnsAndOneBackspaceRemovesBoth) {
 
 TEST_F(Prompt, QuotedReturnEchoesNLAndOneBackspaceRemovesAllFour) {
     char buf[NSTRING];
-    type("x\x11\r\x08y\r");
+    type(keys("x ^Q Ret ^H y Ret"));
     mlreply("Name: ", buf, NSTRING);
     std::vector<std::string> want = {"Name:", "Name: x", "Name: x<NL>", "Name: x", "Name: xy"};
     EXPECT_EQ(script.messages, want);
@@ -108,7 +108,7 @@ TEST_F(Prompt, QuotedReturnEchoesNLAndOneBackspaceRemovesAllFour) {
 // what the user sees, never a name cut without a word.
 TEST_F(Prompt, CapacityRefusesFurtherCharactersWithABeep) {
     char buf[17];
-    type("abcdefghijklmnopqrstu\r");
+    type(keys("abcdefghijklmnopqrstu Ret"));
     EXPECT_EQ(mlreply("Variable: ", buf, 17), TRUE);
     EXPECT_EQ(std::string(buf), "abcdefghijklmnop");  // 16 characters
     EXPECT_EQ(script.bells, 5);
@@ -116,9 +116,9 @@ TEST_F(Prompt, CapacityRefusesFurtherCharactersWithABeep) {
 
 TEST_F(Prompt, CapacityCutsAQuotedFunctionKeyName) {
     char buf[4];
-    type("a\x11");
+    type(keys("a ^Q"));
     type_function_key('P');
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(mlreply("Key: ", buf, 4), TRUE);
     EXPECT_EQ(std::string(buf), "aFN");
 }
@@ -127,9 +127,9 @@ TEST_F(Prompt, FunctionKeyIsIgnoredUnlessQuoted) {
     char buf[NSTRING];
     type("a");
     type_function_key('P');
-    type("\x11");
+    type(keys("^Q"));
     type_function_key('P');
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(mlreply("Key: ", buf, NSTRING), TRUE);
     EXPECT_EQ(std::string(buf), "aFNP");
 }
@@ -137,7 +137,7 @@ TEST_F(Prompt, FunctionKeyIsIgnoredUnlessQuoted) {
 TEST_F(Prompt, WithoutInputEchoTheAnswerIsStillBuilt) {
     disinp = FALSE;
     char buf[NSTRING];
-    type("secret\r");
+    type(keys("secret Ret"));
     EXPECT_EQ(mlreply("Key: ", buf, NSTRING), TRUE);
     EXPECT_EQ(std::string(buf), "secret");
     for (const std::string& m : script.messages)

@@ -70,7 +70,7 @@ TEST_F(Replace, TheWholeReplaceIsOneUndoStep) {
     set_buffer_text("ab ab ab");
     EXPECT_EQ(replace_all("ab", "x"), TRUE);
     EXPECT_EQ(buffer_text(), "x x x");
-    EXPECT_EQ(run_keys("\x1f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^_")), TRUE);
     EXPECT_EQ(buffer_text(), "ab ab ab");
 }
 
@@ -167,7 +167,7 @@ TEST_F(Replace, LineBreaksReplacedAndPutBackKeepTheStartForDot) {
 TEST_F(Replace, EachQueriedReplacementUndoesOnItsOwn) {
     set_buffer_text("a a a");
     EXPECT_EQ(query("a", "b", "yyy"), TRUE);
-    EXPECT_EQ(run_keys("\x1f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^_")), TRUE);
     EXPECT_EQ(buffer_text(), "b b a");
 }
 

@@ -61,9 +61,7 @@ TEST_F(Search, ForwardLeavesThePointAfterTheMatchAndMarksItsEnds) {
 TEST_F(Search, ReverseLeavesThePointOnTheMatchStart) {
     set_buffer_text("abc xabc\nxx abc");
     put_point(1, 2);
-    EXPECT_EQ(run_keys("\x12"
-                       "abc\x1b"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^R abc Esc")), TRUE);
     EXPECT_EQ(point(), "0:5");
     EXPECT_EQ(matchline, nth_line(0));
     EXPECT_EQ(matchoff, 5);
@@ -80,7 +78,7 @@ TEST_F(Search, NoPatternAndAnEmptyFirstAnswer) {
     EXPECT_EQ(forwhunt(FALSE, 1), FALSE);
     EXPECT_EQ(last_message(), "No pattern set");
     EXPECT_EQ(run_keys(keys("^S Esc")), FALSE);
-    EXPECT_EQ(run_keys("\x13xy\x07"), ABORT);
+    EXPECT_EQ(run_keys(keys("^S xy ^G")), ABORT);
     EXPECT_STREQ(pat, "");
 }
 
@@ -113,13 +111,9 @@ TEST_F(Search, SearchPointAtStartPassesOverTheMatchUnderThePoint) {
     set_buffer_text("xx ab ab ab");
     searchtype = 1;
     addbind(CTLX | 'J', BIND_CMD, forwhunt, nullptr);
-    EXPECT_EQ(run_keys("\x13"
-                       "ab\x1b"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^S ab Esc")), TRUE);
     EXPECT_EQ(point(), "0:3");
-    EXPECT_EQ(run_keys("\x13"
-                       "ab\x1b\x18j"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^S ab M-^X j")), TRUE);
     EXPECT_EQ(point(), "0:6");
     EXPECT_EQ(run_keys(keys("^X j ^X j")), TRUE);  // the first one is not after a hunt
     EXPECT_EQ(point(), "0:9");
@@ -175,7 +169,7 @@ TEST_F(Search, TheAbortKeyStopsALongScan) {
     set_buffer_text(text + "needle");
     set_pattern("needle");
     qin(7);  // the abort key is waiting at the terminal
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(forwhunt(FALSE, 1), ABORT);
     EXPECT_EQ(last_message(), "[Aborted]");
     EXPECT_EQ(point(), "0:0");
@@ -335,11 +329,11 @@ TEST_F(Utf8Search, InTheCLocaleEveryByteIsACharacter) {
 
 TEST_F(Utf8Search, ReplacingWideLettersKeepsTheRestIntact) {
     set_buffer_text("Été été ÉTÉ");
-    EXPECT_EQ(run_keys("\x1brété\x1bsummer\x1b"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc rété Esc summer Esc")), TRUE);
     EXPECT_EQ(buffer_text(), "summer summer summer");
     set_buffer_text("aéa éé");
     curbp->modes = MDMAGIC;
-    EXPECT_EQ(run_keys("\x1br[é]+\x1b<&>\x1b"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc r[é]+ M-< &> Esc")), TRUE);
     EXPECT_EQ(buffer_text(), "a<é>a <éé>");
 }
 

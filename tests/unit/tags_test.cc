@@ -11,6 +11,7 @@
 
 #include "editor_fixture.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "scratch_dir.hh"
 #include "search/search.hh"
 #include "text/helpers.hh"
@@ -55,7 +56,7 @@ TEST_F(Tags, TheWordAtThePointIsFoundInEveryFileThatDefinesIt) {
 TEST_F(Tags, AJumpInTheSameFileReturnsThroughMarkZero) {
     visit("shapes.c");
     put_point(4, 0);  // an empty line: the word is asked for
-    type("perimeter\r");
+    type(keys("perimeter Ret"));
     EXPECT_EQ(tagword(FALSE, 1), TRUE);
     EXPECT_EQ(where(), "shapes.c:10:4");
     EXPECT_EQ(curbp->modes & (MDEXACT | MDMAGIC), 0);  // the buffer's modes are back

@@ -8,6 +8,7 @@
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text_helpers.hh"
@@ -27,23 +28,19 @@ TEST_F(Utf8Edit, BackspaceAfterATypedCharacterTakesItWhole) {
 
 TEST_F(Utf8Edit, ForwardMotionStepsOverWholeCharacters) {
     set_buffer_text(CAFE + "\n" + CJK);
-    run_keys("\x06\x06\x06\x06X");  // four ^F, then X
+    run_keys(keys("^F ^F ^F ^F X"));  // four ^F, then X
     EXPECT_EQ(buffer_text(), CAFE + "X\n" + CJK);
-    run_keys("\x06\x06\x06\x02Y");  // over the line end, two characters, one back
+    run_keys(keys("^F ^F ^F ^B Y"));  // over the line end, two characters, one back
     EXPECT_EQ(buffer_text(), CAFE + "X\n\xE4\xB8\xADY\xE6\x96\x87");
 }
 
 TEST_F(Utf8Edit, CountedDeletionKillsWholeCharacters) {
     set_buffer_text("a" + CJK + "e\xCC\x81z");
     curwp->dot_offset = 1;
-    run_keys(
-        "\x15"
-        "3\x04");  // ^U 3 ^D: two wide characters and e with its accent
+    run_keys(keys("^U 3 ^D"));  // ^U 3 ^D: two wide characters and e with its accent
     EXPECT_EQ(buffer_text(), "az");
     EXPECT_EQ(killed_text(), CJK + "e\xCC\x81");
-    run_keys(
-        "\x05\x15"
-        "2\x08");  // at the end, ^U 2 Backspace
+    run_keys(keys("^E ^U 2 ^H"));  // at the end, ^U 2 Backspace
     EXPECT_EQ(buffer_text(), "");
 }
 
@@ -54,7 +51,7 @@ TEST_F(Utf8Edit, BrokenTypedSequencesStayTheBytesTyped) {
 }
 
 TEST_F(Utf8Edit, QuoteTakesTheWholeSequence) {
-    run_keys("\x11\xE4\xB8\xAD");  // ^Q 中
+    run_keys(keys("^Q 中"));
     EXPECT_EQ(buffer_text(), "\xE4\xB8\xAD");
 }
 
@@ -94,7 +91,7 @@ TEST_F(Utf8Edit, WordsOfEveryScriptChangeCaseWholeCharacters) {
     EXPECT_EQ(buffer_text(), "\xCE\x91\xCE\x92\xCE\x93 Caf\xC3\xA9 IX " + CJK + " z");
     EXPECT_EQ(curwp->dot_offset, 15);  // after IX, whose I took one byte fewer
     // Undo takes the three case changes back, the shorter I included.
-    run_keys("\x1f\x1f\x1f");
+    run_keys(keys("^_ ^_ ^_"));
     EXPECT_EQ(buffer_text(), GREEK + " caf\xC3\xA9 " + DOTLESS + "x " + CJK + " z");
     EXPECT_EQ(curwp->dot_offset, 2);  // after the first letter taken back, not inside it
     curwp->dot_offset = 17;           // the wide characters are a word too: M-D takes them alone
@@ -115,12 +112,12 @@ TEST_F(Utf8Edit, WordDeletionKillsWholeWords) {
 TEST_F(Utf8Edit, TransposeSwapsWholeCharacters) {
     set_buffer_text("a" + CJK + "b");
     curwp->dot_offset = 4;  // between 中 and 文
-    run_keys("\x14");
+    run_keys(keys("^T"));
     EXPECT_EQ(buffer_text(),
               "a\xE6\x96\x87\xE4\xB8\xAD"
               "b");
     EXPECT_EQ(curwp->dot_offset, 4);
-    run_keys("\x05\x14");  // at the end: the last two
+    run_keys(keys("^E ^T"));  // at the end: the last two
     EXPECT_EQ(buffer_text(),
               "a\xE6\x96\x87"
               "b\xE4\xB8\xAD");
@@ -133,7 +130,7 @@ TEST_F(Utf8Edit, FillAndWrapCountDisplayColumns) {
         words += (i ? " " : "") + std::string("\xE4\xB8\xAD\xE6\x96\x87");
     set_buffer_text(words);
     fillcol = 12;  // two words and a half by columns, though 17 bytes by then
-    run_keys("\x1bq");
+    run_keys(keys("Esc q"));
     std::string two = "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87";
     EXPECT_EQ(buffer_text(), two + "\n" + two + "\n" + two);
 }
@@ -158,7 +155,7 @@ TEST_F(Utf8Edit, TabsConvertByDisplayColumns) {
 TEST_F(Utf8Edit, PositionAndWordCountsCountCharacters) {
     set_buffer_text(CJK + " caf\xC3\xA9\n\xF0\x9F\x98\x80");
     curwp->dot_offset = 3;  // on 文
-    run_keys("\x18=");
+    run_keys(keys("^X="));
     EXPECT_EQ(last_message(), "Line 1/3 Col 2/9 Char 1/10 (10%) char = 0x6587");
     curwp->mark_line[0] = curwp->dot_line;
     curwp->mark_offset[0] = 0;
@@ -170,7 +167,7 @@ TEST_F(Utf8Edit, RegionCaseChangesLettersBeyondAscii) {
     set_buffer_text("caf\xC3\xA9 " + GREEK);
     curwp->mark_line[0] = curwp->dot_line;
     curwp->mark_offset[0] = 0;
-    run_keys("\x05\x18\x15");  // ^E, ^X^U
+    run_keys(keys("^E ^X^U"));
     EXPECT_EQ(buffer_text(), "CAF\xC3\x89 \xCE\x91\xCE\x92\xCE\x93");
 }
 
@@ -178,13 +175,11 @@ TEST_F(Utf8Edit, NameCompletionStopsWhereACharacterEnds) {
     // "café" and "cafè" share the first byte of their last character only.
     ASSERT_TRUE(bfind("caf\xC3\xA9", TRUE, 0));
     ASSERT_TRUE(bfind("caf\xC3\xA8s", TRUE, 0));
-    type("ca\t\xC3\xA8\t");  // tab stops before the é or è; è and tab complete the name
+    type(keys("ca Tab è Tab"));  // tab stops before the é or è; è and tab complete the name
     const char* name = complete("Use buffer", nullptr, CMP_BUFFER, NBUFN);
     ASSERT_TRUE(name);
     EXPECT_EQ(std::string(name), "caf\xC3\xA8s");
-    type(
-        "\xE4\xB8\xAD\x7F"
-        "x\r");  // a typed wide character, then Backspace takes it whole
+    type(keys("中 Del x Ret"));  // a typed wide character, then Backspace takes it whole
     name = complete("Use buffer", nullptr, CMP_BUFFER, NBUFN);
     ASSERT_TRUE(name);
     EXPECT_EQ(std::string(name), "x");

@@ -90,29 +90,19 @@ namespace {
 TEST_F(Word, MotionByWords) {
     set_buffer_text("alpha, beta\n  gamma");
     curwp->dot_offset = 2;
-    EXPECT_EQ(run_keys("\x1b"
-                       "f"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);  // past the punctuation
-    EXPECT_EQ(run_keys("\x1b"
-                       "f"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_line, curbp->header->prev);  // across the line break
     EXPECT_EQ(curwp->dot_offset, 2);
-    EXPECT_EQ(run_keys("\x1b"
-                       "b"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc b")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);
-    EXPECT_EQ(run_keys("\x1b"
-                       "b"),
+    EXPECT_EQ(run_keys(keys("Esc b")),
               FALSE);  // the first word begins the buffer
     EXPECT_EQ(curwp->dot_offset, 0);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x1b"
-                       "f"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("M-2 Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 2);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
@@ -136,7 +126,7 @@ TEST_P(WordCase, ChangesAndUndoes) {
     set_buffer_text(c.in);
     EXPECT_EQ(run_keys(c.keys), TRUE);
     EXPECT_EQ(buffer_text(), c.out);
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), c.in);
 }
 
@@ -156,15 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WordCase,
 TEST_F(Word, DeleteNextWordKillsBlankWordAndBlankAfter) {
     set_buffer_text("x   foo  bar baz");
     curwp->dot_offset = 1;
-    EXPECT_EQ(run_keys("\x1b"
-                       "d\x1b"
-                       "d"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc d Esc d")), TRUE);
     EXPECT_EQ(buffer_text(), "xbaz");
     EXPECT_EQ(killed_text(), "   foo  bar ");  // two in a row: one entry
-    run_keys(
-        "\x1b"
-        "2\x1f");
+    run_keys(keys("M-2 ^_"));
     EXPECT_EQ(buffer_text(), "x   foo  bar baz");
 }
 
@@ -175,14 +160,10 @@ TEST_F(Word, DeletePreviousWord) {
     EXPECT_EQ(buffer_text(), "one ");
     set_buffer_text("one two");
     curwp->dot_offset = 7;
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x1b\x08"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("M-2 M-^H")), TRUE);
     EXPECT_EQ(buffer_text(), "");
     EXPECT_EQ(killed_text(), "one two");
-    EXPECT_EQ(run_keys("\x1b"
-                       "0\x1b\x08"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("M-0 M-^H")), FALSE);
 }
 
 TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
@@ -195,7 +176,7 @@ TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
     EXPECT_EQ(buffer_text(), "one two three four\nfive six seven eight\nnine\n\nnext");
     EXPECT_EQ(lgetc(curwp->dot_line, curwp->dot_offset), 'f');
     EXPECT_EQ(curwp->dot_offset, 0);
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), text);
 }
 
@@ -219,8 +200,7 @@ TEST_F(Word, KillParagraph) {
 
 TEST_F(Word, KillParagraphWithAHugeCountEndsWithTheText) {
     set_buffer_text("one\n\ntwo");
-    EXPECT_EQ(run_keys("\x1b"
-                       "2147483647\x1b\x17"),
+    EXPECT_EQ(run_keys(keys("M-2 147483647 M-^W")),
               TRUE);  // would loop 2^31 times
     EXPECT_EQ(buffer_text(), "");
 }
