@@ -266,7 +266,7 @@ TEST_P(KillLine, KillsTheAmountTheArgumentNames) {
     const kill_case& c = GetParam();
     set_buffer_text("one\ntwo\nthree");
     put_point(c.row, c.offset);
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(buffer_text(), c.text);
     EXPECT_EQ(killed_text(), c.kill);
     run_keys(keys("M-9 ^_"));  // undo brings the text back
@@ -275,20 +275,14 @@ TEST_P(KillLine, KillsTheAmountTheArgumentNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KillLine,
-    ::testing::Values(kill_case{"\x0b", 0, 1, "o\ntwo\nthree", "ne", TRUE},
-                      kill_case{"\x0b", 0, 3, "onetwo\nthree", "\r", TRUE},      // the line break
-                      kill_case{"\x0b\x0b", 0, 1, "otwo\nthree", "ne\r", TRUE},  // one entry
-                      kill_case{"\x1b"
-                                "0\x0b",
-                                1, 2, "one\no\nthree", "tw", TRUE},
-                      kill_case{"\x1b"
-                                "2\x0b",
-                                0, 1, "othree", "ne\rtwo\r", TRUE},
-                      kill_case{"\x1b"
-                                "2\x0b",
-                                2, 0, "one\ntwo\nthree", "", FALSE},  // too far
-                      kill_case{"\x15-\x0b", 1, 1, "wo\nthree", "one\rt", TRUE},
-                      kill_case{"\x1b-2\x0b", 1, 1, "one\ntwo\nthree", "", FALSE}));
+    ::testing::Values(kill_case{"^K", 0, 1, "o\ntwo\nthree", "ne", TRUE},
+                      kill_case{"^K", 0, 3, "onetwo\nthree", "\r", TRUE},     // the line break
+                      kill_case{"^K ^K", 0, 1, "otwo\nthree", "ne\r", TRUE},  // one entry
+                      kill_case{"M-0 ^K", 1, 2, "one\no\nthree", "tw", TRUE},
+                      kill_case{"M-2 ^K", 0, 1, "othree", "ne\rtwo\r", TRUE},
+                      kill_case{"M-2 ^K", 2, 0, "one\ntwo\nthree", "", FALSE},  // too far
+                      kill_case{"^U - ^K", 1, 1, "wo\nthree", "one\rt", TRUE},
+                      kill_case{"M-- 2 ^K", 1, 1, "one\ntwo\nthree", "", FALSE}));
 
 TEST_F(Edit, ConsecutiveKillsYankBackAsOne) {
     set_buffer_text("ab\ncd\nef");
@@ -379,20 +373,20 @@ TEST_P(TabRegion, ConvertsEveryLineOfTheRegion) {
     set_buffer_text(c.in);
     curwp->mark_line[0] = curbp->header;  // region to the end of the buffer
     curwp->mark_offset[0] = 0;
-    EXPECT_EQ(run_keys(c.keys), TRUE);
+    EXPECT_EQ(run_keys(keys(c.keys)), TRUE);
     EXPECT_EQ(buffer_text(), c.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TabRegion,
-    ::testing::Values(tabs_case{"\x18\x04", "a\tb\n\t\tc", "a       b\n                c"},
-                      tabs_case{"\x18\x05", "        x", "\tx"},
-                      tabs_case{"\x18\x05", "       x", "       x"},
-                      tabs_case{"\x18\x05", "x       ", "x       "},
-                      tabs_case{"\x18\x05", "x         ", "x\t  "},
-                      tabs_case{"\x18\x05", "ab\t c", "ab\t c"},
-                      tabs_case{"\x18\x14", "a  \t\nonly \t \nb", "a\nonly\nb"},
-                      tabs_case{"\x18\x14", "   \t", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, TabRegion,
+                         ::testing::Values(tabs_case{"^X^D", "a\tb\n\t\tc",
+                                                     "a       b\n                c"},
+                                           tabs_case{"^X^E", "        x", "\tx"},
+                                           tabs_case{"^X^E", "       x", "       x"},
+                                           tabs_case{"^X^E", "x       ", "x       "},
+                                           tabs_case{"^X^E", "x         ", "x\t  "},
+                                           tabs_case{"^X^E", "ab\t c", "ab\t c"},
+                                           tabs_case{"^X^T", "a  \t\nonly \t \nb", "a\nonly\nb"},
+                                           tabs_case{"^X^T", "   \t", ""}));
 
 TEST_F(Edit, TrimmedBlanksComeBackWithUndoAndLaterTextStays) {
     set_buffer_text("ab   \ncd");
@@ -473,22 +467,17 @@ TEST_P(ViewMode, ChangingCommandsRefuse) {
     set_buffer_text("ab  \n\ncd");
     curwp->dot_offset = 1;
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys(GetParam().keys), FALSE);
+    EXPECT_EQ(run_keys(keys(GetParam().keys)), FALSE);
     EXPECT_EQ(buffer_text(), "ab  \n\ncd");
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewMode,
-                         ::testing::Values(view_case{"\t"}, view_case{"\r"}, view_case{"\n"},
-                                           view_case{"\x18\x0f"},
-                                           view_case{"\x11"
-                                                     "a"},
-                                           view_case{"\x04"}, view_case{"\x08"}, view_case{"\x0b"},
-                                           view_case{"\x14"}, view_case{"\x0f"},
-                                           view_case{"\x1b"
-                                                     "1\x18\x04"},
-                                           view_case{"\x1b"
-                                                     "1\x18\x14"}));
+                         ::testing::Values(view_case{"Tab"}, view_case{"Ret"}, view_case{"^J"},
+                                           view_case{"^X^O"}, view_case{"^Q a"}, view_case{"^D"},
+                                           view_case{"^H"}, view_case{"^K"}, view_case{"^T"},
+                                           view_case{"^O"}, view_case{"M-1 ^X^D"},
+                                           view_case{"M-1 ^X^T"}));
 
 }  // namespace
 }  // namespace vexil::testing

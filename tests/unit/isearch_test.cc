@@ -38,54 +38,26 @@ class ISearchKeys : public ISearch, public ::testing::WithParamInterface<isearch
 
 TEST_P(ISearchKeys, LeaveThePointAtTheMatch) {
     const isearch_case& c = GetParam();
-    EXPECT_EQ(after(c.keys), c.point) << c.keys;
+    EXPECT_EQ(after(keys(c.keys)), c.point) << c.keys;
     EXPECT_STREQ(pat, c.pattern) << c.keys;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ISearchKeys,
-    ::testing::Values(isearch_case{"\x18s"
-                                   "c\x1b",
-                                   "0:5", "c"},  // each letter moves the point on
-                      isearch_case{"\x18s"
-                                   "ca\x1b",
-                                   "0:6", "ca"},
-                      isearch_case{"\x18s"
-                                   "car\x1b",
-                                   "2:3", "car"},  // the match moves when it must
-                      isearch_case{"\x18s"
-                                   "cat\x13\x1b",
-                                   "1:7", "cat"},  // ^S: the next one, any case
-                      isearch_case{"\x18s"
-                                   "cat\x13\x13\x12\x1b",
-                                   "3:4", "cat"},
-                      isearch_case{"\x18s"
-                                   "cax\x1b",
-                                   "0:6", "cax"},  // no match: the point stays
-                      isearch_case{"\x18s"
-                                   "cax\x7ft\x1b",
-                                   "0:7", "cat"},  // rub-out takes the x back
-                      isearch_case{"\x18s"
-                                   "cars\x7f\x7f\x1b",
-                                   "0:6", "ca"},
-                      isearch_case{"\x18s"
-                                   "t\rc\x1b",
-                                   "2:1", "t\rc"},  // Return adds a line break
-                      isearch_case{"\x18s"
-                                   "e\x11\x0dt\x1b",
-                                   "3:1", "e\rt"},  // so does a quoted one
-                      isearch_case{"\x18s"
-                                   "two\x0e",
-                                   "2:3", "two"},  // ^N ends it and moves on
-                      isearch_case{"\x1b>\x18r"
-                                   "t\x1b",
-                                   "3:6", "t"},  // reverse: the t just before
-                      isearch_case{"\x1b>\x18r"
-                                   "t\x12\x1b",
-                                   "3:0", "t"},
-                      isearch_case{"\x1b>\x18r"
-                                   "ca\x12\x1b",
-                                   "2:0", "ca"}));
+    ::testing::Values(isearch_case{"^X sc Esc", "0:5", "c"},  // each letter moves the point on
+                      isearch_case{"^X sca Esc", "0:6", "ca"},
+                      isearch_case{"^X scar Esc", "2:3", "car"},     // the match moves when it must
+                      isearch_case{"^X scat ^S Esc", "1:7", "cat"},  // ^S: the next one, any case
+                      isearch_case{"^X scat ^S ^S ^R Esc", "3:4", "cat"},
+                      isearch_case{"^X scax Esc", "0:6", "cax"},        // no match: the point stays
+                      isearch_case{"^X scax Del t Esc", "0:7", "cat"},  // rub-out takes the x back
+                      isearch_case{"^X scars Del Del Esc", "0:6", "ca"},
+                      isearch_case{"^X st Ret c Esc", "2:1", "t\rc"},  // Return adds a line break
+                      isearch_case{"^X se ^Q Ret t Esc", "3:1", "e\rt"},  // so does a quoted one
+                      isearch_case{"^X stwo ^N", "2:3", "two"},           // ^N ends it and moves on
+                      isearch_case{"M-> ^X rt Esc", "3:6", "t"},  // reverse: the t just before
+                      isearch_case{"M-> ^X rt ^R Esc", "3:0", "t"},
+                      isearch_case{"M-> ^X rca ^R Esc", "2:0", "ca"}));
 
 TEST_F(ISearch, ASearchKeyFirstTakesUpThePreviousPattern) {
     EXPECT_EQ(after("\x18s"

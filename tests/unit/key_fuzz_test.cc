@@ -516,7 +516,7 @@ class KeyFuzzFound : public ::testing::TestWithParam<found_case> {};
 
 TEST_P(KeyFuzzFound, KeepsEveryInvariantAndUndoesToNothing) {
     const found_case& c = GetParam();
-    EXPECT_EQ(run_sequence({c.keys}, c.rows, true), "");
+    EXPECT_EQ(run_sequence({keys(c.keys)}, c.rows, true), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -524,18 +524,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Typing after entab-region merged into the tab it inserted on another line, so
         // undo deleted the wrong characters.
-        found_case{"TypingAfterEntab",
-                   "{\x1b \x1b)\x11{\x18\x05"
-                   "A.B",
-                   24},
+        found_case{"TypingAfterEntab", "{ Esc Space M-) ^Q { ^X^E A.B", 24},
         // undo in VIEW mode threw records away without undoing them.
-        found_case{"UndoInView", "zz.\x18mview\r\x1f", 24},
+        found_case{"UndoInView", "zz. ^X mview Ret ^_", 24},
         // A paragraph count of two thousand million went on stepping at the buffer's ends.
-        found_case{"HugeParagraphCountBack", "ab\x1b-99999999999\x1bn", 24},
-        found_case{"HugeParagraphCountForward",
-                   "ab\x1b"
-                   "99999999999\x1bn",
-                   24}),
+        found_case{"HugeParagraphCountBack", "ab M-- 99999999999 Esc n", 24},
+        found_case{"HugeParagraphCountForward", "ab M-9 9999999999 Esc n", 24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
 
 TEST(KeyFuzz, Utf8TextIsNeverSplit) {

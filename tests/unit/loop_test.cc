@@ -31,36 +31,23 @@ class NumericArgument : public EditorTest, public ::testing::WithParamInterface<
 
 TEST_P(NumericArgument, GivesTheCountThePartsDescribe) {
     const arg_case& c = GetParam();
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(buffer_text(), c.text);
 }
 
 void PrintTo(const arg_case& c, std::ostream* os) { *os << "keys of \"" << c.text << "\""; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NumericArgument,
-                         ::testing::Values(arg_case{"\x1b"
-                                                    "5x",
-                                                    "xxxxx", TRUE},  // meta digit
-                                           arg_case{"\x1b"
-                                                    "12y",
-                                                    "yyyyyyyyyyyy", TRUE},  // several meta digits
-                                           arg_case{"\x1b-x", "", TRUE},    // lone minus gives 0
-                                           arg_case{"\x15"
-                                                    "a",
-                                                    "aaaa", TRUE},  // ^U a
-                                           arg_case{"\x15\x15"
-                                                    "a",
-                                                    "aaaaaaaaaaaaaaaa", TRUE},
-                                           arg_case{"\x15\x15"
-                                                    "3a",
-                                                    "aaa", TRUE},  // first digit replaces
-                                           arg_case{"\x15"
-                                                    "12-",
-                                                    "------------", TRUE},  // '-' after digits
-                                           arg_case{"\x15-a", "", FALSE},   // ^U - a: n = -1
-                                           arg_case{"\x15"
-                                                    "0b",
-                                                    "", TRUE}));  // a count of 0
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumericArgument,
+    ::testing::Values(arg_case{"M-5 x", "xxxxx", TRUE},          // meta digit
+                      arg_case{"M-1 2y", "yyyyyyyyyyyy", TRUE},  // several meta digits
+                      arg_case{"M-- x", "", TRUE},               // lone minus gives 0
+                      arg_case{"^U a", "aaaa", TRUE},            // ^U a
+                      arg_case{"^U ^U a", "aaaaaaaaaaaaaaaa", TRUE},
+                      arg_case{"^U ^U 3a", "aaa", TRUE},         // first digit replaces
+                      arg_case{"^U 12-", "------------", TRUE},  // '-' after digits
+                      arg_case{"^U -a", "", FALSE},              // ^U - a: n = -1
+                      arg_case{"^U 0b", "", TRUE}));             // a count of 0
 
 int mf_calls;
 int mf_n;

@@ -97,7 +97,7 @@ TEST_P(AdjustMode, SetsModesOrColours) {
     const mode_case& c = GetParam();
     curbp->modes = MDREPL;
     int fg = curwp->fcolor, bg = curwp->bcolor;
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(curbp->modes, c.modes);
     EXPECT_EQ(gmode, c.gmodes);
     EXPECT_EQ(curwp->fcolor, c.fcolor < 0 ? fg : c.fcolor);
@@ -105,20 +105,16 @@ TEST_P(AdjustMode, SetsModesOrColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdjustMode,
-                         ::testing::Values(mode_case{"\x18mwrap\r", MDREPL | MDWRAP, 0, -1, -1,
+                         ::testing::Values(mode_case{"^X mwrap Ret", MDREPL | MDWRAP, 0, -1, -1,
                                                      TRUE},
-                                           mode_case{"\x1bmwrap\r", MDREPL, MDWRAP, -1, -1, TRUE},
-                                           mode_case{"\x18mover\r", MDOVER, 0, -1, -1, TRUE},
-                                           mode_case{"\x18\x0drep\r", 0, 0, -1, -1, TRUE},
-                                           mode_case{"\x18\x0d"
-                                                     "cyan\r",
-                                                     MDREPL, 0, -1, 6, TRUE},
-                                           mode_case{"\x18m"
-                                                     "Cyan\r",
-                                                     MDREPL, 0, 6, -1, TRUE},
-                                           mode_case{"\x18mSPEL\r", MDREPL, 0, -1, -1, FALSE},
-                                           mode_case{"\x18m\r", MDREPL, 0, -1, -1, FALSE},
-                                           mode_case{"\x18m\x07", MDREPL, 0, -1, -1, ABORT}));
+                                           mode_case{"Esc mwrap Ret", MDREPL, MDWRAP, -1, -1, TRUE},
+                                           mode_case{"^X mover Ret", MDOVER, 0, -1, -1, TRUE},
+                                           mode_case{"^X^M rep Ret", 0, 0, -1, -1, TRUE},
+                                           mode_case{"^X^M cyan Ret", MDREPL, 0, -1, 6, TRUE},
+                                           mode_case{"^X mCyan Ret", MDREPL, 0, 6, -1, TRUE},
+                                           mode_case{"^X mSPEL Ret", MDREPL, 0, -1, -1, FALSE},
+                                           mode_case{"^X m Ret", MDREPL, 0, -1, -1, FALSE},
+                                           mode_case{"^X m ^G", MDREPL, 0, -1, -1, ABORT}));
 
 TEST_F(Mode, PromptsAndUnknownNames) {
     type(keys("^X m"));

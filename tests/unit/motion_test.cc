@@ -33,7 +33,7 @@ TEST_P(MotionKey, MovesThePoint) {
     const key_case& c = GetParam();
     set_buffer_text("first line\nsecond\nthird line here");
     put_point(c.line, c.offset);
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(point_line(), c.to_line);
     EXPECT_EQ(curwp->dot_offset, c.to_offset);
 }
@@ -42,30 +42,24 @@ void PrintTo(const key_case& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MotionKey,
-    ::testing::Values(key_case{"ctrl_f", "\x06", 0, 3, 0, 4, TRUE},
-                      key_case{"ctrl_f_over_line_end", "\x06", 0, 10, 1, 0, TRUE},
-                      key_case{"ctrl_b_over_line_start", "\x02", 1, 0, 0, 10, TRUE},
-                      key_case{"ctrl_b_at_start", "\x02", 0, 0, 0, 0, FALSE},
-                      key_case{"forward_5_two_from_end",
-                               "\x1b"
-                               "5\x06",
-                               2, 13, 3, 0, FALSE},
-                      key_case{"negative_forward_goes_back", "\x15-\x06", 0, 3, 0, 2, TRUE},
-                      key_case{"ctrl_v_pages", "\x16", 0, 4, 3, 0, TRUE},
-                      key_case{"ctrl_z_pages_back", "\x1b>\x1a", 0, 4, 0, 0, TRUE},
-                      key_case{"meta_v_pages_back", "\x1b>\x1bv", 0, 4, 0, 0, TRUE},
-                      key_case{"ctrl_a", "\x01", 2, 7, 2, 0, TRUE},
-                      key_case{"ctrl_e", "\x05", 2, 7, 2, 15, TRUE},
-                      key_case{"meta_less", "\x1b<", 2, 7, 0, 0, TRUE},
-                      key_case{"meta_greater", "\x1b>", 0, 4, 3, 0, TRUE},
-                      key_case{"ctrl_n_on_last_line", "\x0e", 2, 4, 3, 0, TRUE},
-                      key_case{"ctrl_n_at_end", "\x0e", 3, 0, 3, 0, FALSE},
-                      key_case{"ctrl_p_on_first_line", "\x10", 0, 4, 0, 4, FALSE},
-                      key_case{"ctrl_p_from_end", "\x10", 3, 0, 2, 0, TRUE},
-                      key_case{"ctrl_n_argument_0_goes_to_goal",
-                               "\x1b"
-                               "0\x0e",
-                               1, 4, 1, 4, TRUE}));
+    ::testing::Values(key_case{"ctrl_f", "^F", 0, 3, 0, 4, TRUE},
+                      key_case{"ctrl_f_over_line_end", "^F", 0, 10, 1, 0, TRUE},
+                      key_case{"ctrl_b_over_line_start", "^B", 1, 0, 0, 10, TRUE},
+                      key_case{"ctrl_b_at_start", "^B", 0, 0, 0, 0, FALSE},
+                      key_case{"forward_5_two_from_end", "M-5 ^F", 2, 13, 3, 0, FALSE},
+                      key_case{"negative_forward_goes_back", "^U - ^F", 0, 3, 0, 2, TRUE},
+                      key_case{"ctrl_v_pages", "^V", 0, 4, 3, 0, TRUE},
+                      key_case{"ctrl_z_pages_back", "M-> ^Z", 0, 4, 0, 0, TRUE},
+                      key_case{"meta_v_pages_back", "M-> Esc v", 0, 4, 0, 0, TRUE},
+                      key_case{"ctrl_a", "^A", 2, 7, 2, 0, TRUE},
+                      key_case{"ctrl_e", "^E", 2, 7, 2, 15, TRUE},
+                      key_case{"meta_less", "M-<", 2, 7, 0, 0, TRUE},
+                      key_case{"meta_greater", "M->", 0, 4, 3, 0, TRUE},
+                      key_case{"ctrl_n_on_last_line", "^N", 2, 4, 3, 0, TRUE},
+                      key_case{"ctrl_n_at_end", "^N", 3, 0, 3, 0, FALSE},
+                      key_case{"ctrl_p_on_first_line", "^P", 0, 4, 0, 4, FALSE},
+                      key_case{"ctrl_p_from_end", "^P", 3, 0, 2, 0, TRUE},
+                      key_case{"ctrl_n_argument_0_goes_to_goal", "M-0 ^N", 1, 4, 1, 4, TRUE}));
 
 TEST_F(Motion, GoalColumnSurvivesAShortLine) {
     set_buffer_text("0123456789abc\nab\n0123456789xyz");
@@ -154,21 +148,19 @@ struct goto_case {
 
 TEST_F(Motion, GotoLineAsksWithoutAnArgument) {
     const goto_case cases[] = {
-        {"\x1bg3\r", TRUE, 2, nullptr},
-        {"\x1bg  +1\r", TRUE, 0, nullptr},
-        {"\x1bg9x\r", TRUE, 3, nullptr},    // digits up to the first other character
+        {"Esc g3 Ret", TRUE, 2, nullptr},
+        {"Esc g Space Space +1 Ret", TRUE, 0, nullptr},
+        {"Esc g9x Ret", TRUE, 3, nullptr},  // digits up to the first other character
         {"\x1bgabc\r", FALSE, 1, nullptr},  // no number: 0, refused
         {"\x1bg-2\r", FALSE, 1, nullptr},
-        {"\x1bg\r", FALSE, 1, "[Aborted]"},  // an empty answer
+        {"Esc g Ret", FALSE, 1, "[Aborted]"},  // an empty answer
         {"\x1bg4\x07", ABORT, 1, "[Aborted]"},
-        {"\x1b"
-         "2\x1bg",
-         TRUE, 1, nullptr},  // an argument: no question
+        {"M-2 Esc g", TRUE, 1, nullptr},  // an argument: no question
     };
     for (const goto_case& c : cases) {
         set_buffer_text("one\ntwo\nthree");
         put_point(1, 1);
-        EXPECT_EQ(run_keys(c.keys), c.status) << c.keys;
+        EXPECT_EQ(run_keys(keys(c.keys)), c.status) << c.keys;
         EXPECT_EQ(point_line(), c.line) << c.keys;
         if (c.message) {
             EXPECT_EQ(last_message(), c.message) << c.keys;

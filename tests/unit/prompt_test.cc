@@ -33,7 +33,7 @@ class Reply : public EditorTest, public ::testing::WithParamInterface<reply_case
 
 TEST_P(Reply, GivesTheAnswerAndStatus) {
     const reply_case& c = GetParam();
-    type(c.keys);
+    type(keys(c.keys));
     char buf[NSTRING] = "untouched";
     int s = mlreply("Name: ", buf, NSTRING);
     EXPECT_EQ(s, c.status);
@@ -45,21 +45,18 @@ TEST_P(Reply, GivesTheAnswerAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Reply,
-    ::testing::Values(reply_case{"ReturnOnNothingIsFalse", "\r", FALSE, ""},
-                      reply_case{"TypedTextIsTrue", "abc\r", TRUE, "abc"},
-                      reply_case{"ControlKIsAnExplicitEmptyAnswer", "ab\x0b", TRUE, ""},
-                      reply_case{"AbortKeyAborts", "ab\x07", ABORT, ""},
-                      reply_case{"BackspaceOnNothingDoesNothing", "\x08\x7f\r", FALSE, ""},
-                      reply_case{"BackspaceAndDeleteRemoveOne",
-                                 "abc\x08\x7f"
-                                 "d\r",
-                                 TRUE, "ad"},
-                      reply_case{"ControlURemovesAll", "abc\x15x\r", TRUE, "x"},
-                      reply_case{"QuotedReturnIsTaken", "a\x11\r\r", TRUE, "a\r"},
-                      reply_case{"QuoteTwiceTakesTheQuoteKey", "\x11\x11\r", TRUE, "\x11"},
-                      reply_case{"QuotedAbortIsTaken", "\x11\x07\r", TRUE, "\x07"},
-                      reply_case{"QuotedControlKIsTaken", "\x11\x0b\r", TRUE, "\x0b"},
-                      reply_case{"QuotedDeleteIsTaken", "\x11\x7f\r", TRUE, "\x7f"}),
+    ::testing::Values(reply_case{"ReturnOnNothingIsFalse", "Ret", FALSE, ""},
+                      reply_case{"TypedTextIsTrue", "abc Ret", TRUE, "abc"},
+                      reply_case{"ControlKIsAnExplicitEmptyAnswer", "ab ^K", TRUE, ""},
+                      reply_case{"AbortKeyAborts", "ab ^G", ABORT, ""},
+                      reply_case{"BackspaceOnNothingDoesNothing", "^H Del Ret", FALSE, ""},
+                      reply_case{"BackspaceAndDeleteRemoveOne", "abc ^H Del d Ret", TRUE, "ad"},
+                      reply_case{"ControlURemovesAll", "abc ^U x Ret", TRUE, "x"},
+                      reply_case{"QuotedReturnIsTaken", "a ^Q Ret Ret", TRUE, "a\r"},
+                      reply_case{"QuoteTwiceTakesTheQuoteKey", "^Q ^Q Ret", TRUE, "\x11"},
+                      reply_case{"QuotedAbortIsTaken", "^Q ^G Ret", TRUE, "\x07"},
+                      reply_case{"QuotedControlKIsTaken", "^Q ^K Ret", TRUE, "\x0b"},
+                      reply_case{"QuotedDeleteIsTaken", "^Q Del Ret", TRUE, "\x7f"}),
     [](const ::testing::TestParamInfo<reply_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Prompt, AbortSaysSoAndRings) {
@@ -160,7 +157,7 @@ void PrintTo(const yesno_case& c, std::ostream* os) { *os << "keys " << quoted(c
 class YesNo : public EditorTest, public ::testing::WithParamInterface<yesno_case> {};
 
 TEST_P(YesNo, AnswersFromOneKey) {
-    type(GetParam().keys);
+    type(keys(GetParam().keys));
     EXPECT_EQ(mlyesno("Really"), GetParam().status);
     EXPECT_TRUE(script.keys.empty());
 }
@@ -168,9 +165,9 @@ TEST_P(YesNo, AnswersFromOneKey) {
 INSTANTIATE_TEST_SUITE_P(Keys, YesNo,
                          ::testing::Values(yesno_case{"y", TRUE}, yesno_case{"Y", TRUE},
                                            yesno_case{"n", FALSE}, yesno_case{"x", FALSE},
-                                           yesno_case{"\x1by", FALSE},  // a META key
-                                           yesno_case{"\x19", FALSE},   // Control-Y
-                                           yesno_case{"\x07", ABORT}));
+                                           yesno_case{"Esc y", FALSE},  // a META key
+                                           yesno_case{"^Y", FALSE},     // Control-Y
+                                           yesno_case{"^G", ABORT}));
 
 struct mlprompt_case {
     const char* dflt;

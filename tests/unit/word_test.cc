@@ -124,24 +124,18 @@ class WordCase : public EditorTest, public ::testing::WithParamInterface<case_ca
 TEST_P(WordCase, ChangesAndUndoes) {
     const case_case& c = GetParam();
     set_buffer_text(c.in);
-    EXPECT_EQ(run_keys(c.keys), TRUE);
+    EXPECT_EQ(run_keys(keys(c.keys)), TRUE);
     EXPECT_EQ(buffer_text(), c.out);
     run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), c.in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WordCase,
-                         ::testing::Values(case_case{"\x1bu", " hello there", " HELLO there"},
-                                           case_case{"\x1b"
-                                                     "2\x1bu",
-                                                     "ab-cd ef", "AB-CD ef"},
-                                           case_case{"\x1bl", "LOUD Word", "loud Word"},
-                                           case_case{"\x1b"
-                                                     "c",
-                                                     "SHOUT", "Shout"},
-                                           case_case{"\x1b"
-                                                     "c",
-                                                     "\xe9t\xc9", "\xc9t\xe9"}));
+                         ::testing::Values(case_case{"Esc u", " hello there", " HELLO there"},
+                                           case_case{"M-2 Esc u", "ab-cd ef", "AB-CD ef"},
+                                           case_case{"Esc l", "LOUD Word", "loud Word"},
+                                           case_case{"Esc c", "SHOUT", "Shout"},
+                                           case_case{"Esc c", "\xe9t\xc9", "\xc9t\xe9"}));
 
 TEST_F(Word, DeleteNextWordKillsBlankWordAndBlankAfter) {
     set_buffer_text("x   foo  bar baz");
