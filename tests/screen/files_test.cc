@@ -95,9 +95,9 @@ TEST_F(ScreenFiles, ViewOptionAndFindFile) {
     ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
     ASSERT_TRUE(s.wait_for([&] { return s.row(22).find("(VIEW)") != std::string::npos; }))
         << s.screen();
-    s.send("\x18\x06" + b + "\r");  // ^X^F
+    s.send(keys("^X^F") + b + keys("Ret"));  // ^X^F
     ASSERT_TRUE(s.wait_for_row(0, "beta")) << s.screen();
-    s.send("\x18\x06" + a + "\r");
+    s.send(keys("^X^F") + a + keys("Ret"));
     ASSERT_TRUE(s.wait_for_row(23, "[Old buffer]")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(0, "alpha")) << s.screen();
     s.send(keys("^X^C"));

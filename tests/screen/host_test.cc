@@ -71,7 +71,7 @@ TEST_F(ScreenHost, FilterSortsFailsKeepingTheTextAndIsUndoneInOneStep) {
     EXPECT_EQ(slurp(dir + "/fltinp"), "a user's own file\n");
     EXPECT_EQ(entries(tmp), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/fltout"));
-    s.send(keys("M-0 ^X^C"));
+    s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(slurp(dir + "/list.txt"), "pear\napple\nfig\n");
 }
@@ -185,12 +185,12 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
     s.send(keys("^X( ab ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
-    s.send(keys("M-3 ^XE"));
+    s.send(keys("Esc 3 ^XE"));
     ASSERT_TRUE(s.wait_for_row(0, "abababab")) << s.screen();
     // A macro that changes nothing, replayed nearly without end, ends at ^G.
     s.send(keys("^X( ^A ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
-    s.send(keys("M-9 99999999 ^XE"));
+    s.send(keys("Esc 999999999 ^XE"));
     s.send(keys("y ^G"));  // the abort key counts also behind another key
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("z");

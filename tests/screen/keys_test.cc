@@ -114,13 +114,13 @@ TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
         s.send(keys("^H"));  // and is taken back
         ASSERT_TRUE(s.wait_for_row(0, "ab")) << seq << "\n" << s.screen();
     }
-    s.send("\x1b" + as_pasted("p"));  // Escape right before a paste: the paste still goes in
+    s.send(keys("Esc") + as_pasted("p"));  // Escape right before a paste: the paste still goes in
     ASSERT_TRUE(s.wait_for_row(0, "abp")) << s.screen();
     // The keypad in application mode, keys the terminal database does not name: 8 + 4 Enter.
     s.send("\x1bOx\x1bOk\x1bOt\x1bOMz");
     ASSERT_TRUE(s.wait_for_row(1, "z")) << s.screen();
     EXPECT_EQ(s.row(0), "abp8+4");
-    s.send(std::string("\x1b") + "3\x18\x03");  // a lone Escape still prefixes: Esc 3 ^X^C
+    s.send(keys("Esc 3 ^X^C"));  // a lone Escape still prefixes
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
@@ -136,7 +136,7 @@ TEST_F(Keys, KeysTypedWhileAFileIsReadArriveAsKeys) {
     pty_session s(o);
     s.send("\x1bOBZ");
     ASSERT_TRUE(s.wait_for_row(1, "Z" + line, 20000)) << s.screen();
-    s.send("\x1b" + std::string("0\x18\x03"));
+    s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -151,7 +151,7 @@ TEST_F(Keys, AFastBurstOfKeysArrivesInOrderWithItsSequencesWhole) {
         typed += n + "\x1bOD" + "X" + "\x1bOC" + "\r";  // X goes in before the last digit
         want += n.substr(0, n.size() - 1) + "X" + n.back() + "\n";
     }
-    s.send(typed + "\x18\x13");  // ^X^S
+    s.send(typed + keys("^X^S"));  // ^X^S
     ASSERT_TRUE(s.wait_for_text("[Wrote 3001 lines]", 20000)) << s.screen();
     std::string got = slurp(dir + "/burst.txt");
     want += "\n";
@@ -176,7 +176,7 @@ TEST_F(Keys, ModifiedKeysArriveAsKeyCodesThatCanBeBound) {
     ASSERT_TRUE(s.wait_for_row(0, "Xone two")) << s.screen();
     s.send("\x1b[1;5D\x1b[1;5DY");  // Control-Left twice: previous-word
     ASSERT_TRUE(s.wait_for_row(0, "YXone two")) << s.screen();
-    s.send(keys("M-3 ^X^C"));
+    s.send(keys("Esc 3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
@@ -188,7 +188,7 @@ TEST_F(Keys, TheEditorWorksOnTheAlternateScreenWithPasteMarking) {
     size_t in = s.output().find("\x1b[?1049h"), paste_on = s.output().find("\x1b[?2004h");
     EXPECT_NE(in, std::string::npos);
     EXPECT_NE(paste_on, std::string::npos);
-    s.send(keys("M-3 ^X^C"));
+    s.send(keys("Esc 3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
     size_t paste_off = s.output().rfind("\x1b[?2004l"), out = s.output().rfind("\x1b[?1049l");
     ASSERT_NE(out, std::string::npos);

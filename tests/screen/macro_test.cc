@@ -53,7 +53,7 @@ TEST_F(StartupFiles, TheHomeStartupFileSetsModesAndBindsProcedures) {
         << s.screen();
     s.send(keys("^X^]"));
     ASSERT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
-    s.send(keys("M-0 ^X^C"));
+    s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

@@ -24,7 +24,7 @@ void bind_keys(pty_session& s) {
 // Runs the screen command bound to ^X key, then answers its prompt.
 void command(pty_session& s, char key, const std::string& answer = "") {
     s.send(std::string("\x18") + key);
-    if (!answer.empty()) s.send(answer + "\r");
+    if (!answer.empty()) s.send(answer + keys("Ret"));
 }
 
 // TRUE when row r of the session is a mode line.
@@ -67,7 +67,7 @@ TEST(ScreenSwitch, TwoLayoutsComeBackAsTheyWereLeft) {
     command(s, '9');
     ASSERT_TRUE(s.wait_for_text("Second         main")) << s.screen();
     s.send(" ");
-    s.send(keys("M-1 ^X^C"));  // leave without saving: Esc 1 ^X^C exits at once with status 1
+    s.send(keys("Esc 1 ^X^C"));  // leave without saving: Esc 1 ^X^C exits at once with status 1
     EXPECT_EQ(s.wait_exit(), 1);
 }
 
@@ -84,7 +84,7 @@ TEST(StartupAbbrevs, DefinedInTheStartupFileAndExpandedAsTyped) {
     ASSERT_TRUE(s.wait_for_row(0, "so by the way, ok")) << s.screen();
     s.send(keys("^_ ^_"));  // undo: the typing after it, then the expansion
     ASSERT_TRUE(s.wait_for_row(0, "so btw")) << s.screen();
-    s.send(keys("M-1 ^X^C"));
+    s.send(keys("Esc 1 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 1);
 }
 

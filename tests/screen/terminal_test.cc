@@ -291,7 +291,7 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
         kill(s.pid(), sig);
     s.send(" world");
     EXPECT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
-    s.send(keys("M-0 ^X^C y"));
+    s.send(keys("Esc 0 ^X^C y"));
     s.wait_exit();
 }
 

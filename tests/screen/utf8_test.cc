@@ -106,12 +106,12 @@ TEST_F(ScreenUtf8, BadBytesShowEscapedEditAroundAndSaveAsTheyCame) {
     EXPECT_FALSE(s.reverse(1, 25));  // the b after it is not
     // Down to the stray byte's line: 22 characters in is the b after it, whose column is
     // 25; deleting the bad byte before it takes that byte alone.
-    s.send(keys("^N M-2 2 ^F"));
+    s.send(keys("^N Esc 22 ^F"));
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == 25; })) << s.screen();
     s.send(keys("^H"));
     ASSERT_TRUE(s.wait_for_row(1, "stray continuation: ab")) << s.screen();
     // At the end of the last line, after the lone lead byte, a character typed is its own.
-    s.send(keys("M-> ^P ^E é"));
+    s.send(keys("Esc > ^P ^E é"));
     ASSERT_TRUE(s.wait_for_row(5, "never used: \\xFE\\xFF lone lead at end \\xC3\xC3\xA9"))
         << s.screen();
     std::string want = mixed;

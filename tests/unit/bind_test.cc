@@ -53,7 +53,7 @@ TEST_F(Binding, RebindingAKeyReplacesItInPlace) {
     int count = nbinds();
     int key = first_control_key();
     int code = keytab[0].code;
-    EXPECT_EQ(run_keys("\x1bknop\r" + std::string(1, static_cast<char>(key))), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc knop Ret") + std::string(1, static_cast<char>(key))), TRUE);
     EXPECT_EQ(nbinds(), count);
     EXPECT_EQ(keytab[0].code, code);
     EXPECT_EQ(keytab[0].fn, nullproc);
@@ -94,7 +94,7 @@ TEST_F(Binding, UnbindingMovesTheLastBindingIntoThePlace) {
     int count = nbinds();
     int key = first_control_key();
     int code = keytab[0].code;
-    EXPECT_EQ(run_keys("\x1b\x0b" + std::string(1, static_cast<char>(key))), TRUE);  // M-^K
+    EXPECT_EQ(run_keys(keys("M-^K") + std::string(1, static_cast<char>(key))), TRUE);  // M-^K
     EXPECT_EQ(getbind(code), nullptr);
     EXPECT_EQ(nbinds(), count - 1);
     EXPECT_EQ(keytab[0].code, CTRL | '?');

@@ -134,10 +134,10 @@ TEST_F(Buffers, NextBufferSkipsInvisibleOnesAndFailsWithoutOthers) {
     EXPECT_EQ(curbp, a);
     EXPECT_EQ(run_keys(keys("^X x")), TRUE);
     EXPECT_EQ(curbp, b);
-    EXPECT_EQ(run_keys(keys("M-2 ^X x")),
+    EXPECT_EQ(run_keys(keys("Esc 2 ^X x")),
               TRUE);  // main, then a
     EXPECT_EQ(curbp, a);
-    EXPECT_EQ(run_keys(keys("M-0 ^X x")), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 0 ^X x")), FALSE);
     EXPECT_EQ(curbp, a);
 }
 
@@ -286,7 +286,7 @@ TEST_F(Buffers, ListBuffersShowsAReadOnlyWindowWithoutFullScreenPopups) {
     EXPECT_EQ(pop->dot_line, blistp->header->next);
     EXPECT_TRUE(blistp->modes & MDVIEW);
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"main"}));
-    EXPECT_EQ(run_keys(keys("M-1 ^X^B")),
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X^B")),
               TRUE);  // with an argument the hidden ones too
     EXPECT_EQ(listed_names().size(), 4u);
 }
@@ -303,7 +303,7 @@ TEST_F(Buffers, SelectBufferSwitchesMakingItWhenMissing) {
 }
 
 TEST_F(Buffers, SelectBufferWithArgumentHidesIt) {
-    EXPECT_EQ(run_keys(keys("M-1 ^X bsecret Ret")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X bsecret Ret")), TRUE);
     EXPECT_STREQ(curbp->buf_name, "secret");
     EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
     ASSERT_EQ(makelist(FALSE), TRUE);
@@ -355,7 +355,7 @@ TEST_F(Buffers, PopBufferShowsWithoutSwitching) {
 TEST_F(Buffers, PopBufferLeavesTheTextAsItWas) {
     buffer* notes = filled("notes", {"one", "two"});
     for (const char* name : {"notes", "main"}) {
-        type(std::string(name) + "\r ");
+        type(std::string(name) + keys("Ret Space"));
         EXPECT_EQ(popbuffer(FALSE, 1), TRUE) << name;
     }
     EXPECT_EQ(buffer_text(notes), "one\ntwo");

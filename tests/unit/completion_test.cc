@@ -135,7 +135,7 @@ TEST_F(Completion, FunctionKeysAndControlCharactersAreNotTyped) {
 }
 
 TEST_F(Completion, NamesHoldAtMost127Characters) {
-    type(std::string(130, 'q') + "\r");
+    type(std::string(130, 'q') + keys("Ret"));
     EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), std::string(127, 'q'));
 }
 
@@ -201,7 +201,7 @@ TEST_F(FileCompletion, EnumerationMarksDirectoriesAndSkipsFifos) {
 }
 
 TEST_F(FileCompletion, DirectoryPrefixListsItsEntries) {
-    type(dir + "/?\r");
+    type(dir + keys("/? Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/");
     std::vector<std::string> list = completion_list();
     std::set<std::string> got(list.begin(), list.end());
@@ -211,14 +211,14 @@ TEST_F(FileCompletion, DirectoryPrefixListsItsEntries) {
 }
 
 TEST_F(FileCompletion, SingleDirectoryKeepsThePromptOpen) {
-    type(dir + "/s \r");
+    type(dir + keys("/s Space Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/sub/");
     type(dir + "/s i ");  // into the directory, and its one file
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/sub/inner");
 }
 
 TEST_F(FileCompletion, SharedPrefixThenAUniqueFile) {
-    type(dir + "/fi \r");
+    type(dir + keys("/fi Space Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/fil");
     std::vector<std::string> list = completion_list();
     EXPECT_EQ(std::set<std::string>(list.begin(), list.end()),
@@ -234,7 +234,7 @@ TEST_F(FileCompletion, ALongFileNameCompletesWholeAndTheFieldEndBeeps) {
     std::ofstream(name) << "x\n";
     type(dir + "/lo ");
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name);
-    type(name + "yz\r");
+    type(name + keys("yz Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name + "y");
     EXPECT_EQ(script.bells, 1);
 }
@@ -249,7 +249,7 @@ TEST_F(FileCompletion, AnExpansionTooLongForTheFieldIsRefused) {
 }
 
 TEST_F(FileCompletion, NoMatchBeeps) {
-    type(dir + "/nothing \r");
+    type(dir + keys("/nothing Space Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/nothing");
     EXPECT_EQ(script.bells, 1);
 }
@@ -268,7 +268,7 @@ TEST_F(FileCompletion, TildeAndDollarExpand) {
         {"$VEXIL_UNSET_VARIABLE/", "/"},
     };
     for (const expansion& c : cases) {
-        type(c.typed + "\r");
+        type(c.typed + keys("Ret"));
         EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), c.result) << c.typed;
         EXPECT_EQ(message_line(), "Find file: " + c.result) << c.typed;
     }

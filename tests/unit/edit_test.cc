@@ -85,12 +85,12 @@ TEST_F(Edit, TypedTabIsACharacterOrSoftSpaces) {
 }
 
 TEST_F(Edit, TabWithArgumentSetsTheSoftTabWidth) {
-    EXPECT_EQ(run_keys(keys("M-4 Tab")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 4 Tab")), TRUE);
     EXPECT_EQ(stabsize, 4);
     EXPECT_EQ(buffer_text(), "");
     run_keys(keys("Tab"));
     EXPECT_EQ(buffer_text(), "    ");
-    run_keys(keys("M-0 Tab"));
+    run_keys(keys("Esc 0 Tab"));
     EXPECT_EQ(stabsize, 0);
     run_keys(keys("Tab"));
     EXPECT_EQ(buffer_text(), "    \t");
@@ -115,7 +115,7 @@ TEST_F(Edit, NewlineRunsTheWrapHookOnceBeyondTheFillColumn) {
     set_buffer_text(std::string(80, 'x'));
     curwp->dot_offset = 80;
     wraps = 0;
-    EXPECT_EQ(run_keys(keys("M-3 Ret")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 3 Ret")), TRUE);
     EXPECT_EQ(wraps, 1);
     EXPECT_EQ(buffer_text(), std::string(80, 'x') + "\n\n\n");
     wraps = 0;
@@ -127,7 +127,7 @@ TEST_F(Edit, NewlineRunsTheWrapHookOnceBeyondTheFillColumn) {
 
 TEST_F(Edit, NewlineWithZeroOrNegativeCount) {
     set_buffer_text("ab");
-    EXPECT_EQ(run_keys(keys("M-0 Ret")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 0 Ret")), TRUE);
     EXPECT_EQ(buffer_text(), "ab");
     EXPECT_EQ(run_keys(keys("^U - Ret")), FALSE);
     EXPECT_EQ(buffer_text(), "ab");
@@ -167,7 +167,7 @@ TEST_F(Edit, CModePoundGoesToColumnZero) {
     curbp->modes |= MDCMOD;
     set_buffer_text("   ");
     curwp->dot_offset = 3;
-    run_keys(keys("M-3 #"));
+    run_keys(keys("Esc 3#"));
     EXPECT_EQ(buffer_text(), "#");  // one '#' whatever the count
     set_buffer_text("x ");
     curwp->dot_offset = 2;
@@ -213,13 +213,13 @@ TEST_F(Edit, QuoteInsertsControlCharacterOrKeyName) {
     run_keys(keys("^Q ^A"));
     EXPECT_EQ(buffer_text(), "\x01");
     set_buffer_text("");
-    type(keys("M-2 ^Q"));  // M-2 ^Q, then the extended key FNP
+    type(keys("Esc 2 ^Q"));  // M-2 ^Q, then the extended key FNP
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');
     run_keys("");
     EXPECT_EQ(buffer_text(), "FNPFNP");
-    EXPECT_EQ(run_keys(keys("M-0 ^Q a")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 0 ^Q a")), TRUE);
     EXPECT_EQ(buffer_text(), "FNPFNP");
 }
 
@@ -269,7 +269,7 @@ TEST_P(KillLine, KillsTheAmountTheArgumentNames) {
     EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(buffer_text(), c.text);
     EXPECT_EQ(killed_text(), c.kill);
-    run_keys(keys("M-9 ^_"));  // undo brings the text back
+    run_keys(keys("Esc 9 ^_"));  // undo brings the text back
     EXPECT_EQ(buffer_text(), "one\ntwo\nthree");
 }
 
@@ -278,11 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(kill_case{"^K", 0, 1, "o\ntwo\nthree", "ne", TRUE},
                       kill_case{"^K", 0, 3, "onetwo\nthree", "\r", TRUE},     // the line break
                       kill_case{"^K ^K", 0, 1, "otwo\nthree", "ne\r", TRUE},  // one entry
-                      kill_case{"M-0 ^K", 1, 2, "one\no\nthree", "tw", TRUE},
-                      kill_case{"M-2 ^K", 0, 1, "othree", "ne\rtwo\r", TRUE},
-                      kill_case{"M-2 ^K", 2, 0, "one\ntwo\nthree", "", FALSE},  // too far
+                      kill_case{"Esc 0 ^K", 1, 2, "one\no\nthree", "tw", TRUE},
+                      kill_case{"Esc 2 ^K", 0, 1, "othree", "ne\rtwo\r", TRUE},
+                      kill_case{"Esc 2 ^K", 2, 0, "one\ntwo\nthree", "", FALSE},  // too far
                       kill_case{"^U - ^K", 1, 1, "wo\nthree", "one\rt", TRUE},
-                      kill_case{"M-- 2 ^K", 1, 1, "one\ntwo\nthree", "", FALSE}));
+                      kill_case{"Esc -2 ^K", 1, 1, "one\ntwo\nthree", "", FALSE}));
 
 TEST_F(Edit, ConsecutiveKillsYankBackAsOne) {
     set_buffer_text("ab\ncd\nef");
@@ -299,7 +299,7 @@ TEST_F(Edit, DeletingCharacters) {
     EXPECT_EQ(buffer_text(), "abcdef");
     EXPECT_EQ(run_keys(keys("^H")), TRUE);
     EXPECT_EQ(buffer_text(), "abdef");
-    EXPECT_EQ(run_keys(keys("M-2 ^D")),
+    EXPECT_EQ(run_keys(keys("Esc 2 ^D")),
               TRUE);  // with an argument: a kill
     EXPECT_EQ(buffer_text(), "abf");
     EXPECT_EQ(killed_text(), "de");
@@ -312,7 +312,7 @@ TEST_F(Edit, DeletingCharacters) {
 TEST_F(Edit, DeletePreviousPastTheStartDeletesNothing) {
     set_buffer_text("abcdef");
     curwp->dot_offset = 3;
-    EXPECT_EQ(run_keys(keys("M-5 ^H")), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 5 ^H")), FALSE);
     EXPECT_EQ(buffer_text(), "abcdef");
     EXPECT_EQ(curwp->dot_offset, 0);
 }
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Twiddle,
 TEST_F(Edit, OpenLineKeepsThePointBeforeTheBreaks) {
     set_buffer_text("abcd");
     curwp->dot_offset = 2;
-    EXPECT_EQ(run_keys(keys("M-2 ^O")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^O")), TRUE);
     EXPECT_EQ(buffer_text(), "ab\n\ncd");
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 2);
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TabRegion,
 TEST_F(Edit, TrimmedBlanksComeBackWithUndoAndLaterTextStays) {
     set_buffer_text("ab   \ncd");
     run_keys(keys("^E Space Space"));  // typed blanks, whose undo record counts them
-    EXPECT_EQ(run_keys(keys("^A M-1 ^X^T")), TRUE);
+    EXPECT_EQ(run_keys(keys("^A Esc 1 ^X^T")), TRUE);
     EXPECT_EQ(buffer_text(), "ab\ncd");
     run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "ab     \ncd");
@@ -402,8 +402,8 @@ TEST_F(Edit, TrimmedBlanksComeBackWithUndoAndLaterTextStays) {
 TEST_F(Edit, TabRegionCommandsNeedATabWidth) {
     set_buffer_text("a\tb");
     tabsize = 0;
-    EXPECT_EQ(run_keys(keys("M-1 ^X^D")), FALSE);
-    EXPECT_EQ(run_keys(keys("M-1 ^X^E")), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X^D")), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X^E")), FALSE);
     EXPECT_EQ(buffer_text(), "a\tb");
 }
 
@@ -476,8 +476,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ViewMode,
                          ::testing::Values(view_case{"Tab"}, view_case{"Ret"}, view_case{"^J"},
                                            view_case{"^X^O"}, view_case{"^Q a"}, view_case{"^D"},
                                            view_case{"^H"}, view_case{"^K"}, view_case{"^T"},
-                                           view_case{"^O"}, view_case{"M-1 ^X^D"},
-                                           view_case{"M-1 ^X^T"}));
+                                           view_case{"^O"}, view_case{"Esc 1 ^X^D"},
+                                           view_case{"Esc 1 ^X^T"}));
 
 }  // namespace
 }  // namespace vexil::testing

@@ -55,26 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
                       isearch_case{"^X st Ret c Esc", "2:1", "t\rc"},  // Return adds a line break
                       isearch_case{"^X se ^Q Ret t Esc", "3:1", "e\rt"},  // so does a quoted one
                       isearch_case{"^X stwo ^N", "2:3", "two"},           // ^N ends it and moves on
-                      isearch_case{"M-> ^X rt Esc", "3:6", "t"},  // reverse: the t just before
-                      isearch_case{"M-> ^X rt ^R Esc", "3:0", "t"},
-                      isearch_case{"M-> ^X rca ^R Esc", "2:0", "ca"}));
+                      isearch_case{"Esc > ^X rt Esc", "3:6", "t"},  // reverse: the t just before
+                      isearch_case{"Esc > ^X rt ^R Esc", "3:0", "t"},
+                      isearch_case{"Esc > ^X rca ^R Esc", "2:0", "ca"}));
 
 TEST_F(ISearch, ASearchKeyFirstTakesUpThePreviousPattern) {
-    EXPECT_EQ(after("\x18s"
-                    "cat\x1b"),
-              "0:7");
-    EXPECT_EQ(after("\x18s\x18s\x1b"), "1:7");
-    EXPECT_EQ(after("\x18s\x13\x13\x1b"), "3:7");
+    EXPECT_EQ(after(keys("^X scat Esc")), "0:7");
+    EXPECT_EQ(after(keys("^X s ^X s Esc")), "1:7");
+    EXPECT_EQ(after(keys("^X s ^S ^S Esc")), "3:7");
 }
 
 TEST_F(ISearch, AbortReturnsToTheStart) {
     put_point(1, 2);
-    EXPECT_EQ(after("\x18s"
-                    "car\x07"),
-              "1:2");
+    EXPECT_EQ(after(keys("^X scar ^G")), "1:2");
     EXPECT_EQ(last_message(), "[search failed]");
-    EXPECT_EQ(after("\x18r"
-                    "on\x07"),
+    EXPECT_EQ(after(keys("^X ron ^G")),
               "1:1");  // one character before the start
     EXPECT_STREQ(pat, "on");
 }
@@ -87,7 +82,7 @@ TEST_F(ISearch, RubbingOutFirstEndsTheSearch) {
 }
 
 TEST_F(ISearch, ATooLongPatternIsRefused) {
-    EXPECT_EQ(run_keys("\x18s" + std::string(128, 'q')), FALSE);
+    EXPECT_EQ(run_keys(keys("^X s") + std::string(128, 'q')), FALSE);
     EXPECT_EQ(last_message(), "[search failed]");
     EXPECT_STREQ(pat, "");
 }

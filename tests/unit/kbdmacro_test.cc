@@ -73,9 +73,7 @@ TEST_F(KbdMacro, StateErrorsLeaveTheMachineAsItWas) {
 TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
     set_buffer_text("one\ntwo");
     // select-buffer answered "other", then a function key (FNP: previous-line) and a letter.
-    type(std::string(BEGIN) +
-         "\x18"
-         "bother\r");
+    type(std::string(BEGIN) + keys("^X bother Ret"));
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');
@@ -83,16 +81,14 @@ TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
     run_keys("");
     EXPECT_EQ(std::string(curbp->buf_name), "other");
     EXPECT_EQ(buffer_text(), "k");
-    run_keys(keys("^X bmain Ret M->"));
+    run_keys(keys("^X bmain Ret Esc >"));
     run_keys(PLAY);
     EXPECT_EQ(std::string(curbp->buf_name), "other");
     EXPECT_EQ(buffer_text(), "kk");
 }
 
 TEST_F(KbdMacro, AbortStopsRecordingAndAReplayReachingIt) {
-    run_keys(std::string(BEGIN) +
-             "ab\x07"
-             "cd");
+    run_keys(std::string(BEGIN) + keys("ab ^G cd"));
     EXPECT_EQ(kbdmode, 0);
     EXPECT_EQ(kbd_length(), 3);  // the abort key ends the macro
     EXPECT_EQ(buffer_text(), "abcd");

@@ -524,12 +524,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Typing after entab-region merged into the tab it inserted on another line, so
         // undo deleted the wrong characters.
-        found_case{"TypingAfterEntab", "{ Esc Space M-) ^Q { ^X^E A.B", 24},
+        found_case{"TypingAfterEntab", "{ Esc Space Esc ) ^Q { ^X^E A.B", 24},
         // undo in VIEW mode threw records away without undoing them.
         found_case{"UndoInView", "zz. ^X mview Ret ^_", 24},
         // A paragraph count of two thousand million went on stepping at the buffer's ends.
-        found_case{"HugeParagraphCountBack", "ab M-- 99999999999 Esc n", 24},
-        found_case{"HugeParagraphCountForward", "ab M-9 9999999999 Esc n", 24}),
+        found_case{"HugeParagraphCountBack", "ab Esc -99999999999 Esc n", 24},
+        found_case{"HugeParagraphCountForward", "ab Esc 99999999999 Esc n", 24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
 
 TEST(KeyFuzz, Utf8TextIsNeverSplit) {

@@ -32,10 +32,7 @@ TEST_F(KillRing, ConsecutiveKillsAppend) {
     set_buffer_text("abcdef");
     run_keys(std::string("\x1b"
                          "2") +
-             KILL_KEYS +
-             "\x1b"
-             "3" +
-             KILL_KEYS);
+             KILL_KEYS + keys("Esc 3") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "abcde");
     EXPECT_EQ(buffer_text(), "f");
 }
@@ -44,7 +41,7 @@ TEST_F(KillRing, KillAfterAnotherCommandStartsTheNextBuffer) {
     set_buffer_text("abcdef");
     run_keys(std::string("\x1b"
                          "2") +
-             KILL_KEYS + "\x06" + KILL_KEYS);
+             KILL_KEYS + keys("^F") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "d");
     EXPECT_EQ(buffer_text(), "cef");
     cycle_ring(TRUE, 1);
@@ -72,7 +69,7 @@ TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
     put_point(0, 8);
     run_keys(std::string("\x1b"
                          "5") +
-             KILL_KEYS + "\x15-4" + KILL_KEYS);
+             KILL_KEYS + keys("^U -4") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "two three");
     EXPECT_EQ(buffer_text(), "one ");
     run_keys(keys("^Y"));
@@ -140,7 +137,7 @@ TEST_F(KillRing, YankEmptyChangesNothing) {
 TEST_F(KillRing, YankRepeatsAndKeepsTheKill) {
     kills({"xy\rz"});
     set_buffer_text("");
-    EXPECT_EQ(run_keys(keys("M-2 ^Y")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^Y")), TRUE);
     EXPECT_EQ(buffer_text(), "xy\nzxy\nz");
     EXPECT_EQ(last_size, 4);
     EXPECT_EQ(killed_text(), "xy\rz");
@@ -284,7 +281,7 @@ TEST_F(KillRing, YankPopAfterAYankOfNothingDeletesNothing) {
     kills({"old", "new"});
     set_buffer_text("");
     run_keys(keys("^Y"));  // "new", last_size 3
-    run_keys(keys("M-0 ^Y Esc y"));
+    run_keys(keys("Esc 0 ^Y Esc y"));
     EXPECT_EQ(buffer_text(), "newold");
 }
 
@@ -293,7 +290,7 @@ TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
     set_buffer_text("");
     run_keys(keys("Esc y"));  // no argument and no yank before: the current buffer
     EXPECT_EQ(buffer_text(), "new");
-    run_keys(keys("M-1 Esc y"));
+    run_keys(keys("Esc 1 Esc y"));
     EXPECT_EQ(buffer_text(), "newold");
 }
 

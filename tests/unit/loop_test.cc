@@ -39,10 +39,10 @@ void PrintTo(const arg_case& c, std::ostream* os) { *os << "keys of \"" << c.tex
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumericArgument,
-    ::testing::Values(arg_case{"M-5 x", "xxxxx", TRUE},          // meta digit
-                      arg_case{"M-1 2y", "yyyyyyyyyyyy", TRUE},  // several meta digits
-                      arg_case{"M-- x", "", TRUE},               // lone minus gives 0
-                      arg_case{"^U a", "aaaa", TRUE},            // ^U a
+    ::testing::Values(arg_case{"Esc 5x", "xxxxx", TRUE},          // meta digit
+                      arg_case{"Esc 12y", "yyyyyyyyyyyy", TRUE},  // several meta digits
+                      arg_case{"Esc -x", "", TRUE},               // lone minus gives 0
+                      arg_case{"^U a", "aaaa", TRUE},             // ^U a
                       arg_case{"^U ^U a", "aaaaaaaaaaaaaaaa", TRUE},
                       arg_case{"^U ^U 3a", "aaa", TRUE},         // first digit replaces
                       arg_case{"^U 12-", "------------", TRUE},  // '-' after digits
@@ -79,7 +79,7 @@ TEST_F(Loop, ArgumentBeforeAPrefixCarriesOver) {
 
 TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
     addbind(CTLX | 'Q', BIND_CMD, record_mf, nullptr);
-    run_keys(keys("M-9 9999999999999 ^X q"));
+    run_keys(keys("Esc 99999999999999 ^X q"));
     EXPECT_EQ(mf_n, INT_MAX);
     run_keys(keys("^U -99999999999999 ^X q"));
     EXPECT_EQ(mf_n, -INT_MAX);
@@ -88,7 +88,7 @@ TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
 TEST_F(Loop, MetaDigitBoundIsRunNotTakenAsArgument) {
     addbind(META | '5', BIND_CMD, record_mf, nullptr);
     mf_calls = 0;
-    run_keys(keys("M-5 x"));
+    run_keys(keys("Esc 5x"));
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(buffer_text(), "x");
 }
@@ -101,7 +101,7 @@ TEST_F(Loop, UnboundKeyBeepsAndSaysSo) {
 }
 
 TEST_F(Loop, ExitWithArgumentGivesItsStatus) {
-    run_keys(keys("typed M-3 ^X^C"));
+    run_keys(keys("typed Esc 3 ^X^C"));
     EXPECT_TRUE(gflags & GFL_EXIT);
     EXPECT_EQ(eexitval, 3);
 }

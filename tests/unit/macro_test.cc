@@ -349,7 +349,7 @@ TEST_F(Macro, ExecuteCommandLineFromTheKeyboard) {
 
 TEST_F(Macro, ExecuteNamedCommandCompletesAndPassesTheCount) {
     set_buffer_text("abcdef");
-    EXPECT_EQ(run_keys(keys("M-3 Esc xforward-char Tab")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 3 Esc xforward-char Tab")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 3);
     EXPECT_EQ(run_keys(keys("Esc x no-such Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
@@ -369,7 +369,7 @@ TEST_F(Macro, ExecuteNamedCommandOnALineAsksTheKeyboard) {
 TEST_F(Macro, SetCreatesGlobalsAndRefusesUnknownEnvironmentNames) {
     EXPECT_EQ(run_keys(keys("^X a%v Ret hello Ret")), TRUE);
     EXPECT_STREQ(gtusr("v"), "hello");
-    EXPECT_EQ(run_keys(keys("M-7 ^X a%w Ret")),
+    EXPECT_EQ(run_keys(keys("Esc 7 ^X a%w Ret")),
               TRUE);  // the count is the value: no question
     EXPECT_STREQ(gtusr("w"), "7");
     EXPECT_EQ(docmd("set $nosuch 1"), FALSE);

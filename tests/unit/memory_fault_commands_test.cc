@@ -390,14 +390,14 @@ const scenario scenarios[] = {
     {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, keys("M-^W"),
      killed_part},
     {"CopyRegion", region, keys("Esc w")},
-    {"IndentRegion", region, keys("M-)"),
+    {"IndentRegion", region, keys("Esc )"),
      lines_part(paragraph, "\tone two three four five six seven eight\n\tnine ten eleven")},
     {"UndentRegion",
      [](const scratch_dir&) {
          text("\tone\n\ttwo\n\tthree");
          run_keys(keys("Esc Space ^N ^N ^E"));
      },
-     keys("M-(")},
+     keys("Esc (")},
     {"TrimRegion",
      [](const scratch_dir&) {
          text("one  \ntwo \t\nthree   ");
@@ -467,7 +467,7 @@ const scenario scenarios[] = {
     {"YankPop",
      [](const scratch_dir&) {
          text(paragraph);
-         run_keys(keys("Esc d ^F Esc d M-<"));
+         run_keys(keys("Esc d ^F Esc d Esc <"));
      },
      keys("^Y Esc y")},
     {"AppendFile", with_file, keys("^X^A @/f Ret")},

@@ -46,20 +46,20 @@ INSTANTIATE_TEST_SUITE_P(
                       key_case{"ctrl_f_over_line_end", "^F", 0, 10, 1, 0, TRUE},
                       key_case{"ctrl_b_over_line_start", "^B", 1, 0, 0, 10, TRUE},
                       key_case{"ctrl_b_at_start", "^B", 0, 0, 0, 0, FALSE},
-                      key_case{"forward_5_two_from_end", "M-5 ^F", 2, 13, 3, 0, FALSE},
+                      key_case{"forward_5_two_from_end", "Esc 5 ^F", 2, 13, 3, 0, FALSE},
                       key_case{"negative_forward_goes_back", "^U - ^F", 0, 3, 0, 2, TRUE},
                       key_case{"ctrl_v_pages", "^V", 0, 4, 3, 0, TRUE},
-                      key_case{"ctrl_z_pages_back", "M-> ^Z", 0, 4, 0, 0, TRUE},
-                      key_case{"meta_v_pages_back", "M-> Esc v", 0, 4, 0, 0, TRUE},
+                      key_case{"ctrl_z_pages_back", "Esc > ^Z", 0, 4, 0, 0, TRUE},
+                      key_case{"meta_v_pages_back", "Esc > Esc v", 0, 4, 0, 0, TRUE},
                       key_case{"ctrl_a", "^A", 2, 7, 2, 0, TRUE},
                       key_case{"ctrl_e", "^E", 2, 7, 2, 15, TRUE},
-                      key_case{"meta_less", "M-<", 2, 7, 0, 0, TRUE},
-                      key_case{"meta_greater", "M->", 0, 4, 3, 0, TRUE},
+                      key_case{"meta_less", "Esc <", 2, 7, 0, 0, TRUE},
+                      key_case{"meta_greater", "Esc >", 0, 4, 3, 0, TRUE},
                       key_case{"ctrl_n_on_last_line", "^N", 2, 4, 3, 0, TRUE},
                       key_case{"ctrl_n_at_end", "^N", 3, 0, 3, 0, FALSE},
                       key_case{"ctrl_p_on_first_line", "^P", 0, 4, 0, 4, FALSE},
                       key_case{"ctrl_p_from_end", "^P", 3, 0, 2, 0, TRUE},
-                      key_case{"ctrl_n_argument_0_goes_to_goal", "M-0 ^N", 1, 4, 1, 4, TRUE}));
+                      key_case{"ctrl_n_argument_0_goes_to_goal", "Esc 0 ^N", 1, 4, 1, 4, TRUE}));
 
 TEST_F(Motion, GoalColumnSurvivesAShortLine) {
     set_buffer_text("0123456789abc\nab\n0123456789xyz");
@@ -155,7 +155,7 @@ TEST_F(Motion, GotoLineAsksWithoutAnArgument) {
         {"\x1bg-2\r", FALSE, 1, nullptr},
         {"Esc g Ret", FALSE, 1, "[Aborted]"},  // an empty answer
         {"\x1bg4\x07", ABORT, 1, "[Aborted]"},
-        {"M-2 Esc g", TRUE, 1, nullptr},  // an argument: no question
+        {"Esc 2 Esc g", TRUE, 1, nullptr},  // an argument: no question
     };
     for (const goto_case& c : cases) {
         set_buffer_text("one\ntwo\nthree");
@@ -233,7 +233,7 @@ TEST_F(Motion, ParagraphsByLeadersAndEmptyLines) {
     run_keys(keys("^U - Esc p"));  // a negative argument goes the other way
     EXPECT_EQ(point_line(), 5);
     EXPECT_EQ(curwp->dot_offset, 10);
-    run_keys(keys("M-2 Esc p"));
+    run_keys(keys("Esc 2 Esc p"));
     EXPECT_EQ(point_line(), 2);
     EXPECT_EQ(curwp->dot_offset, 1);
 }
@@ -282,7 +282,7 @@ TEST_F(Motion, ParagraphMotionAtTheBufferEndsStops) {
 TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     set_buffer_text("abc\ndef");
     put_point(1, 2);
-    EXPECT_EQ(run_keys(keys("M-1 8 Esc Space")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 18 Esc Space")), TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 set]");
     EXPECT_EQ(curwp->mark_line[2], curwp->dot_line);
     EXPECT_EQ(curwp->mark_offset[2], 2);
@@ -290,7 +290,7 @@ TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     run_keys(keys("^U - Esc Space"));  // -1 names mark 15
     EXPECT_EQ(last_message(), "[Mark 15 set]");
     EXPECT_EQ(curwp->mark_line[15], curwp->dot_line);
-    EXPECT_EQ(run_keys(keys("M-2 ^X Space")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^X Space")), TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 removed]");
     EXPECT_EQ(curwp->mark_line[2], nullptr);
 }
@@ -312,7 +312,7 @@ TEST_F(Motion, ExchangeTwiceRestoresPointAndMark) {
 
 TEST_F(Motion, UnsetMarkIsReported) {
     set_buffer_text("abc");
-    EXPECT_EQ(run_keys(keys("M-3 ^X^X")), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 3 ^X^X")), FALSE);
     EXPECT_EQ(last_message(), "No mark 3 in this window");
     EXPECT_EQ(gotomark(TRUE, 4), FALSE);
     put_point(0, 2);

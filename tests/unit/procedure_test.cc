@@ -200,8 +200,8 @@ TEST_F(Procedure, ProceduresBoundToKeysRunOnTheKeyAndGoWithTheirBuffer) {
     ASSERT_NE(kp, nullptr);
     EXPECT_EQ(kp->type, BIND_BUF);
     EXPECT_EQ(run_keys(keys("^X^]")), TRUE);
-    EXPECT_EQ(run_keys(keys("M-3 ^X^]")), TRUE);
-    EXPECT_EQ(run_keys(keys("M-0 ^X^]")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 3 ^X^]")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 0 ^X^]")), TRUE);
     EXPECT_EQ(var("n"), "4");
     EXPECT_EQ(docmd("macro-to-key nosuch ^X^]"), FALSE);
     EXPECT_EQ(last_message(), "Macro not defined");
@@ -344,7 +344,7 @@ TEST_F(CommandFile, ExecuteFileTriesTheNameThenWithCmd) {
     EXPECT_EQ(docmd(cl.c_str()), TRUE);
     EXPECT_EQ(var("x"), "from-file");
     EXPECT_EQ(bfind("setup.cmd", FALSE, 0), nullptr);  // deleted after success
-    EXPECT_EQ(run_keys("\x1b\x13" + dir + "/none\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^S") + dir + keys("/none Ret")), FALSE);
     EXPECT_EQ(last_message(), "%No such file as " + dir + "/none.cmd");
 }
 

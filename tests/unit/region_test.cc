@@ -230,7 +230,7 @@ TEST_F(Region, IndentSkipsPoundLinesInCModeAndUndentRemovesOneTab) {
     put_mark(0, 0);
     curwp->dot_line = curbp->header;
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys(keys("M-2 M-)")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 Esc )")), TRUE);
     EXPECT_EQ(buffer_text(), "\t\ta\n#b\n\t\t  c\n\t\t\td");
     put_mark(0, 0);
     curwp->dot_line = curbp->header;

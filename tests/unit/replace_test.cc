@@ -24,12 +24,12 @@ class Replace : public EditorTest {
     }
     // M-R old Esc new Esc: replace-string from the point.
     static int replace_all(const std::string& from, const std::string& to, int n = 0) {
-        std::string keys = n ? "\x1b" + std::to_string(n) : "";
-        return run_keys(keys + "\x1br" + from + "\x1b" + to + "\x1b");
+        std::string arg = n ? keys("Esc") + std::to_string(n) : "";
+        return run_keys(arg + keys("Esc r") + from + keys("Esc") + to + keys("Esc"));
     }
     // ^XJ old Esc new Esc and the answers: query-replace-string.
     static int query(const std::string& from, const std::string& to, const std::string& answers) {
-        return run_keys("\x18j" + from + "\x1b" + to + "\x1b" + answers);
+        return run_keys(keys("^X j") + from + keys("Esc") + to + keys("Esc") + answers);
     }
 };
 
@@ -54,7 +54,7 @@ TEST_F(Replace, AnEmptyPatternIsRefusedNotScannedForEver) {
     for (const char* command : {"\x1br", "\x18j"}) {
         set_buffer_text("a");
         put_point(0, 0);
-        EXPECT_EQ(run_keys(std::string(command) + "\x0b"), FALSE) << command;
+        EXPECT_EQ(run_keys(std::string(command) + keys("^K")), FALSE) << command;
         EXPECT_EQ(last_message(), "No pattern set");
         EXPECT_EQ(buffer_text(), "a");
     }

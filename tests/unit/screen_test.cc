@@ -32,7 +32,7 @@ std::vector<std::string> screen_names() {
 
 // Runs a screen command with the answer its prompt reads.
 int answered(int (*cmd)(int, int), const std::string& answer) {
-    type(answer + "\r");
+    type(answer + keys("Ret"));
     return cmd(FALSE, 1);
 }
 

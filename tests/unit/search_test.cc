@@ -333,7 +333,7 @@ TEST_F(Utf8Search, ReplacingWideLettersKeepsTheRestIntact) {
     EXPECT_EQ(buffer_text(), "summer summer summer");
     set_buffer_text("aéa éé");
     curbp->modes = MDMAGIC;
-    EXPECT_EQ(run_keys(keys("Esc r[é]+ M-< &> Esc")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc r[é]+ Esc <&> Esc")), TRUE);
     EXPECT_EQ(buffer_text(), "a<é>a <éé>");
 }
 

@@ -50,7 +50,7 @@ class Shell : public EditorTest {
         }
         return n;
     }
-    int filter(const std::string& cmd) { return run_keys(std::string(FILTER) + cmd + "\r"); }
+    int filter(const std::string& cmd) { return run_keys(std::string(FILTER) + cmd + keys("Ret")); }
 };
 
 TEST_F(Shell, FilterReplacesTheTextKeepsTheNameAndLeavesNoWorkFile) {
@@ -122,7 +122,7 @@ TEST_F(Shell, WorkFileNamesFromTheEnvironmentAreQuotedForTheShell) {
 
 TEST_F(Shell, PipeCommandShowsTheOutputInAViewBufferAndReplacesItOnTheNextRun) {
     dir.make("alpha", "");
-    EXPECT_EQ(run_keys(std::string(PIPE) + "ls\r"), TRUE);
+    EXPECT_EQ(run_keys(std::string(PIPE) + keys("ls Ret")), TRUE);
     buffer* bp = bfind("command", FALSE, 0);
     ASSERT_TRUE(bp);
     EXPECT_EQ(curbp, bp);
@@ -131,7 +131,7 @@ TEST_F(Shell, PipeCommandShowsTheOutputInAViewBufferAndReplacesItOnTheNextRun) {
     EXPECT_EQ(buffer_text(bp), "alpha");
     EXPECT_NE(wheadp->next, nullptr);  // a window of its own
     // Again from the window that shows it.
-    EXPECT_EQ(run_keys(std::string(PIPE) + "echo second\r"), TRUE);
+    EXPECT_EQ(run_keys(std::string(PIPE) + keys("echo Space second Ret")), TRUE);
     bp = bfind("command", FALSE, 0);
     ASSERT_TRUE(bp);
     EXPECT_EQ(buffer_text(bp), "second");

@@ -70,7 +70,7 @@ TEST_F(Tags, WordsThatAreNotThereAreReported) {
     visit("shapes.c");
     put_point(4, 0);
     for (const char* w : {"9lives", "zebra", "yy", "are"}) {
-        type(std::string(w) + "\r");
+        type(std::string(w) + keys("Ret"));
         EXPECT_EQ(tagword(FALSE, 1), FALSE) << w;
         EXPECT_EQ(last_message(), "[No tag entry for '" + std::string(w) + "' found]");
         EXPECT_EQ(where(), "shapes.c:5:0");
@@ -106,7 +106,7 @@ TEST_F(Tags, ThePlainFormWithPatternsAndLineNumbers) {
     for (tag_case c : {tag_case{"fn1", TRUE, "src.txt:1:4"}, tag_case{"fn2", TRUE, "src.txt:2:2"},
                        tag_case{"fn3", TRUE, "src.txt:3:5"}, tag_case{"fn5", TRUE, "src.txt:4:0"},
                        tag_case{"fn4", FALSE, "src.txt:4:0"}}) {
-        type(std::string(c.word) + "\r");
+        type(std::string(c.word) + keys("Ret"));
         put_point(4, 0);  // the end of the buffer: no word here
         EXPECT_EQ(tagword(FALSE, 1), c.status) << c.word;
         EXPECT_EQ(where(), c.status ? c.where : "src.txt:5:0") << c.word;

@@ -22,7 +22,7 @@ const std::string CAFE = "caf\xC3\xA9";              // café
 const std::string CJK = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
 
 TEST_F(Utf8Edit, BackspaceAfterATypedCharacterTakesItWhole) {
-    run_keys(CAFE + "\x7F");
+    run_keys(CAFE + keys("Del"));
     EXPECT_EQ(buffer_text(), "caf");
 }
 
@@ -65,7 +65,7 @@ TEST_F(Utf8Edit, OverwriteReplacesACharacterByACharacter) {
 }
 
 TEST_F(Utf8Edit, PromptAnswersLoseWholeCharactersToBackspace) {
-    type("ab" + CJK + "\x7F" + "\xC3\xA9\r");
+    type("ab" + CJK + keys("Del é Ret"));
     char answer[NSTRING];
     ASSERT_EQ(mlreply("Say: ", answer, NSTRING), TRUE);
     EXPECT_EQ(std::string(answer), "ab\xE4\xB8\xAD\xC3\xA9");
@@ -74,7 +74,7 @@ TEST_F(Utf8Edit, PromptAnswersLoseWholeCharactersToBackspace) {
 TEST_F(Utf8Edit, TheEchoOfAnAnswerCountsDisplayColumns) {
     // The accent typed after e joins it, and Backspace takes both; Control-G then stops
     // the prompt with the echo left on the message line.
-    type(CJK + "e\xCC\x81" + "\x7F" + "e\xCC\x81x\x07");
+    type(CJK + "e\xCC\x81" + keys("Del") + "e\xCC\x81x" + keys("^G"));
     char answer[NSTRING];
     ASSERT_EQ(mlreply("Say: ", answer, NSTRING), ABORT);
     // Backspace blanked exactly the one column of e with its accent.
@@ -105,7 +105,7 @@ TEST_F(Utf8Edit, WordDeletionKillsWholeWords) {
     run_keys(ESC + "d");  // M-D: café with the blanks around it
     EXPECT_EQ(buffer_text(), GREEK + "end");
     EXPECT_EQ(killed_text(), " caf\xC3\xA9 ");
-    run_keys(ESC + "\x08");  // M-Backspace: αβγ
+    run_keys(ESC + keys("^H"));  // M-Backspace: αβγ
     EXPECT_EQ(buffer_text(), "end");
 }
 
@@ -136,18 +136,18 @@ TEST_F(Utf8Edit, FillAndWrapCountDisplayColumns) {
 }
 
 TEST_F(Utf8Edit, TabsConvertByDisplayColumns) {
-    set_buffer_text(CJK + "\tx");  // the tab fills columns 4..7
-    run_keys(ESC + "1\x18\x04");   // Esc 1 ^X^D: detab-region over the line
+    set_buffer_text(CJK + "\tx");    // the tab fills columns 4..7
+    run_keys(ESC + keys("1 ^X^D"));  // Esc 1 ^X^D: detab-region over the line
     EXPECT_EQ(buffer_text(), CJK + "    x");
     set_buffer_text(CJK + "    x");
-    run_keys(ESC + "1\x18\x05");  // Esc 1 ^X^E: entab-region
+    run_keys(ESC + keys("1 ^X^E"));  // Esc 1 ^X^E: entab-region
     EXPECT_EQ(buffer_text(), CJK + "\tx");
     // A space that carries a mark is a character, not a blank: entab leaves it and the
     // blanks before it whole (it deleted the mark's bytes with the spaces).
     const std::string marked = "        \xCC\x81x", marked_late = "  \xCC\x81      x";
     for (const std::string& text : {marked, marked_late}) {
         set_buffer_text(text);
-        run_keys(ESC + "1\x18\x05");
+        run_keys(ESC + keys("1 ^X^E"));
         EXPECT_EQ(buffer_text(), text == marked ? text : "  \xCC\x81\tx");
     }
 }
@@ -159,7 +159,7 @@ TEST_F(Utf8Edit, PositionAndWordCountsCountCharacters) {
     EXPECT_EQ(last_message(), "Line 1/3 Col 2/9 Char 1/10 (10%) char = 0x6587");
     curwp->mark_line[0] = curwp->dot_line;
     curwp->mark_offset[0] = 0;
-    run_keys(ESC + ">" + ESC + "\x03");  // to the end, then count-words over the whole buffer
+    run_keys(ESC + ">" + ESC + keys("^C"));  // to the end, then count-words over the whole buffer
     EXPECT_EQ(last_message(), "Words 2 Chars 10 Lines 3 Avg chars/word 5.00");
 }
 

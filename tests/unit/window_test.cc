@@ -291,7 +291,7 @@ TEST_F(Windows, ResizeWithoutArgumentDoesNothing) {
     windows(2);
     EXPECT_EQ(resize(FALSE, 1), TRUE);
     EXPECT_EQ(curwp->nrows, 4);
-    EXPECT_EQ(run_keys(keys("M-2 ^X w")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^X w")), TRUE);
     EXPECT_EQ(curwp->nrows, 2);
     EXPECT_EQ(resize(TRUE, 2), TRUE);
     expect_tiled();

@@ -102,7 +102,7 @@ TEST_F(Word, MotionByWords) {
     EXPECT_EQ(curwp->dot_offset, 0);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys(keys("M-2 Esc f")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 2);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
@@ -132,7 +132,7 @@ TEST_P(WordCase, ChangesAndUndoes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WordCase,
                          ::testing::Values(case_case{"Esc u", " hello there", " HELLO there"},
-                                           case_case{"M-2 Esc u", "ab-cd ef", "AB-CD ef"},
+                                           case_case{"Esc 2 Esc u", "ab-cd ef", "AB-CD ef"},
                                            case_case{"Esc l", "LOUD Word", "loud Word"},
                                            case_case{"Esc c", "SHOUT", "Shout"},
                                            case_case{"Esc c", "\xe9t\xc9", "\xc9t\xe9"}));
@@ -143,7 +143,7 @@ TEST_F(Word, DeleteNextWordKillsBlankWordAndBlankAfter) {
     EXPECT_EQ(run_keys(keys("Esc d Esc d")), TRUE);
     EXPECT_EQ(buffer_text(), "xbaz");
     EXPECT_EQ(killed_text(), "   foo  bar ");  // two in a row: one entry
-    run_keys(keys("M-2 ^_"));
+    run_keys(keys("Esc 2 ^_"));
     EXPECT_EQ(buffer_text(), "x   foo  bar baz");
 }
 
@@ -154,10 +154,10 @@ TEST_F(Word, DeletePreviousWord) {
     EXPECT_EQ(buffer_text(), "one ");
     set_buffer_text("one two");
     curwp->dot_offset = 7;
-    EXPECT_EQ(run_keys(keys("M-2 M-^H")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 M-^H")), TRUE);
     EXPECT_EQ(buffer_text(), "");
     EXPECT_EQ(killed_text(), "one two");
-    EXPECT_EQ(run_keys(keys("M-0 M-^H")), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 0 M-^H")), FALSE);
 }
 
 TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
@@ -194,7 +194,7 @@ TEST_F(Word, KillParagraph) {
 
 TEST_F(Word, KillParagraphWithAHugeCountEndsWithTheText) {
     set_buffer_text("one\n\ntwo");
-    EXPECT_EQ(run_keys(keys("M-2 147483647 M-^W")),
+    EXPECT_EQ(run_keys(keys("Esc 2147483647 M-^W")),
               TRUE);  // would loop 2^31 times
     EXPECT_EQ(buffer_text(), "");
 }
