@@ -112,7 +112,7 @@ TEST_F(ScreenHost, IShellWithoutShellRunsBinShAndComesBack) {
     o.env.push_back("SHELL");  // a name without a value takes the variable away
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
-    s.send(std::string("\x18") + "C");  // i-shell
+    s.send(keys("^X") + "C");  // i-shell
     // The shell runs on the user's own screen (the editor's is the alternate one), its prompt
     // wherever that screen's cursor was.
     ASSERT_TRUE(s.wait_for([&] {

@@ -111,8 +111,8 @@ TEST_P(PageMotion, PagingOneWindowLeavesTheOtherAsItWas) {
     std::vector<std::string> lower;  // the other window's rows and its mode line
     for (int r = 11; r < 23; ++r)
         lower.push_back(s.row(r));
-    for (auto [key, top] : {std::pair<const char*, int>{"\x16", 8}, {"\x16", 16}, {"\x1bv", 8}}) {
-        s.send(key);
+    for (auto [key, top] : {std::pair<const char*, int>{"^V", 8}, {"^V", 16}, {"Esc v", 8}}) {
+        s.send(keys(key));
         auto upper_shown = [&] {
             for (int r = 0; r < 10; ++r)
                 if (s.row(r) != shown(lines[static_cast<size_t>(top + r)])) return false;

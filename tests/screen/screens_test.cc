@@ -23,7 +23,7 @@ void bind_keys(pty_session& s) {
 
 // Runs the screen command bound to ^X key, then answers its prompt.
 void command(pty_session& s, char key, const std::string& answer = "") {
-    s.send(std::string("\x18") + key);
+    s.send(keys("^X") + key);
     if (!answer.empty()) s.send(answer + keys("Ret"));
 }
 

@@ -44,9 +44,7 @@ termios modes(const pty_session& s) {
     return t;
 }
 
-const std::string exit3 =
-    "\x1b"
-    "3\x18\x03";  // Escape 3 ^X^C: exit with status 3
+const std::string exit3 = keys("Esc 3 ^X^C");  // exit with status 3
 
 TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
     pty_session s;

@@ -22,12 +22,12 @@
 namespace vexil::testing {
 namespace {
 
-constexpr const char* FIND = "\x18\x06";    // ^X^F
-constexpr const char* SAVE = "\x18\x13";    // ^X^S
-constexpr const char* WRITE = "\x18\x17";   // ^X^W
-constexpr const char* APPEND = "\x18\x01";  // ^X^A
-constexpr const char* INSERT = "\x18\x09";  // ^X^I
-constexpr const char* RENAME = "\x18N";     // ^XN
+const std::string FIND = keys("^X^F");
+const std::string SAVE = keys("^X^S");
+const std::string WRITE = keys("^X^W");
+const std::string APPEND = keys("^X^A");
+const std::string INSERT = keys("^X^I");
+const std::string RENAME = keys("^XN");
 
 class FileCommands : public EditorTest {
    protected:
@@ -35,7 +35,7 @@ class FileCommands : public EditorTest {
     std::string make(const std::string& name, const std::string& bytes) {
         return dir.make(name, bytes);
     }
-    int find(const std::string& path) { return run_keys(std::string(FIND) + path + keys("Ret")); }
+    int find(const std::string& path) { return run_keys(FIND + path + keys("Ret")); }
 };
 
 TEST_F(FileCommands, FindFileReadsOnceAndThenSaysOldBuffer) {
@@ -46,7 +46,7 @@ TEST_F(FileCommands, FindFileReadsOnceAndThenSaysOldBuffer) {
     EXPECT_EQ(last_message(), "[Read 2 lines]");
     run_keys("x");
     buffer* bp = curbp;
-    run_keys(std::string(FIND) + make("other", "o\n") + keys("Ret"));
+    run_keys(FIND + make("other", "o\n") + keys("Ret"));
     EXPECT_EQ(find(p), TRUE);
     EXPECT_EQ(curbp, bp);
     EXPECT_EQ(last_message(), "[Old buffer]");
@@ -58,12 +58,12 @@ TEST_F(FileCommands, ASecondFileOfTheSameNameOffersAUniqueBufferName) {
     ::mkdir(dir.path("b").c_str(), 0755);
     std::string p1 = make("a/notes", "first\n"), p2 = make("b/notes", "second\n");
     find(p1);
-    EXPECT_EQ(run_keys(std::string(FIND) + p2 + keys("Ret Ret")), TRUE);  // Return takes the offer
+    EXPECT_EQ(run_keys(FIND + p2 + keys("Ret Ret")), TRUE);  // Return takes the offer
     EXPECT_STREQ(curbp->buf_name, "notes0");
     EXPECT_EQ(buffer_text(), "second");
 
     std::string p3 = make("notes", "third\n");
-    EXPECT_EQ(run_keys(std::string(FIND) + p3 + keys("Ret mine Ret")), TRUE);
+    EXPECT_EQ(run_keys(FIND + p3 + keys("Ret mine Ret")), TRUE);
     EXPECT_STREQ(curbp->buf_name, "mine");
 
     clexec = TRUE;  // a command line never asks
@@ -90,12 +90,12 @@ TEST_F(FileCommands, WriteFileRenamesAppendFileDoesNot) {
     find(p);
     run_keys("1");
     std::string w = dir.path("copy");
-    EXPECT_EQ(run_keys(std::string(WRITE) + w + keys("Ret")), TRUE);
+    EXPECT_EQ(run_keys(WRITE + w + keys("Ret")), TRUE);
     EXPECT_STREQ(curbp->file_name, w.c_str());
     EXPECT_EQ(read_file(w), "1text\n");
     run_keys("2");
     std::string a = make("log", "old\n");
-    EXPECT_EQ(run_keys(std::string(APPEND) + a + keys("Ret")), TRUE);
+    EXPECT_EQ(run_keys(APPEND + a + keys("Ret")), TRUE);
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
     EXPECT_STREQ(curbp->file_name, w.c_str());
     EXPECT_EQ(read_file(a), "old\n12text\n");
@@ -105,10 +105,10 @@ TEST_F(FileCommands, ChangeFileNameSetsOrClearsIt) {
     std::string p = make("ro", "r\n");
     find(p);
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys(std::string(RENAME) + keys("elsewhere Ret")), TRUE);
+    EXPECT_EQ(run_keys(RENAME + keys("elsewhere Ret")), TRUE);
     EXPECT_STREQ(curbp->file_name, "elsewhere");
     EXPECT_FALSE(curbp->modes & MDVIEW);
-    EXPECT_EQ(run_keys(std::string(RENAME) + keys("Ret")), TRUE);
+    EXPECT_EQ(run_keys(RENAME + keys("Ret")), TRUE);
     EXPECT_STREQ(curbp->file_name, "");
     run_keys("z");
     EXPECT_EQ(run_keys(SAVE), FALSE);
@@ -119,14 +119,14 @@ TEST_F(FileCommands, InsertFileAndViewFile) {
     set_buffer_text("top\nbottom");
     curwp->dot_line = curbp->header->next->next;
     std::string p = make("mid", "m1\nm2\n");
-    EXPECT_EQ(run_keys(std::string(INSERT) + p + keys("Ret")), TRUE);
+    EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     EXPECT_EQ(buffer_text(), "top\nm1\nm2\nbottom");
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 6), "bottom");
     yankflag = TRUE;
-    EXPECT_EQ(run_keys(std::string(INSERT) + p + keys("Ret")), TRUE);
+    EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 2), "m1");
 
-    EXPECT_EQ(run_keys(std::string("\x18\x16") + p + keys("Ret")), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^V") + p + keys("Ret")), TRUE);
     EXPECT_TRUE(curbp->modes & MDVIEW);
     EXPECT_EQ(run_keys(INSERT), FALSE);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
@@ -136,7 +136,7 @@ TEST_F(FileCommands, UndoAfterInsertFileNeverChangesOtherText) {
     run_keys(keys("top Ret abc"));  // undo records that count the lines from the top
     curwp->dot_line = curbp->header->next;
     std::string p = make("mid", "m1\nm2\n");
-    EXPECT_EQ(run_keys(std::string(INSERT) + p + keys("Ret")), TRUE);
+    EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     std::string after = buffer_text();
     run_keys(keys("^_"));  // the older records now count lines the insertion moved
     EXPECT_EQ(buffer_text(), after);
@@ -144,8 +144,8 @@ TEST_F(FileCommands, UndoAfterInsertFileNeverChangesOtherText) {
 
 TEST_F(FileCommands, RestrictedModeRefusesAllButSaveAndShow) {
     restflag = TRUE;
-    for (const char* keys : {FIND, WRITE, APPEND, INSERT, RENAME, "\x18\x12", "\x18\x16"}) {
-        EXPECT_EQ(run_keys(keys), FALSE);
+    for (const std::string& k : {FIND, WRITE, APPEND, INSERT, RENAME, keys("^X^R"), keys("^X^V")}) {
+        EXPECT_EQ(run_keys(k), FALSE);
         EXPECT_EQ(last_message(), "[That command is RESTRICTED]");
     }
     EXPECT_EQ(run_keys(SAVE), TRUE);  // unchanged: nothing to do
@@ -171,7 +171,7 @@ TEST_F(FileCommands, EncryptionKeyPromptAndRoundTrip) {
     curbp->modes |= MDCRYPT;
     bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
     curbp->flags |= BUF_CHANGED;
-    EXPECT_EQ(run_keys(std::string(SAVE) + keys("pw Ret")), TRUE);  // the save asks for the key
+    EXPECT_EQ(run_keys(SAVE + keys("pw Ret")), TRUE);  // the save asks for the key
     EXPECT_EQ(read_file(p).find("attack"), std::string::npos);
     for (const std::string& m : script.messages)
         EXPECT_EQ(m.find("pw"), std::string::npos) << m;

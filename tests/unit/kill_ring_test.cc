@@ -30,18 +30,14 @@ class KillRing : public EditorTest {
 
 TEST_F(KillRing, ConsecutiveKillsAppend) {
     set_buffer_text("abcdef");
-    run_keys(std::string("\x1b"
-                         "2") +
-             KILL_KEYS + keys("Esc 3") + KILL_KEYS);
+    run_keys(keys("Esc 2") + KILL_KEYS + keys("Esc 3") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "abcde");
     EXPECT_EQ(buffer_text(), "f");
 }
 
 TEST_F(KillRing, KillAfterAnotherCommandStartsTheNextBuffer) {
     set_buffer_text("abcdef");
-    run_keys(std::string("\x1b"
-                         "2") +
-             KILL_KEYS + keys("^F") + KILL_KEYS);
+    run_keys(keys("Esc 2") + KILL_KEYS + keys("^F") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "d");
     EXPECT_EQ(buffer_text(), "cef");
     cycle_ring(TRUE, 1);
@@ -53,9 +49,7 @@ TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
     for (int i = 0; i < 300; ++i)
         text += static_cast<char>('a' + i % 26);
     set_buffer_text(text);
-    run_keys(std::string("\x1b"
-                         "300") +
-             KILL_KEYS);
+    run_keys(keys("Esc 300") + KILL_KEYS);
     ASSERT_NE(kbufh[kill_index], kbufp[kill_index]);
     EXPECT_EQ(kbufh[kill_index]->next, kbufp[kill_index]);
     EXPECT_EQ(kused[kill_index], 50);
@@ -67,9 +61,7 @@ TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
 TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
     set_buffer_text("one two three");
     put_point(0, 8);
-    run_keys(std::string("\x1b"
-                         "5") +
-             KILL_KEYS + keys("^U -4") + KILL_KEYS);
+    run_keys(keys("Esc 5") + KILL_KEYS + keys("^U -4") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "two three");
     EXPECT_EQ(buffer_text(), "one ");
     run_keys(keys("^Y"));

@@ -14,6 +14,7 @@
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "scripted_term.hh"
 #include "text/undo.hh"
 
@@ -95,8 +96,8 @@ TEST_F(Locks, ALiveHolderIsNamedAndTheUserDecides) {
     EXPECT_EQ(last_message(),
               "File in use by alice@elsewhere at Tue Dec 22 10:00:00 2026, overide? [y/n]?");
     EXPECT_EQ(lock_count(), 0);
-    for (const char* answer : {"n", "\x07"}) {
-        type(answer);
+    for (const char* answer : {"n", "^G"}) {
+        type(keys(answer));
         EXPECT_EQ(lockchk("f"), ABORT) << answer;
     }
     EXPECT_EQ(read_file(dir.path("_xlk/f")), before);

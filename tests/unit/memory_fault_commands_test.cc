@@ -343,7 +343,7 @@ void with_file(const scratch_dir& dir) {
 }
 void found_file(const scratch_dir& dir) {
     write_file(dir.path("f"), "file one\nfile two\n");
-    run_keys(in_dir("\x18\x06@/f\r", dir) + "x");
+    run_keys(in_dir(keys("^X^F @/f Ret"), dir) + "x");
 }
 void region(const scratch_dir&) {
     text(paragraph);
@@ -561,7 +561,7 @@ const scenario scenarios[] = {
          curbp->modes |= MDMAGIC;
      },
      // the pattern compiles without memory, so no failure leaves keys for the loop
-     "\x1br\\(.\\)\\(.\\)\x1b\\2-\\1\x1b",
+     keys("Esc r\\(.\\)\\(.\\) Esc \\2-\\1 Esc"),
      [] {
          // Stopped part-way: the pairs not reached are whole.
          const std::string t = buffer_text();
@@ -569,7 +569,7 @@ const scenario scenarios[] = {
                 (t == "b-acd\nefgh" || t == "b-ad-c\nefgh" || t == "b-ad-c\nf-egh");
      }},
     {"ReplaceString", [](const scratch_dir&) { text("one two\none two one"); },
-     "\x1brone\x1b" + std::string(300, 'z') + "\x1b",
+     keys("Esc rone Esc") + std::string(300, 'z') + keys("Esc"),
      [] {
          const std::string z(127, 'z');  // the replacement is cut to its field
          const std::string t = buffer_text();

@@ -98,13 +98,8 @@ const char* const start_text = "alpha beta gamma\ndelta epsilon\nzeta";
 // Typing, killing (forward, over a line end, then backward onto it), yanking twice and
 // typing again; no command leaves the point at the end of the buffer.
 std::string scenario_keys() {
-    return std::string("xyz ") +
-           "\x1b"
-           "6" +
-           KILL_KEYS + "\x05" +
-           "\x1b"
-           "3" +
-           KILL_KEYS + "\x15-2" + KILL_KEYS + "\x01\x19\x19" + "Q" + "\x0e" + "pqr";
+    return keys("xyz Space Esc 6") + KILL_KEYS + keys("^E Esc 3") + KILL_KEYS + keys("^U -2") +
+           KILL_KEYS + keys("^A ^Y ^Y Q ^N pqr");
 }
 
 // The text the scenario gives when nothing fails.
@@ -197,9 +192,7 @@ TEST_F(Fault, PersistentFailureLeavesTheTextAndSaysSo) {
     start();
     run_keys("abc");
     room_inject(1, true);
-    run_keys(std::string("d\x06\x1b"
-                         "3") +
-             KILL_KEYS);
+    run_keys(keys("d ^F Esc 3") + KILL_KEYS);
     EXPECT_TRUE(out_of_memory_shown());  // no kill chunk: nothing is deleted
     EXPECT_EQ(buffer_text(), "abcdalpha beta gamma\ndelta epsilon\nzeta");
     run_keys(keys("^_"));  // "d" went in unrecorded; undo takes back the typing it knows

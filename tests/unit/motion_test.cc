@@ -150,11 +150,11 @@ TEST_F(Motion, GotoLineAsksWithoutAnArgument) {
     const goto_case cases[] = {
         {"Esc g3 Ret", TRUE, 2, nullptr},
         {"Esc g Space Space +1 Ret", TRUE, 0, nullptr},
-        {"Esc g9x Ret", TRUE, 3, nullptr},  // digits up to the first other character
-        {"\x1bgabc\r", FALSE, 1, nullptr},  // no number: 0, refused
-        {"\x1bg-2\r", FALSE, 1, nullptr},
+        {"Esc g9x Ret", TRUE, 3, nullptr},    // digits up to the first other character
+        {"Esc gabc Ret", FALSE, 1, nullptr},  // no number: 0, refused
+        {"Esc g-2 Ret", FALSE, 1, nullptr},
         {"Esc g Ret", FALSE, 1, "[Aborted]"},  // an empty answer
-        {"\x1bg4\x07", ABORT, 1, "[Aborted]"},
+        {"Esc g4 ^G", ABORT, 1, "[Aborted]"},
         {"Esc 2 Esc g", TRUE, 1, nullptr},  // an argument: no question
     };
     for (const goto_case& c : cases) {

@@ -143,17 +143,14 @@ TEST_F(Paste, IsRefusedInViewModeAndTakenLiterallyAfterQuote) {
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
     EXPECT_EQ(buffer_text(), "x");
     curbp->modes &= ~MDVIEW;
-    keys_with_paste("\x11", "a\nb");  // ^Q, then the paste
+    keys_with_paste(keys("^Q"), "a\nb");  // then the paste
     EXPECT_EQ(buffer_text(), "a\nbx");
 }
 
 TEST_F(Paste, AtAPromptTypesItsFirstLine) {
-    keys_with_paste("\x18n", "pasted name\rsecond line\r", "\r");  // ^XN change-file-name
+    keys_with_paste(keys("^X n"), "pasted name\rsecond line\r", keys("Ret"));  // change-file-name
     EXPECT_STREQ(curbp->file_name, "pasted name");
-    keys_with_paste(
-        "\x18"
-        "b",
-        "other\nline", "\r");  // ^XB select-buffer, with completion
+    keys_with_paste(keys("^X b"), "other\nline", keys("Ret"));  // select-buffer, with completion
     EXPECT_STREQ(curbp->buf_name, "other");
     EXPECT_EQ(buffer_text(bfind("main", FALSE, 0)), "");
 }

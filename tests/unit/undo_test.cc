@@ -165,9 +165,7 @@ TEST_F(Undo, ArgumentInsertionMergesIntoTheInsertionBefore) {
 TEST_F(Undo, KillThenUndoPutsTheTextBackAndThePointWhereItStarted) {
     set_buffer_text("keep this text\nnext");
     put_point(0, 5);
-    run_keys(std::string("\x1b"
-                         "12") +
-             KILL_KEYS);
+    run_keys(keys("Esc 12") + KILL_KEYS);
     EXPECT_EQ(buffer_text(), "keep xt");
     run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "keep this text\nnext");

@@ -81,7 +81,7 @@ TEST_F(Utf8Edit, TheEchoOfAnAnswerCountsDisplayColumns) {
     EXPECT_EQ(script.messages.at(script.messages.size() - 2), "Say: " + CJK + "e\xCC\x81x");
 }
 
-const std::string ESC = "\x1b";
+const std::string ESC = keys("Esc");
 const std::string GREEK = "\xCE\xB1\xCE\xB2\xCE\xB3";  // αβγ
 const std::string DOTLESS = "\xC4\xB1";                // ı, whose upper case is the one byte I
 
