@@ -53,7 +53,9 @@ bool record_paste_text() {
     return true;
 }
 
-int replay() {
+}  // namespace
+
+int replay_key() {
     if (kbdptr == 0) kbdpaste_pos = 0;
     if (kbdptr < kbdend) return replayed();
     // Between two replays the keyboard is looked at without waiting: the abort key typed
@@ -70,7 +72,7 @@ int replay() {
     return -1;
 }
 
-void record(int c) {
+void record_key(int c) {
     if (c == KEY_UNKNOWN) return;  // a sequence no key stands for does nothing again
     if (c == KEY_PASTE) {
         // The paste goes in whole or not at all; a full store or no memory ends recording.
@@ -89,17 +91,19 @@ void record(int c) {
     }
 }
 
-}  // namespace
-
 void kbd_init() {
-    kbd_replay = replay;
-    kbd_record = record;
     kbdmode = 0;
     kbdptr = kbdend = kbdrep = 0;
     kbdpaste_len = kbdpaste_pos = 0;
 }
 
 int kbd_length() { return kbdend; }
+
+void kbd_halt() {
+    if (kbdmode != 1) return;
+    kbdmode = 0;
+    kbdrep = 0;
+}
 
 int ctlxlp(int, int) {
     if (kbdmode != 0) {

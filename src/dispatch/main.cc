@@ -40,6 +40,7 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -57,29 +58,42 @@ static void rescue_encipher(buffer* bp, char* text, long len) {
     ecrypt(text, len);
 }
 
-// Fills the hooks through which the lower floors call up into the higher ones.
+// Fills the hooks through which the lower floors call up into the higher ones: every arrow
+// that runs up is set here, grouped by the floor that declares it. edinit runs this before
+// anything can read a key, show a message or load a file.
 static void connect_floors() {
+    // text/hooks.hh: bindings, file reading, the abort key, the message line
     run_binding = execkey;
     read_buffer_file = readin;
     drop_bindings = unbind_buf;
     abort_asked = abort_waiting;
-    pop_key = tgetc;
-    binding_of = getbind;
-    command_named = fncmatch;
-    command_table = command_names;
-    find_on_path = flook;
-    bound_command = transbind;
-    screen_reply = mlreply;
+    show_message = mlwrite;
+    show_failure = mlabort;
+    ask_yes_no = mlyesno;
+    // host/: size changes and job control, locks, rescue files, the cursor around a shell
+    adopt_size = adopt_new_size;
+    show_new_size = show_size_now;
+    show_again = show_everything_again;
     lock_ask = mlyesno;
     lock_redraw = update;
     rescue_cipher = rescue_encipher;
     rescue_line_end = lterm;
+    park_cursor = movecursor;
+    // display/: the pop-up's key and the screen commands' prompt
+    pop_key = tgetc;
+    screen_reply = mlreply;
+    // input/: keyboard macros, the command-name table, command-line answers
+    kbd_replay = replay_key;
+    kbd_record = record_key;
+    binding_of = getbind;
+    command_named = fncmatch;
+    command_table = command_names;
+    cmdline_answer = cmdline_arg;
+    // macro/: the binding table's names and lookups
+    find_on_path = flook;
+    bound_command = transbind;
     bound_name = getfname;
     bind_by_name = set_key;
-    show_message = mlwrite;
-    show_failure = mlabort;
-    ask_yes_no = mlyesno;
-    park_cursor = movecursor;
 }
 
 int edinit(const char* name) {
@@ -90,7 +104,6 @@ int edinit(const char* name) {
     word_init();
     kbd_init();
     search_init();
-    tag_visit = [](const char* name) { return getfile(name, TRUE); };
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
@@ -183,7 +196,8 @@ void name_file(const char* arg, const file_options& opt, buffer*& first) {
         mlwrite("[File name too long]");
         return;
     }
-    buffer* bp = file_arg_buffer(arg, opt);
+    buffer* bp = file_buffer(arg);  // a file named twice, however written, has one buffer
+    if (!bp) bp = file_arg_buffer(arg, opt);
     if (!first) first = bp;
 }
 
@@ -393,8 +407,12 @@ int editloop() {
     lastflag = 0;
     for (;;) {
         if (exec_error) {
+            // The reports stand above the message line, as the line feed opening each
+            // would leave them on a terminal that scrolls.
+            show_reports();
             mlforce("\n--- Press any key to Continue ---");
             tgetc();
+            forget_reports();
             sgarbf = TRUE;
             update(FALSE);
             mlferase();
@@ -424,6 +442,9 @@ int editloop() {
         }
         key_arg typed = gather_argument(key);
         command_status = execute(typed.key, typed.f, typed.n);
+        // A replayed command that fails stops the replay, as a failing line stops a
+        // procedure: what follows would work at the wrong place.
+        if (command_status != TRUE) kbd_halt();
     }
 }
 
@@ -536,9 +557,7 @@ int quit(int f, int n) {
             return s;
         }
     }
-    // A lock that could not be given back is told again once the terminal is the user's,
-    // where it stays readable after the editor is gone.
-    if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
+    // The locks are given back only once the exit hook has let the exit stand.
     meexit(f ? n : 0);
     mlerase();
     return TRUE;
@@ -648,6 +667,11 @@ int vexil_main(int argc, char** argv) {
         eexitflag = FALSE;
         status = editloop();
     }
+    eexitflag = TRUE;
+    // Every way out gives the locks back, now that the exit stands: an exit hook that
+    // cancelled it kept the files locked. A lock that could not be given back is told again
+    // once the terminal is the user's, where it stays readable after the editor is gone.
+    if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
     stop_core();
     if (exit_message[0]) std::fprintf(stderr, "%s\n", exit_message);
     return status;

@@ -99,7 +99,7 @@ static void reset_drawing() {
 }
 
 // The display's side of a size change: the images rebuilt, one window, a cleared screen.
-static int adopt_new_size(int lines, int cols) {
+int adopt_new_size(int lines, int cols) {
     if (!winch_vtresize(lines, cols)) return FALSE;
     resize_screens();
     if (curwp) onlywind(FALSE, 1);
@@ -111,7 +111,7 @@ static int adopt_new_size(int lines, int cols) {
 
 // A size change while a key is awaited shows at once; a prompt being answered (or any
 // message) is written again after the full redraw.
-static void show_size_now() {
+void show_size_now() {
     char shown[NSTRING];
     bool message = mpresf;
     bytecopy(shown, lastmesg, NSTRING - 1);
@@ -122,7 +122,7 @@ static void show_size_now() {
 
 // After the editor was stopped and continued the terminal shows what the shell left: the
 // keypad mode is set again and every row redrawn, the message too.
-static void show_everything_again() {
+void show_everything_again() {
     char shown[NSTRING];
     bool message = mpresf;
     bytecopy(shown, lastmesg, NSTRING - 1);
@@ -133,9 +133,6 @@ static void show_everything_again() {
 }
 
 int vtinit() {
-    adopt_size = adopt_new_size;
-    show_new_size = show_size_now;
-    show_again = show_everything_again;
     term.open();
     term.key_open();
     term.reverse(FALSE);

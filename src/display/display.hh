@@ -68,6 +68,16 @@ void vttidy();
 int winch_vtresize(int lines, int cols);
 // Copies the current screen's origin and size into term; a change sets sgarbf.
 void update_size();
+// The terminal driver's calls up at a size change and after a stop (adopt_size,
+// show_new_size, show_again), filled at start-up.
+// Rebuilds the images for lines x cols, keeps one window and clears the terminal; FALSE,
+// with the old size kept, when memory runs out.
+int adopt_new_size(int lines, int cols);
+// Adopts the size change noticed while a key was awaited and redraws at once, writing again
+// the message that was shown.
+void show_size_now();
+// Sets the keypad mode again and redraws every row and the message, after a stop.
+void show_everything_again();
 
 // ---- drawing into the virtual screen
 void vtmove(int row, int col);  // the next character goes to (row, col)

@@ -16,7 +16,8 @@ namespace vexil {
 int ttrow = 1000, ttcol = 1000;
 int mpresf = FALSE;
 char lastmesg[NSTRING];
-static int lastptr = 0;  // next free position in lastmesg
+static int lastptr = 0;        // next free position in lastmesg
+static bool recording = true;  // off while a row above the message line is written
 
 void message_reset() {
     lastmesg[0] = 0;
@@ -32,9 +33,9 @@ void movecursor(int row, int col) {
     term.move(row, col);
 }
 
-static void erase_message_line() {
-    movecursor(term.nrows, 0);
-    if (!discmd) return;
+// Blanks terminal row row in the message colours; the cursor is left at its start.
+static void blank_row(int row) {
+    movecursor(row, 0);
     term.set_foreground(gfcolor);
     term.set_background(gbcolor);
     if (eolexist) {
@@ -44,8 +45,14 @@ static void erase_message_line() {
             term.put_char(' ');
             ++ttcol;
         }
-        movecursor(term.nrows, 0);
+        movecursor(row, 0);
     }
+}
+
+static void erase_message_line() {
+    movecursor(term.nrows, 0);
+    if (!discmd) return;
+    blank_row(term.nrows);
     term.flush();
     mpresf = FALSE;
 }
@@ -59,6 +66,7 @@ void mlferase() {
 
 // Records byte c of the message in lastmesg; a backspace takes the last one back.
 static void record_mesg(int c) {
+    if (!recording) return;
     if (c == 8) {
         if (lastptr > 0) --lastptr;
     } else if (lastptr < NSTRING - 1) {
@@ -84,7 +92,7 @@ static void mlcell(int c) {
 // The line feed that opens a procedure's error report is recorded only.
 static void mlchar(int c) {
     if (c < 0x20 || c == 0x7F || (!utf8_mode && escaped_high(c))) {
-        bool opening_line_feed = c == '\n' && lastptr == 0;  // kept, but not shown
+        bool opening_line_feed = recording && c == '\n' && lastptr == 0;  // kept, not shown
         record_mesg(c);
         if (opening_line_feed) return;
         if (c >= 0x80) {
@@ -248,6 +256,14 @@ static void forced(const char* fmt, ...) {
 }
 
 void mlforce(const char* s) { forced("%s", s); }
+
+void mlrow(int row, const char* s) {
+    if (row < 0 || row >= term.nrows) return;
+    scoped_restore<bool> kept(recording, false);
+    blank_row(row);
+    mlputs(s);
+    term.flush();
+}
 
 void mlabort(const char* fmt) { forced(fmt); }
 

@@ -20,6 +20,10 @@ void movecursor(int row, int col);  // moves the terminal cursor unless it is th
 void mlwrite(const char* fmt, ...);
 // Shows the text s as a message (not as a format), even while discmd is off.
 void mlforce(const char* s);
+// Shows the text s on terminal row row above the message line as a message is shown
+// (control characters escaped, cut before the last column), without recording it in
+// lastmesg. The virtual screen does not know of it: a full redraw must follow.
+void mlrow(int row, const char* s);
 // A failure cutting a command short: the format (no arguments) shown even with discmd off.
 void mlabort(const char* fmt);
 void mlerase();                   // erases the message line (only moves there while discmd is off)

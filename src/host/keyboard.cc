@@ -51,6 +51,18 @@ void keyboard_reset() {
 
 int keynodes_used() { return nxtkey; }
 
+int escape_delay = ESCDELAY_DEFAULT;
+
+int escape_delay_of(const char* text) {
+    if (!text || *text < '0' || *text > '9') return ESCDELAY_DEFAULT;
+    long ms = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        ms = ms * 10 + (*text - '0');
+        if (ms > ESCDELAY_MOST) return ESCDELAY_DEFAULT;
+    }
+    return *text ? ESCDELAY_DEFAULT : static_cast<int>(ms);
+}
+
 int addkey(const char* seq, int code) {
     if (!seq || !seq[0] || !seq[1]) return FALSE;
     const auto* s = reinterpret_cast<const unsigned char*>(seq);
@@ -111,12 +123,19 @@ int next_byte() {
     return grabwait();
 }
 
-// The next byte within half a second; 255 on timeout.
-int next_byte_soon() {
+// The next byte within ms milliseconds; 255 on timeout.
+int next_byte_within(int ms) {
     if (held >= 0) return std::exchange(held, -1);
     if (pendingpos < npending) return static_cast<unsigned char>(pending[pendingpos++]);
-    return grabnowait();
+    return grabsoon(ms);
 }
+
+// The next byte of a sequence, within half a second; 255 on timeout.
+int next_byte_soon() { return next_byte_within(SEQUENCE_WAIT); }
+
+// The byte after an escape, within the escape delay: an Escape typed alone is a key once
+// the delay passes, without the half second a sequence's later bytes may take.
+int byte_after_escape() { return next_byte_within(escape_delay); }
 
 // ---- the paste block
 
@@ -385,7 +404,7 @@ void cook() {
                 qrep(np->code);
                 return;
             }
-            c = next_byte_soon();
+            c = s.n == 1 && s.b[0] == ESC ? byte_after_escape() : next_byte_soon();
             if (c == 255) {
                 queue_plain(s);
                 return;
@@ -395,7 +414,7 @@ void cook() {
         }
     }
     if (s.n == 1) {  // an escape that starts no known sequence
-        c = next_byte_soon();
+        c = byte_after_escape();
         if (c == 255) {
             queue_plain(s);
             return;

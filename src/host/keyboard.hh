@@ -22,11 +22,22 @@ int addkey(const char* seq, int code);
 // and intermediate bytes up to the final byte, or ESC O and its final byte), the key code of
 // the xterm modifier forms (ESC [ 1 ; m X, ESC [ n ; m ~: the unmodified key with SHFT, ALTD
 // and CTRL added) or KEY_UNKNOWN; KEY_PASTE for a marked paste; otherwise the bytes as they
-// came (a NUL as the three entries 0, 1, 32). Each byte of a sequence must follow within
-// half a second, so a lone Escape stays a key of its own.
+// came (a NUL as the three entries 0, 1, 32). The byte after an escape must follow within
+// escape_delay and each later byte of a sequence within half a second; an escape that
+// nothing follows in time is a key of its own.
 void cook();
 // Bytes read past the end of a paste, waiting to be cooked (typahead counts them).
 int keyboard_pending();
+
+// ---- the escape delay
+constexpr int ESCDELAY_DEFAULT = 25;  // milliseconds
+constexpr int ESCDELAY_MOST = 5000;
+// The milliseconds the byte after an escape is waited for; the terminal's open sets it from
+// the environment variable ESCDELAY.
+extern int escape_delay;
+// The escape delay text gives: a decimal number of milliseconds from 0 to ESCDELAY_MOST;
+// ESCDELAY_DEFAULT for none, an empty text or anything else.
+int escape_delay_of(const char* text);
 
 // ---- pasted text
 // The text of the last paste: its bytes as the terminal sent them (line breaks as '\r',

@@ -4,6 +4,7 @@
 #include "host/unix.hh"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termcap.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +109,7 @@ static const char* reset_string = nullptr;  // "is", sent again at close
 // whenever the terminal is handed back: at exit and around shell commands.
 static const char *screen_in = nullptr, *screen_out = nullptr;
 static const char *paste_in = nullptr, *paste_out = nullptr;
-static bool screen_wanted = false;      // raw mode is on: go over at the next clear
+static bool screen_wanted = false;      // raw mode is on: go over at open or the next clear
 static bool screen_shown = false;       // the strings going over were sent
 static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
 static bool driver_open = false;        // the real terminal is ours (not a test's)
@@ -178,17 +180,16 @@ static void leave_session() {
     screen_shown = false;
     putpad(paste_out);
     putpad(screen_out);
-    write_out();
 }
 
 int ttclose() {
     emit_move();  // a move asked for goes out with the rest of the buffered output
+    // Reset on the editor's screen, before it is left: what the string clears or homes on
+    // some terminals is then not the user's screen.
+    putpad(reset_string);
     leave_session();
+    write_out();
     cursor_unknown();
-    if (reset_string) {
-        ssize_t w = write(1, reset_string, std::strlen(reset_string));
-        (void)w;
-    }
     if (!modes_saved) return 0;
     if (tcsetattr(0, TCSADRAIN, &oldterm) < 0) return -1;
     return 0;
@@ -327,14 +328,6 @@ int qrep(int code) {
     return qin(code);
 }
 
-// Applies the read timing (VMIN, VTIME) when it differs from what is in effect.
-static void read_timing(int vmin, int vtime) {
-    if (curterm.c_cc[VMIN] == vmin && curterm.c_cc[VTIME] == vtime) return;
-    curterm.c_cc[VMIN] = static_cast<cc_t>(vmin);
-    curterm.c_cc[VTIME] = static_cast<cc_t>(vtime);
-    tcsetattr(0, TCSANOW, &curterm);
-}
-
 // The terminal is gone (a blocking read saw the end of input): reading again would spin, so
 // the changed buffers are rescued and the process ends.
 [[noreturn]] static void hangup() { rescue_exit(0); }
@@ -352,7 +345,7 @@ static int readpos = 0, readlen = 0;
 // The next byte of the read-ahead, which holds one.
 static int take_ahead() { return readahead[static_cast<size_t>(readpos++)]; }
 
-// Reads what the terminal has (as the read timing allows) into the read-ahead.
+// Reads what the terminal has (blocking until a byte comes) into the read-ahead.
 static ssize_t read_ahead() {
     ssize_t r = read(0, readahead.data(), readahead.size());
     if (r > 0) {
@@ -362,9 +355,24 @@ static ssize_t read_ahead() {
     return r;
 }
 
+// Waits until the terminal has a byte to read or ms milliseconds have passed: 1 when it
+// has, 0 when the time ran out, -1 when a signal or an error came first (errno tells). The
+// terminal stays in blocking reads, so a read after 1 returns at once with what is there.
+static int input_within(int ms) {
+    pollfd p{0, POLLIN, 0};
+    int r = poll(&p, 1, ms);
+    return r > 0 ? 1 : r;
+}
+
+// The milliseconds left until deadline, 0 once it has passed.
+static int ms_until(std::chrono::steady_clock::time_point deadline) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 int grabwait() {
     if (readpos < readlen) return take_ahead();
-    read_timing(1, 0);
     for (;;) {
         ssize_t r = read_ahead();
         if (r > 0) return take_ahead();
@@ -375,17 +383,24 @@ int grabwait() {
     }
 }
 
-int grabnowait() {
+int grabsoon(int ms) {
     if (readpos < readlen) return take_ahead();
-    read_timing(0, 5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        ssize_t r = read_ahead();
-        if (r > 0) return take_ahead();
+        int ready = input_within(ms_until(deadline));
+        if (ready == 0) return 255;
+        if (ready > 0) {
+            ssize_t r = read_ahead();
+            if (r > 0) return take_ahead();
+            if (r == 0) return 255;  // the end of input: the blocking reader acts on it
+        }
         rescue_if_asked();
-        if (r == 0 || winch_flag || cont_flag) return 255;
+        if (winch_flag || cont_flag) return 255;
         if (errno != EINTR && errno != EAGAIN) return 255;
     }
 }
+
+int grabnowait() { return grabsoon(SEQUENCE_WAIT); }
 
 int grabbulk(char* buf, int max, int tenths) {
     if (max <= 0) return 0;
@@ -395,11 +410,15 @@ int grabbulk(char* buf, int max, int tenths) {
         readpos += n;
         return n;
     }
-    read_timing(0, tenths);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100 * tenths);
     for (;;) {
-        ssize_t r = read(0, buf, static_cast<size_t>(max));
-        if (r > 0) return static_cast<int>(r);
-        if (r == 0) return 0;
+        int ready = input_within(ms_until(deadline));
+        if (ready == 0) return 0;
+        if (ready > 0) {
+            ssize_t r = read(0, buf, static_cast<size_t>(max));
+            if (r > 0) return static_cast<int>(r);
+            if (r == 0) return 0;
+        }
         // A size change is acted on once the bytes are in.
         if (errno != EINTR && errno != EAGAIN) return 0;
     }
@@ -874,6 +893,7 @@ int scopen() {
     edge_known = ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row == lines && ws.ws_col == cols;
 
     keyboard_reset();
+    escape_delay = escape_delay_of(std::getenv("ESCDELAY"));
     for (const key_capability& k : keycap)
         addkey(capability(k.name), k.code);
 
@@ -882,6 +902,10 @@ int scopen() {
     catch_job_control();
     ospeed = static_cast<NCURSES_OSPEED>(cfgetospeed(&oldterm));
 
+    // Over to the editor's screen before anything is written: the start-up messages, a lock
+    // question and every cursor move then stay off the user's screen, which comes back as
+    // it was, cursor and all, when the editor leaves.
+    enter_session();
     putpad(reset_string);
     sckopen();
     return 0;

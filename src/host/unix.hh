@@ -47,8 +47,13 @@ int ttclose();
 int ttactive();  // TRUE while the driver holds the real terminal (not a test's)
 
 // ---- input, for the key-sequence cooker
-int grabwait();    // a byte, blocking; -1 when interrupted by a size change
-int grabnowait();  // a byte within half a second; 255 on timeout or a size change
+// The milliseconds each further byte of a key's sequence may take to arrive.
+constexpr int SEQUENCE_WAIT = 500;
+int grabwait();  // a byte, blocking; -1 when interrupted by a size change
+// A byte within ms milliseconds (0 takes only what has come); 255 on timeout or a
+// size change.
+int grabsoon(int ms);
+int grabnowait();  // a byte within SEQUENCE_WAIT; 255 on timeout or a size change
 // Up to max bytes that are ready, waiting at most tenths of a second for the first; the
 // count, 0 on timeout or at the end of input.
 int grabbulk(char* buf, int max, int tenths);
@@ -91,12 +96,13 @@ void winch_new_size();
 
 // ---- calls up into the floors above, filled at start-up
 // Rebuilds the display for rows x cols: screen images, one window, a cleared terminal;
-// FALSE keeps the old size (the display's, set by vtinit).
+// FALSE keeps the old size (the display's adopt_new_size).
 extern int (*adopt_size)(int rows, int cols);
 // Adopts a size change noticed while waiting for a key and redraws at once, the message
-// shown before written again (the display's, set by vtinit).
+// shown before written again (the display's show_size_now).
 extern void (*show_new_size)();
-// Redraws the whole screen after the editor was stopped and continued; set by the display.
+// Redraws the whole screen after the editor was stopped and continued (the display's
+// show_everything_again).
 extern void (*show_again)();
 // Catches the stop and continue signals (the terminal is given back while stopped) and
 // ignores the user signals; the terminal driver calls it when it opens.

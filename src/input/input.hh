@@ -1,5 +1,37 @@
 // Key reading and message-line input: raw characters, key codes, prefixed commands, and the
 // prompts that ask for strings, names and yes/no answers.
+//
+// The path of a key, from the terminal up; each layer hands out what it holds before it asks
+// the one below:
+//   1. the read-ahead (host/unix.cc): one read takes every byte the terminal has ready;
+//      grabwait, grabsoon (grabnowait) and grabbulk take from it before reading again.
+//   2. the sequence reader (host/keyboard.cc, cook): its pending bytes come first, an escape
+//      that ended one sequence and may start the next and the bytes that followed a paste's
+//      end marker, then the read-ahead. It turns known sequences into one key code, unknown
+//      control sequences into KEY_UNKNOWN, a marked paste into KEY_PASTE (the text kept for
+//      paste_text), and other bytes into entries of their own. The byte after an escape is
+//      waited for escape_delay (ESCDELAY, 25 ms), each later byte of a sequence half a
+//      second; the only waits between a key typed and the editor acting on it.
+//   3. the input queue (host/unix.cc, qin and qrep; 64 entries): ttgetc, the terminal's
+//      term.get_char, hands out its next entry, cooking more when it is empty and acting
+//      there on a size change or a continue after a stop. abort_waiting takes the abort key
+//      out of it during long work; typahead says whether anything waits in it or below.
+//   4. term.get_char itself (a test's scripted terminal puts its key queue there in place of
+//      layers 1 to 3): incremental search puts its own reader there for one call, to
+//      hand back the key that ended the search, and then puts the terminal's reader back.
+//   5. tgetc, below: a playing keyboard macro's next character (kbd_replay) comes first,
+//      then the one pushed-back key (cpending and charpending), else term.get_char; while a
+//      macro is being recorded the character is stored (kbd_record). lastkey keeps it.
+//   6. the UTF-8 hold (input.cc): bytes read after a lead byte that did not continue its
+//      sequence, handed out one key each before tgetc is asked again.
+//   7. get_key: one whole character in UTF-8 mode; the extended form (a 0, the key's flag
+//      bits, the key, with a mouse event's column and row before the key) joined into one
+//      code; control characters folded to CTRL keys.
+//   8. getcmd: a meta-prefix or ctlx-prefix key joined with the key after it.
+// Call getcmd for a command's key, get_key for a key code (prompts, the quote key), tgetc for
+// the raw next character; set cpending and charpending to give one key back to the next
+// read; ask abort_waiting (text/ asks abort_asked) whether the abort key came during work
+// that runs long; typahead tells whether input waits, so that redisplay can yield to it.
 #pragma once
 
 #include "editor.hh"
@@ -47,7 +79,7 @@ int lead_byte(int key);
 // While a command line runs (clexec) a prompt shows nothing and reads no key: this fills
 // buf (size bytes) with the line's next argument, evaluated, and gives TRUE, or FALSE when
 // the argument has no value; a prompt takes an empty value as FALSE, as it does an empty
-// typed answer. The macro language sets it at start-up.
+// typed answer. Start-up fills it with the macro language's cmdline_arg.
 extern int (*cmdline_answer)(char* buf, int size);
 
 // Each gives TRUE with a non-empty answer, FALSE with an empty one (a caller with a default

@@ -182,14 +182,32 @@ buffer* procbuf(const char* name) {
     return bfind(bname, FALSE, 0);
 }
 
+// The reports made since the command loop last paused, oldest first, each after its
+// opening line feed.
+static char reports[NREPORT][NSTRING + NBUFN + 48];
+static int nreports;
+
 void errormesg(const char* msg, const buffer* bp, const line* lp) {
     exec_error = TRUE;
     if (msg[0] == '%' && msg[1] == '%') ++msg;  // shown as the message writer shows "%%"
-    char text[NSTRING + NBUFN + 48];
+    char text[sizeof reports[0]];
     std::snprintf(text, sizeof text, "\n%s in < %s> at line %ld", msg, bp->buf_name,
                   getlinenum(bp, lp));
     mlforce(text);
+    if (nreports == NREPORT) {
+        std::memmove(reports[0], reports[1], sizeof reports[0] * (NREPORT - 1));
+        --nreports;
+    }
+    bytecopy(reports[nreports++], text + 1, static_cast<int>(sizeof reports[0]) - 1);
 }
+
+void show_reports() {
+    int row = term.nrows - 1;
+    for (int i = nreports - 1; i >= 0 && row >= 0; --i, --row)
+        mlrow(row, reports[i]);
+}
+
+void forget_reports() { nreports = 0; }
 
 namespace {
 
@@ -411,7 +429,7 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
         }
         int step = FALSE;
         if (macbug && !mstore && execlevel == 0 && debug(bp, t, &step) != TRUE) {
-            mlforce("[Macro aborted]");
+            errormesg("[Macro aborted]", bp, text.line_at(i));
             return FALSE;
         }
         int dir = -1;
@@ -723,6 +741,8 @@ int storeproc(int, int) {
     for (;;) {
         execstr = skip_blanks(fixnull(execstr));
         if (!*execstr || *execstr == ';') break;
+        // A parameter may be declared with the sign it is used with: %a names a, as a does.
+        if (execstr[0] == '%' && execstr[1] && execstr[1] != ' ' && execstr[1] != '\t') ++execstr;
         char pname[NVSIZE];
         execstr = token(execstr, pname, NVSIZE);
         auto* pp = static_cast<param_name*>(room(sizeof(param_name)));
@@ -814,7 +834,7 @@ void exec_init() {
     mstore = FALSE;
     bstore = nullptr;
     golabel[0] = track[0] = 0;
-    cmdline_answer = cmdline_arg;
+    forget_reports();
 }
 
 }  // namespace vexil

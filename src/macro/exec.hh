@@ -39,8 +39,7 @@ int macarg(char* dst);
 // Executes one command line: an optional repeat count, a command or procedure name and the
 // arguments it takes. The command's status, or TRUE at once while lines are being skipped.
 int docmd(const char* cline);
-// Puts the command-line state to its start-up values and fills the hook through which
-// prompts take their answers from the running command line.
+// Puts the command-line state to its start-up values.
 void exec_init();
 
 // ---- executing buffers
@@ -54,9 +53,16 @@ extern char track[NSTRING];    // the stepper's "set %track ..." line, empty for
 // Executes the lines of bp: command lines, directives, labels and comments, in a local
 // frame holding its parameters and locals. TRUE, or the failing status.
 int dobuf(buffer* bp);
-// Reports an execution error: msg, " in < ", the buffer's name, "> at line " and the line's
-// number, forced on the message line; the command loop then pauses once.
+// Reports an execution error: a line feed, msg, " in < ", the buffer's name, "> at line "
+// and the line's number, forced on the message line and kept for the command loop, which
+// then pauses once showing it.
 void errormesg(const char* msg, const buffer* bp, const line* lp);
+constexpr int NREPORT = 8;  // reports kept for the pause, the latest
+// Shows the reports kept, the latest on the row above the message line and each earlier
+// one a row higher, where the line feeds that open them would have scrolled them.
+void show_reports();
+// Forgets the reports kept, once the pause has shown them.
+void forget_reports();
 // The stepper, before a line runs: TRUE to run it, FALSE to abort. Sets *step when the
 // line is to run with the stepper off ("s"), to be turned on again afterwards.
 int debug(const buffer* bp, const char* text, int* step);

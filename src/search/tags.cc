@@ -10,6 +10,7 @@
 #include "display/message.hh"
 #include "edit/basic.hh"
 #include "edit/word.hh"
+#include "files/file.hh"
 #include "input/input.hh"
 #include "search/pattern.hh"
 #include "search/replace.hh"
@@ -21,7 +22,6 @@ namespace vexil {
 
 tagfile* theadp;
 tagfile* curtp;
-int (*tag_visit)(const char* name);
 static int thisfile;  // the last jump stayed in the same file
 static int tagvalid;  // the last "tag-word" found its definition
 
@@ -207,8 +207,8 @@ int tagger(const char* message, int again) {
     add_path(curtp->dir, file);
 
     int result = TRUE;
-    thisfile = std::strcmp(file, curbp->file_name) == 0;
-    if (!thisfile && (!tag_visit || tag_visit(file) != TRUE)) result = FALSE;
+    thisfile = std::strcmp(file, curbp->file_name) == 0 || file_buffer(file) == curbp;
+    if (!thisfile && getfile(file, TRUE) != TRUE) result = FALSE;
     buffer* searched = curbp;
     int modes = curbp->modes;
     if (result == TRUE) {
@@ -223,8 +223,8 @@ int tagger(const char* message, int again) {
         } else {
             if (!again && thisfile)
                 swapmark(FALSE, 0);
-            else if (tag_visit && curtp->backfile[0])
-                tag_visit(curtp->backfile);
+            else if (curtp->backfile[0])
+                getfile(curtp->backfile, TRUE);
             mlwrite("[Failed to tag '%s']", tag);
             result = FALSE;
         }
@@ -287,8 +287,8 @@ int backtagword(int, int) {
     if (curtp && curtp->backfile[0]) {
         if (thisfile)
             swapmark(FALSE, 0);
-        else if (tag_visit)
-            tag_visit(curtp->backfile);
+        else
+            getfile(curtp->backfile, TRUE);
         curtp->backfile[0] = 0;
     }
     return TRUE;

@@ -24,9 +24,6 @@ struct tagfile {
 extern tagfile* theadp;  // every tag file read so far, newest first
 extern tagfile* curtp;   // the one in use
 
-// Visits a file as "find-file" does; filled at start-up by the file commands' floor.
-extern int (*tag_visit)(const char* name);
-
 // Makes curtp the tag file of the current buffer's directory, opening it if needed.
 int lookup();
 // Opens "tags" in dir (ending in '/') and adds its record; TRUE, or FALSE.

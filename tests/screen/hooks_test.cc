@@ -3,6 +3,7 @@
 // at the fill column, and at exit, where the hook may keep the editor running.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "keys.hh"
@@ -100,25 +101,37 @@ TEST_F(Hooks, TheWrapHookRunsInPlaceOfWrappingAtTheFillColumn) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-// The hook takes the exit request out of $gflags the first time only.
-TEST_F(Hooks, AnExitHookCancelsTheFirstExit) {
-    pty_session s(
-        options("set %tries 0\n"
-                "store-procedure stay\n"
-                "  !if &equal %tries 0\n"
-                "    set %tries 1\n"
-                "    set $gflags &band $gflags 3\n"
-                "    write-message \"[Not yet]\"\n"
-                "  !endif\n"
-                "!endm\n"
-                "set $exithook stay\n"));
-    ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
+// The hook takes the exit request out of $gflags the first time only; the file stays locked
+// while editing goes on, and a second editor on it is told.
+TEST_F(Hooks, AnExitHookCancelsTheFirstExitAndTheFilesStayLocked) {
+    home.make("f.txt", "text\n");
+    const std::string lock = home.path("_xlk/f.txt");
+    pty_options o = options(
+        "set %tries 0\n"
+        "store-procedure stay\n"
+        "  !if &equal %tries 0\n"
+        "    set %tries 1\n"
+        "    set $gflags &band $gflags 3\n"
+        "    write-message \"[Not yet]\"\n"
+        "  !endif\n"
+        "!endm\n"
+        "set $exithook stay\n",
+        {"f.txt"});
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(0, "text")) << s.screen();
     s.send(keys("^X^C"));
     ASSERT_TRUE(s.wait_for_text("[Not yet]")) << s.screen();
+    const std::string holder = std::to_string(s.pid()) + "\n";
+    EXPECT_EQ(home.read(lock).substr(0, holder.size()), holder);
+    {
+        pty_session second(o);
+        EXPECT_TRUE(second.wait_for_text("File in use by")) << second.screen();
+    }
     s.send("typed");
-    ASSERT_TRUE(s.wait_for_row(0, "typed")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(0, "typedtext")) << s.screen();
     s.send(keys("^X^C y"));
     EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_FALSE(std::filesystem::exists(lock));
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "keys.hh"
 #include "pty_session.hh"
@@ -127,7 +129,8 @@ TEST(Terminal, EscapeThenPauseIsTheMetaPrefix) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
     s.send(keys("ab Esc"));
-    // This test is about the half-second timeout itself, so it waits past it.
+    // This test is about a pause after the Escape longer than any wait for a sequence's
+    // bytes, so it pauses that long.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     s.send("OA");  // too late to be the arrow: M-O (unbound), then A is typed
     ASSERT_TRUE(s.wait_for_row(0, "abA")) << s.screen();
@@ -135,6 +138,96 @@ TEST(Terminal, EscapeThenPauseIsTheMetaPrefix) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     s.send(keys("3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
+}
+
+// Types "the target is here" on the third of three lines, ready for escape_to_match_ms.
+void type_search_text(pty_session& s) {
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
+    s.send(keys("one Ret two Ret") + "the target is here");
+    ASSERT_TRUE(s.wait_for_row(2, "the target is here")) << s.screen();
+}
+
+// The milliseconds from the Escape that ends the pattern "target" to the match shown (the
+// point after it), the search started from the top; -1 when it is not shown in timeout_ms.
+int escape_to_match_ms(pty_session& s, int timeout_ms) {
+    s.send(keys("M-< ^S target"));
+    if (!s.wait_for([&] { return s.row(23).ends_with("target"); })) return -1;
+    auto sent = std::chrono::steady_clock::now();
+    s.send(keys("Esc"));
+    if (!s.wait_for([&] { return s.cursor_row() == 2 && s.cursor_col() == 10; }, timeout_ms))
+        return -1;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - sent)
+                                .count());
+}
+
+TEST(Terminal, AnEscapeEndingASearchShowsTheMatchAtOnce) {
+    pty_session s;
+    type_search_text(s);
+    // Waiting for a sequence's bytes took half a second at least. A loaded machine may
+    // hold up one try, so the best of three counts.
+    int best = 1 << 30;
+    for (int i = 0; i < 3 && best >= 300; ++i) {
+        int ms = escape_to_match_ms(s, 5000);
+        ASSERT_GE(ms, 0) << s.screen();
+        best = std::min(best, ms);
+    }
+    EXPECT_LT(best, 300);
+}
+
+TEST(Terminal, EscDelayInTheEnvironmentSetsTheWaitAfterAnEscape) {
+    pty_session s(with("xterm", {"ESCDELAY=1000"}));
+    type_search_text(s);
+    int ms = escape_to_match_ms(s, 5000);
+    ASSERT_GE(ms, 0) << s.screen();
+    EXPECT_GE(ms, 950);
+}
+
+struct split_key {
+    const char* escdelay;             // "ESCDELAY=..." or "" for the default
+    std::vector<std::string> pieces;  // the bytes of one up arrow, written 200 ms apart
+};
+void PrintTo(const split_key& c, std::ostream* os) {
+    *os << (*c.escdelay ? c.escdelay : "default delay") << ",";
+    for (const std::string& p : c.pieces)
+        *os << " " << quoted(p.c_str());
+}
+
+class SplitKey : public ::testing::TestWithParam<split_key> {};
+
+TEST_P(SplitKey, SlowBytesOfASequenceStillMakeOneKey) {
+    std::vector<std::string> env;
+    if (*GetParam().escdelay) env.push_back(GetParam().escdelay);
+    pty_session s(with("xterm", env));
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send(keys("ab Ret cd"));
+    ASSERT_TRUE(s.wait_for_row(1, "cd")) << s.screen();
+    // The pauses are the input itself: a slow link delivering one key's bytes.
+    for (const std::string& piece : GetParam().pieces) {
+        if (&piece != &GetParam().pieces.front())
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        s.send(piece);
+    }
+    s.send("X");
+    ASSERT_TRUE(s.wait_for_row(0, "abX")) << s.screen();
+    EXPECT_EQ(s.row(1), "cd");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitKey,
+    ::testing::Values(split_key{"ESCDELAY=1000", {"\x1b", "[", "A"}},  // every byte late
+                      split_key{"", {"\x1bO", "A"}},                   // after the second
+                      split_key{"", {"\x1b[", "1", ";", "1", "A"}}));  // a long one
+
+TEST(Terminal, EscapeThenAKeyTypedByHandIsTheMetaPrefix) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
+    s.send("ab cd" + keys("^A"));
+    ASSERT_TRUE(s.wait_for([&] { return s.row(0) == "ab cd" && s.cursor_col() == 0; }));
+    s.send(keys("Esc"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // typed by hand
+    s.send("fX");                                                 // M-F, next-word
+    ASSERT_TRUE(s.wait_for_row(0, "ab Xcd")) << s.screen();
 }
 
 TEST(Terminal, WithoutClearToEndOfLineMessagesAreBlankedWithSpaces) {
@@ -291,6 +384,36 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
     EXPECT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
     s.send(keys("Esc 0 ^X^C y"));
     s.wait_exit();
+}
+
+// The editor runs after a shell wrote 30 lines, with a start-up file and a file to read.
+// Where the terminal has an alternate screen, the shell's screen comes back after the exit
+// exactly as it was, cursor and all: nothing of the start-up messages or cursor moves lands
+// on it. A terminal without one keeps the editor's screen, the cursor at the start of the
+// cleared last row.
+TEST(Terminal, TheShellsScreenComesBackWholeAfterExit) {
+    for (const char* term : {"xterm", "vexil-ansi"}) {
+        scratch_dir home;
+        home.make(".vexilrc", "set %started 1\n");
+        home.make("f", "text\n");
+        pty_options o = with(term, {"HOME=" + home.dir()});
+        o.cwd = home.dir();
+        o.program = "/bin/sh";
+        o.args = {"-c", std::string("seq 1 30; exec '") + VEXIL_BINARY + "' f"};
+        pty_session s(o);
+        ASSERT_TRUE(s.wait_for_row(0, "text")) << term << "\n" << s.screen();
+        s.send(keys("^X^C"));
+        ASSERT_EQ(s.wait_exit(), 0) << term;
+        if (std::string(term) == "xterm") {
+            for (int r = 0; r < 23; ++r)
+                EXPECT_EQ(s.row(r), std::to_string(r + 8)) << s.screen();
+        } else {
+            EXPECT_EQ(s.row(0), "text") << s.screen();
+        }
+        EXPECT_EQ(s.row(23), "") << term << "\n" << s.screen();
+        EXPECT_EQ(s.cursor_row(), 23) << term;
+        EXPECT_EQ(s.cursor_col(), 0) << term;
+    }
 }
 
 // At the end of input the changed text is rescued into the home directory (the buffer has

@@ -10,6 +10,7 @@
 #include "dispatch/startup.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"

@@ -373,6 +373,20 @@ TEST_F(KeyTable, FullPoolRefusesWithAMessage) {
     EXPECT_EQ(keynodes_used(), NKEYNODES);
 }
 
+TEST(EscapeDelay, TakesPlainMillisecondsInRangeAndElseTheDefault) {
+    struct row {
+        const char* text;
+        int ms;
+    };
+    for (row r :
+         {row{nullptr, ESCDELAY_DEFAULT}, row{"", ESCDELAY_DEFAULT}, row{"0", 0}, row{"1000", 1000},
+          row{"5000", 5000}, row{"5001", ESCDELAY_DEFAULT},
+          row{"99999999999999999999", ESCDELAY_DEFAULT}, row{"-5", ESCDELAY_DEFAULT},
+          row{"+5", ESCDELAY_DEFAULT}, row{" 50", ESCDELAY_DEFAULT}, row{"50ms", ESCDELAY_DEFAULT},
+          row{"1e3", ESCDELAY_DEFAULT}, row{"fast", ESCDELAY_DEFAULT}})
+        EXPECT_EQ(escape_delay_of(r.text), r.ms) << (r.text ? r.text : "(unset)");
+}
+
 TEST_F(KeyTable, PaletteCommands) {
     EXPECT_EQ(spal("KEYMAP FN1 \x1b[11~"), 0);
     EXPECT_EQ(keynodes_used(), 5);

@@ -56,16 +56,18 @@ TEST_F(KbdMacro, StateErrorsLeaveTheMachineAsItWas) {
     EXPECT_EQ(kbd_length(), 1 + 2 + 2 + 1 + 2);  // the refused attempts are recorded too
     EXPECT_EQ(buffer_text(), "ab");
     run_keys(PLAY);
-    EXPECT_EQ(buffer_text(), "abab");
+    EXPECT_EQ(buffer_text(), "aba");  // the refused begin-macro stops the replay
+    EXPECT_EQ(kbdmode, 0);
 }
 
 TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
     set_buffer_text("one\ntwo");
-    // select-buffer answered "other", then a function key (FNP: previous-line) and a letter.
+    // select-buffer answered "other", then a function key (FN<: beginning-of-file) and a
+    // letter.
     type(BEGIN + keys("^X bother Ret"));
     type_code(0);
     type_code(SPEC >> 8);
-    type_code('P');
+    type_code('<');
     type(std::string("k") + END);
     run_keys("");
     EXPECT_EQ(std::string(curbp->buf_name), "other");

@@ -147,10 +147,17 @@ TEST_F(Procedure, AFailingLineStopsTheBufferAtThatLine) {
     buffer* bp = fill("script", "set %a 1\n; a comment\n\nbackward-character\nset %b 1");
     EXPECT_EQ(dobuf(bp), FALSE);
     EXPECT_EQ(last_message(), "%Macro Failed in < script> at line 4");
+    EXPECT_STREQ(lastmesg, "\n%Macro Failed in < script> at line 4");
     EXPECT_EQ(var("b"), "ERROR");
     EXPECT_EQ(bp->dot_line, bp->header->next->next->next->next);
     EXPECT_EQ(run("!force backward-character\nset %c 1"), TRUE);
     EXPECT_EQ(var("c"), "1");
+    // The loop's pause takes the next key; the report it shows above itself is not a
+    // message of its own.
+    run_keys(" ");
+    EXPECT_EQ(exec_error, FALSE);
+    EXPECT_STREQ(lastmesg, "\n--- Press any key to Continue ---");
+    EXPECT_EQ(buffer_text(), "");
 }
 
 TEST_F(Procedure, ProceduresTakeParametersFromTheLineOrTheKeyboard) {
@@ -250,7 +257,8 @@ TEST_F(Procedure, TheStepperShowsEachLineAndObeysItsKeys) {
 
     type(keys("^G"));
     EXPECT_EQ(run("insert-string c"), FALSE);
-    EXPECT_EQ(last_message(), "[Macro aborted]");
+    EXPECT_EQ(last_message(), "[Macro aborted] in < script> at line 1");
+    EXPECT_EQ(exec_error, TRUE);
 
     type("s ");  // step over: the procedure runs unstepped, the stepper comes back after it
     EXPECT_EQ(run("q\ninsert-string d"), TRUE);

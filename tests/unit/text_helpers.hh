@@ -7,6 +7,7 @@
 
 #include "dispatch/bind.hh"
 #include "keys.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
