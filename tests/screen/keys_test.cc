@@ -166,11 +166,11 @@ TEST_F(Keys, ModifiedKeysArriveAsKeyCodesThatCanBeBound) {
     pty_session s(on_file("m.txt"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
     // ^X? describe-key: a mouse click is no key to describe, Control-Right is.
-    s.send("\x18?\x1b[<0;5;5M\x1b[1;5C");
+    s.send(keys("^X?") + "\x1b[<0;5;5M\x1b[1;5C");
     ASSERT_TRUE(s.wait_for_text("FN^F next-word")) << s.screen();
-    s.send("\x18?\x1b[3;2~");  // Shift-Delete
+    s.send(keys("^X?") + "\x1b[3;2~");  // Shift-Delete
     ASSERT_TRUE(s.wait_for_text("S-FND Not Bound")) << s.screen();
-    s.send("\x1bkbeginning-of-line\r\x1b[1;2C");  // M-K: bind Shift-Right
+    s.send(keys("Esc kbeginning-of-line Ret") + "\x1b[1;2C");  // M-K: bind Shift-Right
     ASSERT_TRUE(s.wait_for_text("S-FNF")) << s.screen();
     s.send("one two\x1b[1;2CX");
     ASSERT_TRUE(s.wait_for_row(0, "Xone two")) << s.screen();

@@ -119,7 +119,7 @@ TEST(Terminal, ZeroLinesInTheEnvironmentTakesTheTerminalsCount) {
 TEST(Terminal, ArrowKeyArrivesAsOneCode) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send("ab\rcd\x1bOA");  // the up arrow in keypad mode: one key, "previous-line"
+    s.send(keys("ab Ret cd") + "\x1bOA");  // the up arrow in keypad mode: one key, "previous-line"
     s.send("X");
     ASSERT_TRUE(s.wait_for_row(0, "abX")) << s.screen();
     EXPECT_EQ(s.row(1), "cd");

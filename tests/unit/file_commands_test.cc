@@ -74,7 +74,7 @@ TEST_F(FileCommands, AFileIsFoundInItsBufferHoweverItIsNamed) {
         EXPECT_EQ(last_message(), "[Old buffer]") << name;
     }
     EXPECT_EQ(buffer_text(), "xalpha");  // never read again
-    EXPECT_EQ(run_keys(std::string("\x18\x16") + dir.path("link.txt") + "\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^V") + dir.path("link.txt") + keys("Ret")), TRUE);
     EXPECT_EQ(curbp, bp);  // view-file too
     EXPECT_TRUE(bp->modes & MDVIEW);
 
