@@ -85,6 +85,20 @@ TEST_F(Keys, ALargePasteAndTheKeysRightAfterItArriveWhole) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A paste start whose end never comes must not make every later key text: a second of
+// silence ends the paste, and the keys after it are keys again.
+TEST_F(Keys, APasteWithoutItsEndEndsAfterASecondOfSilence) {
+    pty_session s(on_file("p.txt"));
+    ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
+    s.send(paste_start + "abc");
+    ASSERT_TRUE(s.wait_for_row(0, "abc", 2500)) << s.screen();
+    s.send(keys("^A x ^X^S"));
+    ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
+    EXPECT_EQ(slurp(dir + "/p.txt"), "xabc\n");
+    s.send(keys("^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 TEST_F(Keys, AnEmptyPasteInsertsNothing) {
     pty_session s(on_file("e.txt"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
