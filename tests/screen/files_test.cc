@@ -68,7 +68,7 @@ TEST_F(ScreenFiles, AFileReadIsDrawnFromItsTopOnly) {
         pty_session s(o);
         if (!named) {
             ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
-            s.send(keys("^X^F") + p + "\r");
+            s.send(keys("^X^F") + p + keys("Ret"));
         }
         ASSERT_TRUE(s.wait_for_text("[Read 200 lines]")) << s.screen();
         ASSERT_TRUE(s.wait_for_row(0, "row 1")) << s.screen();

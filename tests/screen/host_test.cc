@@ -82,7 +82,7 @@ TEST_F(ScreenHost, ALongFilterEndsAtTheAbortKeyAndAHangUpRescuesAtOnce) {
     make("list.txt", "pear\napple\n");
     pty_session s(on({"list.txt"}));
     ASSERT_TRUE(s.wait_for_row(23, "[Read 2 lines]")) << s.screen();
-    s.send(keys("^X#") + "echo $$ >group; sleep 30; cat\r");
+    s.send(keys("^X#") + "echo $$ >group; sleep 30; cat" + keys("Ret"));
     ASSERT_TRUE(s.wait_for([&] { return !slurp(dir + "/group").empty(); })) << s.screen();
     s.send(keys("^G"));
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
@@ -93,7 +93,7 @@ TEST_F(ScreenHost, ALongFilterEndsAtTheAbortKeyAndAHangUpRescuesAtOnce) {
     EXPECT_EQ(entries(tmp), 0);
     s.send("x");
     ASSERT_TRUE(s.wait_for_row(0, "xpear")) << s.screen();
-    s.send(keys("^X#") + "echo >running; sleep 30; cat\r");
+    s.send(keys("^X#") + "echo >running; sleep 30; cat" + keys("Ret"));
     ASSERT_TRUE(s.wait_for([&] { return !slurp(dir + "/running").empty(); })) << s.screen();
     kill(s.pid(), SIGHUP);
     EXPECT_EQ(s.wait_exit(), -1);

@@ -121,7 +121,7 @@ TEST_F(Shell, APipeCommandCapturesTheWholeCommand) {
               FALSE);  // the last part failed: nothing is shown
     EXPECT_EQ(run_keys(std::string(PIPE) + "echo one; echo two | tr a-z A-Z; cat\r"), TRUE);
     EXPECT_EQ(buffer_text(bfind("command", FALSE, 0)), "one\nTWO");
-    EXPECT_EQ(run_keys(std::string(PIPE) + "echo out; echo err >&2\r"), TRUE);
+    EXPECT_EQ(run_keys(PIPE + "echo out; echo err >&2" + keys("Ret")), TRUE);
     EXPECT_EQ(buffer_text(bfind("command", FALSE, 0)), "out\nerr");
 }
 
