@@ -200,9 +200,14 @@ static constexpr default_binding default_bindings[] = {
     {0x946, "next-word"},                   // FN^F
     {0x95A, "previous-paragraph"},          // FN^Z
     {0x956, "next-paragraph"},              // FN^V
+    {0x1061, "mouse-press"},                // MSa
+    {0x1062, "mouse-release"},              // MSb
+    {0x106D, "mouse-drag"},                 // MSm
+    {0x1075, "mouse-wheel-up"},             // MSu
+    {0x1076, "mouse-wheel-down"},           // MSv
     {0x13F, "delete-previous-character"},   // ^?
 };
-static_assert(std::size(default_bindings) == 154);
+static_assert(std::size(default_bindings) == 159);
 
 int nbinds() {
     int n = 0;

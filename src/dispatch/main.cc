@@ -506,6 +506,10 @@ int execute(int key, int f, int n) {
     // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
     bool wide = is_char_key(key);
     int ch = key & 0xFF;
+    if (!wide && (key & MOUS)) {
+        lastflag = 0;  // a mouse event nothing is bound to: a click is no typing mistake
+        return FALSE;
+    }
     abbrev_typed(key);
     if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))

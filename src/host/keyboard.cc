@@ -355,6 +355,49 @@ int decode(const sequence& s) {
     return base;
 }
 
+// An xterm mouse report in the SGR form, ESC [ < button ; column ; row, then M for a press
+// or a motion and m for a release: queued as the extended key of a mouse event (0, its flag
+// bits, the column and row from 0, its letter). True when s is such a report, also one that
+// stands for no event (the motion of a button other than the left one, a sideways wheel).
+bool queue_mouse(const sequence& s) {
+    int fin = s.b[static_cast<size_t>(s.n - 1)];
+    if (s.overlong || s.n < 4 || s.b[2] != '<' || (fin != 'M' && fin != 'm')) return false;
+    int p[3] = {0, 0, 0}, count = 0;
+    for (int i = 3; i < s.n - 1; ++i) {
+        int c = s.b[static_cast<size_t>(i)];
+        if (c == ';') {
+            if (++count > 2) return true;
+        } else if (c >= '0' && c <= '9') {
+            if (p[count] < 100000) p[count] = p[count] * 10 + (c - '0');
+        } else {
+            return true;  // not a report this reader knows; nothing comes of it
+        }
+    }
+    if (count != 2 || p[1] < 1 || p[2] < 1) return true;
+    int b = p[0];
+    int letter;
+    if (b & 64) {
+        if ((b & 3) > 1) return true;  // sideways
+        letter = (b & 1) ? MOUSE_WHEEL_DOWN : MOUSE_WHEEL_UP;
+    } else if (b & 32) {
+        if ((b & 3) != 0) return true;  // only the left button drags
+        letter = MOUSE_DRAG;
+    } else {
+        if ((b & 3) == 3) return true;  // a release that names no button
+        letter = MOUSE_PRESS + 2 * (b & 3) + (fin == 'm' ? 1 : 0);
+    }
+    int flags = MOUS;
+    if (b & 4) flags |= SHFT;
+    if (b & 8) flags |= ALTD;
+    if (b & 16) flags |= CTRL;
+    qin(0);
+    qin(flags >> 8);
+    qin(p[1] - 1);
+    qin(p[2] - 1);
+    qin(letter);
+    return true;
+}
+
 void queue_plain(const sequence& s) {
     for (int i = 0; i < s.n; ++i)
         qin(s.b[static_cast<size_t>(i)]);
@@ -432,6 +475,7 @@ void cook() {
         queue_plain(s);
         return;
     }
+    if (queue_mouse(s)) return;
     static constexpr unsigned char paste_start[] = {ESC, '[', '2', '0', '0', '~'};
     if (s.n == 6 && std::memcmp(s.b.data(), paste_start, 6) == 0) {
         if (gather_paste()) qin(KEY_PASTE);

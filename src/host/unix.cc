@@ -114,6 +114,17 @@ static bool screen_shown = false;       // the strings going over were sent
 static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
 static bool driver_open = false;        // the real terminal is ours (not a test's)
 
+// Mouse reports are asked of a terminal that looks like an xterm (it has the "Km" key
+// capability, or its type is of a family that reports), in the SGR form with button-event
+// tracking: presses, releases, drags and the wheel, while shift-drag stays the terminal's
+// own selection. They are asked only once the editor waits for a key, after the start-up
+// file could turn them off, and are switched off whenever the terminal is handed back.
+int mouseflag = TRUE;
+static bool mouse_capable = false;
+static volatile std::sig_atomic_t mouse_on = 0;  // the terminal sends reports
+static constexpr char mouse_in[] = "\x1b[?1002h\x1b[?1006h";
+static constexpr char mouse_out[] = "\x1b[?1006l\x1b[?1002l";
+
 static const char* capability(const char* name) {
     // ncurses keeps the strings for as long as the description stays loaded, so they are
     // used in place instead of being copied into a fixed area that a long string overflows.
@@ -172,10 +183,15 @@ static void enter_session() {
 }
 
 static int write_out();
+static void putpad_still(const char* str);
 
 // Gives the user's screen back and ends paste marking, when they were taken.
 static void leave_session() {
     screen_wanted = false;
+    if (mouse_on) {
+        putpad_still(mouse_out);
+        mouse_on = 0;
+    }
     if (!screen_shown) return;
     screen_shown = false;
     putpad(paste_out);
@@ -424,8 +440,17 @@ int grabbulk(char* buf, int max, int tenths) {
     }
 }
 
+// Asks for mouse reports, or ends them, as $msflag now says.
+static void mouse_sync() {
+    bool wanted = driver_open && screen_shown && mouse_capable && mouseflag;
+    if (wanted == (mouse_on != 0)) return;
+    putpad_still(wanted ? mouse_in : mouse_out);
+    mouse_on = wanted ? 1 : 0;
+}
+
 int ttgetc() {
     rescue_if_asked();
+    mouse_sync();
     ttflush();
     while (inbufh == inbuft) {
         if (cont_flag) {
@@ -815,8 +840,9 @@ static void read_session_strings(const char* tname) {
     paste_in = capability("BE");
     paste_out = capability("BD");
     bool xterm_like = false;
-    for (const char* family : {"xterm", "tmux", "screen", "rxvt"})
+    for (const char* family : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty"})
         if (std::strncmp(tname, family, std::strlen(family)) == 0) xterm_like = true;
+    mouse_capable = xterm_like || capability("Km") != nullptr;
     if ((!paste_in || !paste_out) && xterm_like) {
         paste_in = "\x1b[?2004h";
         paste_out = "\x1b[?2004l";
@@ -986,6 +1012,8 @@ static void on_stop(int) {
     int saved = errno;
     if (driver_open) {
         if (const char* ke = capstr[CAP_KE]) (void)!write(1, ke, std::strlen(ke));
+        if (mouse_on) (void)!write(1, mouse_out, sizeof mouse_out - 1);
+        mouse_on = 0;  // asked again at the next key after the continue
         tcsetattr(0, TCSADRAIN, &oldterm);
     }
     // SIGSTOP, as the stop signal of an orphaned process group would be thrown away

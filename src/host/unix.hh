@@ -12,6 +12,9 @@ extern int winch_flag;  // the window size changed and has not been acted on
 extern int revexist;    // the terminal has standout ("so" and "se")
 extern int eolexist;    // the terminal can clear to end of line ("ce")
 extern char os[];       // the operating system's name, "UNIX" once raw mode is entered
+// Mouse reports are wanted ("$msflag", TRUE): while it is set and the terminal looks like an
+// xterm, the terminal is asked for them whenever the editor waits for a key.
+extern int mouseflag;
 
 // ---- installing the driver
 // Fills the sixteen slots of term with this driver (before vtinit opens the terminal).
