@@ -200,6 +200,7 @@ static constexpr default_binding default_bindings[] = {
     {0x946, "next-word"},                   // FN^F
     {0x95A, "previous-paragraph"},          // FN^Z
     {0x956, "next-paragraph"},              // FN^V
+    {0x831, "help"},                        // FN1 (F1)
     {0x1061, "mouse-press"},                // MSa
     {0x1062, "mouse-release"},              // MSb
     {0x106D, "mouse-drag"},                 // MSm
@@ -207,7 +208,7 @@ static constexpr default_binding default_bindings[] = {
     {0x1076, "mouse-wheel-down"},           // MSv
     {0x13F, "delete-previous-character"},   // ^?
 };
-static_assert(std::size(default_bindings) == 159);
+static_assert(std::size(default_bindings) == 160);
 
 int nbinds() {
     int n = 0;

@@ -224,6 +224,32 @@ static bool set_option_var(const char* name, const char* value) {
     return true;
 }
 
+// The text form of the first key other than except bound to fn into buf (16 bytes); false
+// when there is none.
+static bool key_for(cmdfn fn, int except, char* buf) {
+    for (const keybinding* kp = keytab; kp->type != BIND_NONE; ++kp)
+        if (kp->type == BIND_CMD && kp->fn == fn && kp->code != except && !(kp->code & MOUS)) {
+            cmdstr(kp->code, buf);
+            return true;
+        }
+    return false;
+}
+
+// A new user's first screen: which keys give help and leave, as the bindings now stand.
+static void show_first_hint() {
+    constexpr int f1 = SPEC | '1';
+    const keybinding* kp = getbind(f1);
+    bool f1_helps = kp && kp->type == BIND_CMD && kp->fn == help;
+    char key[16], helps[40], leave[16];
+    bool other = key_for(help, f1, key);
+    if (f1_helps && other)
+        std::snprintf(helps, sizeof helps, "F1 or %s", key);
+    else
+        bytecopy(helps, f1_helps ? "F1" : other ? key : "M-X help", sizeof helps - 1);
+    if (!key_for(quit, 0, leave)) bytecopy(leave, "M-X exit-vexil", sizeof leave - 1);
+    mlwrite("[%s for help, %s to leave]", helps, leave);
+}
+
 int dcline(int argc, char** argv, int firstflag) {
     exec_error = FALSE;
     disphigh = FALSE;
@@ -301,8 +327,9 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mainbp && mainbp != first) zotbuf(mainbp);
         } else if (mainbp) {
             mainbp->modes |= gmode;
-            upmode();                              // a start-up file may have set modes
-            if (mpresf) redraw_keeping_message();  // a refused argument's message
+            upmode();  // a start-up file may have set modes
+            if (!first && !mpresf) show_first_hint();
+            if (mpresf) redraw_keeping_message();  // a refused argument's message, the hint
         }
     }
     if (go && search) {
@@ -506,6 +533,7 @@ int execute(int key, int f, int n) {
     // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
     bool wide = is_char_key(key);
     int ch = key & 0xFF;
+    if (!wide && key == 'q' && is_help(curbp)) return close_help();
     if (!wide && (key & MOUS)) {
         lastflag = 0;  // a mouse event nothing is bound to: a click is no typing mistake
         return FALSE;
