@@ -90,6 +90,7 @@ static constexpr default_binding default_bindings[] = {
     {0x54E, "move-window-down"},            // ^X^N
     {0x54F, "delete-blank-lines"},          // ^X^O
     {0x550, "move-window-up"},              // ^X^P
+    {0x551, "suspend-vexil"},               // ^X^Q
     {0x552, "read-file"},                   // ^X^R
     {0x553, "save-file"},                   // ^X^S
     {0x554, "trim-region"},                 // ^X^T
@@ -208,7 +209,7 @@ static constexpr default_binding default_bindings[] = {
     {0x1076, "mouse-wheel-down"},           // MSv
     {0x13F, "delete-previous-character"},   // ^?
 };
-static_assert(std::size(default_bindings) == 160);
+static_assert(std::size(default_bindings) == 161);
 
 int nbinds() {
     int n = 0;

@@ -612,6 +612,17 @@ int quickexit(int f, int n) {
     return TRUE;
 }
 
+int suspend_vexil(int, int) {
+    if (!ttactive() || !job_control()) {
+        mlwrite("[No job control: the editor cannot be suspended here]");
+        return FALSE;
+    }
+    mlerase();
+    movecursor(term.nrows, 0);
+    suspend_editor();
+    return TRUE;
+}
+
 int nullproc(int, int) { return TRUE; }
 
 int unarg(int, int) { return TRUE; }

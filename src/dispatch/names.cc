@@ -191,6 +191,7 @@ constexpr name_bind names[] = {
     {"source", execfile},
     {"split-current-window", splitwind},
     {"store-procedure", storeproc},
+    {"suspend-vexil", suspend_vexil},
     {"tag-word", tagword},
     {"transpose-characters", twiddle},
     {"trim-region", trim},

@@ -450,7 +450,6 @@ static void mouse_sync() {
 
 int ttgetc() {
     rescue_if_asked();
-    mouse_sync();
     ttflush();
     while (inbufh == inbuft) {
         if (cont_flag) {
@@ -463,6 +462,8 @@ int ttgetc() {
             show_new_size();
             continue;
         }
+        mouse_sync();  // after the redraws above, which may have taken the screen again
+        ttflush();
         cook();
     }
     int c = inbuf[static_cast<size_t>(inbufh++)];
@@ -1019,6 +1020,24 @@ static void on_stop(int) {
     // SIGSTOP, as the stop signal of an orphaned process group would be thrown away
     raise(SIGSTOP);
     errno = saved;
+}
+
+int job_control() {
+    pid_t group = getpgrp();
+    if (group == getsid(0)) return FALSE;  // the session's leader: no shell above it
+    pid_t parent = getppid();
+    return getpgid(parent) != group && getsid(parent) == getsid(0) ? TRUE : FALSE;
+}
+
+int suspend_editor() {
+    if (!driver_open || !job_control()) return FALSE;
+    putpad(capstr[CAP_KE]);
+    leave_session();  // the user's screen back, paste marking and mouse reports off
+    ttflush();
+    raise(SIGTSTP);  // stopped here, the modes found put back; continued, raw again
+    screen_wanted = true;
+    cursor_unknown();
+    return TRUE;
 }
 
 void catch_job_control() {

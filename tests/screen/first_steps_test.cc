@@ -2,8 +2,14 @@
 // leaving the help window, suspending to the shell, text piped in, the keys typed without
 // thinking.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "keys.hh"
 #include "pty_session.hh"
@@ -60,6 +66,55 @@ TEST(FirstSteps, F1ShowsTheHelpAndQClosesItsWindowOrSaysHow) {
     s.send("q");
     ASSERT_TRUE(s.wait_for_row(23, "[Help: ^XB or ^XX goes back to your buffer]")) << s.screen();
     s.send(keys("^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+termios modes(const pty_session& s) {
+    termios t{};
+    tcgetattr(s.master_fd(), &t);
+    return t;
+}
+
+TEST(FirstSteps, SuspendGivesTheTerminalBackAndAContinueRedrawsWithTheKeyboardRaw) {
+    pty_options o;
+    o.job_control = true;
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(23, hint)) << s.screen();
+    s.send("hello");
+    ASSERT_TRUE(s.wait_for_row(0, "hello")) << s.screen();
+    ASSERT_TRUE(s.wait_for([&] { return s.output().find("\x1b[?1002h") != std::string::npos; }));
+    size_t before = s.output().size();
+    s.send(keys("^X^Q"));
+    ASSERT_TRUE(becomes_stopped(s.editor_pid()));
+    EXPECT_TRUE(modes(s).c_lflag & ICANON);
+    EXPECT_TRUE(s.wait_for([&] {
+        std::string gone = s.output().substr(before);
+        return gone.find("\x1b[?1002l") != std::string::npos &&  // no mouse reports
+               gone.find("\x1b[?1049l") != std::string::npos;    // the user's screen back
+    })) << s.output().substr(before);
+    before = s.output().size();
+    kill(s.editor_pid(), SIGCONT);
+    EXPECT_TRUE(s.wait_for([&] {
+        std::string back = s.output().substr(before);
+        return back.find("hello") != std::string::npos &&
+               back.find("\x1b[?1002h") != std::string::npos;
+    })) << s.output().substr(before);
+    EXPECT_FALSE(modes(s).c_lflag & ICANON);
+    s.send(" world");
+    EXPECT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(FirstSteps, WithoutJobControlSuspendSaysSoAndGoesOn) {
+    pty_session s;  // the session's leader: nothing could bring it back
+    ASSERT_TRUE(s.wait_for_row(23, hint)) << s.screen();
+    s.send(keys("^X^Q"));
+    ASSERT_TRUE(s.wait_for_row(23, "[No job control: the editor cannot be suspended here]"))
+        << s.screen();
+    s.send("x");
+    EXPECT_TRUE(s.wait_for_row(0, "x"));
+    s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
