@@ -20,6 +20,7 @@
 #include "edit/random.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

@@ -56,6 +56,15 @@ constexpr int BUF_CHANGED = 0x02;
 constexpr int BUF_TRUNCATED = 0x04;
 constexpr int BUF_NARROWED = 0x08;
 
+// ---- the one line ending of a buffer's file, written back after every line
+constexpr int EOL_LF = 0;    // a newline (also any file that mixes endings)
+constexpr int EOL_CRLF = 1;  // a carriage return and a newline
+constexpr int EOL_CR = 2;    // a carriage return alone, in a file without newlines
+// The bytes of the line ending end.
+inline const char* eol_text(int end) {
+    return end == EOL_CRLF ? "\r\n" : end == EOL_CR ? "\r" : "\n";
+}
+
 // ---- mode bits; bit i belongs to modename[i] and to letter i of modecode
 constexpr int MDWRAP = 0x001;
 constexpr int MDCMOD = 0x002;
@@ -98,7 +107,6 @@ static_assert(sizeof(line) == 24 && alignof(line) == 1);
 inline char* ltext(line* lp) { return reinterpret_cast<char*>(lp + 1); }
 inline const char* ltext(const line* lp) { return reinterpret_cast<const char*>(lp + 1); }
 inline int lgetc(const line* lp, int n) { return static_cast<unsigned char>(ltext(lp)[n]); }
-inline void lputc(line* lp, int n, int c) { ltext(lp)[n] = static_cast<char>(c); }
 
 struct undo_rec;  // the undo log's record, private to the undo module
 
@@ -135,7 +143,7 @@ struct buffer {
     char file_name[NFILEN];
     char buf_name[NBUFN];
     char crypt_key[NKEY];  // held enciphered
-    int crlf;              // every line end of the file read was CR LF: written back alike
+    int line_end;          // EOL_*: the line ending of the file read, written back alike
     int nargs;             // declared parameters of a stored procedure, -1 when none
     param_name* arg_names;
     undo_rec* undo_head;  // newest record of the undo log

@@ -38,9 +38,11 @@
 #include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
+#include "text/check.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -196,7 +198,8 @@ void name_file(const char* arg, const file_options& opt, buffer*& first) {
         mlwrite("[File name too long]");
         return;
     }
-    buffer* bp = file_arg_buffer(arg, opt);
+    buffer* bp = file_buffer(arg);  // a file named twice, however written, has one buffer
+    if (!bp) bp = file_arg_buffer(arg, opt);
     if (!first) first = bp;
 }
 
@@ -471,6 +474,11 @@ int editloop() {
         // A replayed command that fails stops the replay, as a failing line stops a
         // procedure: what follows would work at the wrong place.
         if (command_status != TRUE) kbd_halt();
+#ifdef VEXIL_CHECKS
+        char keytext[NSTRING] = "key ";
+        cmdstr(typed.key, keytext + 4);
+        check_after_command(keytext);
+#endif
     }
 }
 

@@ -31,6 +31,7 @@
 #include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

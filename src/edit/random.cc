@@ -13,6 +13,7 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/position.hh"
 #include "text/undo.hh"
@@ -29,17 +30,11 @@ int insspace(int f, int n) {
     return status == TRUE ? backchar(f, n) : status;
 }
 
-// ---- shared by the commands that kill or change text in place
+// ---- shared by the commands that kill
 
 void kill_begin() {
     if (!(lastflag & CMD_KILL)) next_kill();
     thisflag |= CMD_KILL;
-}
-
-void replace_char(line* lp, int off, int c) {
-    char old = ltext(lp)[off];
-    undo_insert_at(REPC, 1, &old, lp, off);
-    lputc(lp, off, c);
 }
 
 // ---- tabs and lines
@@ -232,14 +227,7 @@ static int trim_line() {
     int len = lp->used;
     while (len > curwp->dot_offset && (lgetc(lp, len - 1) == ' ' || lgetc(lp, len - 1) == '\t'))
         --len;
-    // Recorded like any deletion: the records of earlier changes to this line count its old
-    // length, and undoing them over the shorter line would eat into the lines after it.
-    if (len < lp->used) undo_insert_at(DSTR, lp->used - len, ltext(lp) + len, lp, len);
-    lp->used = len;
-    each_position(curbp, [&](position p) {
-        if (p.lp == lp && p.offset > len) p.offset = len;
-    });
-    return TRUE;
+    return ltruncate(lp, len);
 }
 
 int detab(int f, int n) {
@@ -349,10 +337,8 @@ int twiddle(int, int) {
     int start = lprev(lp, o), end = lnext(lp, o);
     if (end - start == 2) {  // two bytes: swapped in place
         int before = lgetc(lp, start), at = lgetc(lp, o);
-        replace_char(curwp->dot_line, start, at);
-        replace_char(curwp->dot_line, o, before);
-        lchange(WIN_EDIT);
-        return TRUE;
+        lreplace_byte(curwp->dot_line, start, at);
+        return lreplace_byte(curwp->dot_line, o, before);
     }
     // Characters of several bytes: the pair goes out and comes back the other way round,
     // the point between them as it was.

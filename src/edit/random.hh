@@ -8,11 +8,9 @@ namespace vexil {
 
 extern int stabsize;  // soft tab width: 0 inserts a tab character, above 0 spaces
 
-// ---- shared by the commands that kill or change text in place
+// ---- shared by the commands that kill
 // Starts a new kill buffer unless the previous command killed, and marks this one a kill.
 void kill_begin();
-// Replaces the byte at offset off of lp by c in place, recording the old byte for undo.
-void replace_char(line* lp, int off, int c);
 
 // ---- C-mode helpers, called by self-insertion
 int cinsert();               // newline that copies the indentation, one step more after '{'

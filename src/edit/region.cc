@@ -10,6 +10,7 @@
 #include "edit/word.hh"
 #include "text/char.hh"
 #include "text/helpers.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/position.hh"
 #include "text/undo.hh"
@@ -123,15 +124,15 @@ int copyregion(int, int) {
     const line* lp = r.lp;
     int off = r.offset;
     for (long n = r.size; n > 0; --n) {
-        int c;
+        int s;
         if (off == lp->used) {
-            c = '\r';
+            s = kinsert(0, '\r');  // a line break
             lp = lp->next;
             off = 0;
         } else {
-            c = lgetc(lp, off++);
+            s = kinsert_byte(0, lgetc(lp, off++));
         }
-        if (kinsert(0, c) != TRUE) return FALSE;
+        if (s != TRUE) return FALSE;
     }
     mlwrite("[region copied]");
     return TRUE;
@@ -238,29 +239,13 @@ int narrow(int, int) {
         return FALSE;
     }
 
-    lines_relinked(curbp);
-    if (first != hp->next) {
-        curbp->narrow_top = hp->next;
-        first->prev->next = nullptr;
-        hp->next = first;
-        first->prev = hp;
-    }
-
     // Only whole lines stay: the line in which the region ends goes below.
     line* end = first;
     while (end != hp && size > end->used) {
         size -= end->used + 1;
         end = end->next;
     }
-    if (end != hp) {
-        line* stay = end->prev;
-        line* last = hp->prev;
-        curbp->narrow_bottom = end;
-        stay->next = hp;
-        hp->prev = stay;
-        last->next = nullptr;
-    }
-
+    lnarrow(curbp, first, end);
     each_window([&](window* wp) {
         if (wp->buffer == curbp) wp->top_line = first;
     });
@@ -269,19 +254,9 @@ int narrow(int, int) {
         p.offset = 0;
     });
     redraw_buffer_windows();
-    // The undo log counts lines from the first visible one: after renumbering them, its
-    // records would undo changes at the wrong places.
-    undo_zot(curbp);
     curbp->flags |= BUF_NARROWED;
     mlwrite("[Buffer is narrowed]");
     return TRUE;
-}
-
-// The last line of a cut-off chain.
-static line* chain_end(line* lp) {
-    while (lp->next)
-        lp = lp->next;
-    return lp;
 }
 
 int widen(int, int) {
@@ -289,32 +264,8 @@ int widen(int, int) {
         mlwrite("%%This buffer is not narrowed");
         return FALSE;
     }
-    line* hp = curbp->header;
-    lines_relinked(curbp);
-    if (line* top = curbp->narrow_top) {
-        line* last = chain_end(top);
-        last->next = hp->next;
-        hp->next->prev = last;
-        hp->next = top;
-        top->prev = hp;
-        curbp->narrow_top = nullptr;
-    }
-    if (line* bottom = curbp->narrow_bottom) {
-        positions_of(curwp, [&](position p) {
-            if (p.lp != hp) return;
-            p.lp = bottom;
-            p.offset = 0;
-        });
-        line* last = chain_end(bottom);
-        line* stay = hp->prev;
-        last->next = hp;
-        stay->next = bottom;
-        bottom->prev = stay;
-        hp->prev = last;
-        curbp->narrow_bottom = nullptr;
-    }
+    lwiden(curbp, curwp);
     redraw_buffer_windows();
-    undo_zot(curbp);  // the lines are renumbered again, as in narrowing
     curbp->flags &= ~BUF_NARROWED;
     mlwrite("[Buffer is widened]");
     return TRUE;

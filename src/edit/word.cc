@@ -100,7 +100,7 @@ int recase_in_place(line* lp, int off, bool up, char* partner, int* partner_len)
     *partner_len = 0;
     if (!utf8_mode || c < 0x80) {
         int nc = up ? upperc(c) : lowerc(c);
-        if (nc != c) replace_char(lp, off, nc);
+        if (nc != c) lreplace_byte(lp, off, nc);
         return 1;
     }
     int32_t cp;
@@ -115,7 +115,7 @@ int recase_in_place(line* lp, int off, bool up, char* partner, int* partner_len)
         return len;
     }
     for (int i = 0; i < n; ++i)
-        replace_char(lp, off + i, static_cast<unsigned char>(partner[i]));
+        lreplace_byte(lp, off + i, static_cast<unsigned char>(partner[i]));
     return len;
 }
 

@@ -23,10 +23,10 @@
 #include "host/lock.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
-#include "text/arena.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/position.hh"
 #include "text/undo.hh"
@@ -101,12 +101,11 @@ read_result read_lines(Place place) {
     read_result r;
     int len;
     while ((r.status = ffgetline(&len)) == FIO_SUCCESS) {
-        line* lp = aalloc(len);
+        line* lp = lmake(fline, len);
         if (!lp) {
             r.status = FIO_NOMEM;
             break;
         }
-        std::memcpy(ltext(lp), fline, static_cast<size_t>(len));
         place(lp);
         ++r.lines;
     }
@@ -161,13 +160,6 @@ void stamp_from(file_stamp& stamp, const struct stat& st) {
 }
 
 }  // namespace
-
-// The visible buffer whose file is name, or none.
-static buffer* file_buffer(const char* name) {
-    for (buffer* bp = bheadp; bp; bp = bp->next)
-        if (!(bp->flags & BUF_INVISIBLE) && std::strcmp(bp->file_name, name) == 0) return bp;
-    return nullptr;
-}
 
 // Picks an unused buffer name for the file into bname: made from the file name and, unless a
 // command line runs, confirmed or replaced by the user. TRUE, or ABORT.
@@ -225,7 +217,7 @@ int readin(const char* fname, int lock) {
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
     bytecopy(curbp->file_name, name, NFILEN - 1);
-    curbp->crlf = FALSE;
+    curbp->line_end = EOL_LF;
     run_binding(&readhook, FALSE, 1);
     s = resetkey();
     if (s != TRUE) return s;
@@ -246,11 +238,12 @@ int readin(const char* fname, int lock) {
             if (ffstat(&st)) stamp_from(curbp->disk, st);
             line* hp = curbp->header;
             read_result r = read_lines([&](line* lp) { llink(curbp, hp, lp); });
-            curbp->crlf = ffcrlf();
+            curbp->line_end = ffending();
             ffclose();
             if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
             if (r.status == FIO_ERROR) result = FALSE;
             report_read(r, "Read");
+            wtop(curbp);  // the text is shown from its top, not the end the reading reached
             update(TRUE);
         }
     }
@@ -277,6 +270,7 @@ int ifile(const char* name) {
         if (!unreadable(name)) mlwrite("[No such file]");
         return FALSE;
     }
+    ffinto(curbp->line_end);
     mlwrite("[Inserting file]");
     int s = resetkey();
     if (s != TRUE) {
@@ -317,7 +311,7 @@ namespace {
 
 // Writes every line of the current buffer to the open file; the count, or -1 on failure.
 long write_lines() {
-    fcrlf = curbp->crlf;  // ffclose puts it back
+    fending = curbp->line_end;  // ffclose puts it back
     long count = 0;
     line* hp = curbp->header;
     for (line* lp = hp->next; lp != hp; lp = lp->next) {
@@ -483,6 +477,68 @@ bool changed_on_disk(const char* name) {
 }
 
 }  // namespace
+
+// ---- which buffer holds a file
+
+namespace {
+
+// The absolute path with ".", ".." and repeated slashes taken out, by the text alone.
+std::string lexically_normal(const std::string& path) {
+    std::string out;
+    for (size_t at = 0; at < path.size();) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(at, slash - at);
+        at = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..")
+            out.resize(out.empty() ? 0 : out.rfind('/'));
+        else
+            out += "/" + part;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// The one name of a file that is not on disk, however it is written: the chain of links
+// that leads to it followed, its directory resolved where that exists, the rest made
+// absolute and normal by the text alone.
+std::string normal_path(const char* name) {
+    std::string path = link_target(name);
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (char* real = ::realpath(dir.c_str(), nullptr)) {
+        dir = real;
+        std::free(real);
+    } else if (dir[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
+    }
+    return lexically_normal(dir + "/" + base);
+}
+
+}  // namespace
+
+buffer* file_buffer(const char* name) {
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        if (!(bp->flags & BUF_INVISIBLE) && std::strcmp(bp->file_name, name) == 0) return bp;
+    if (!name[0]) return nullptr;
+    // Each buffer by the file its name leads to now, which is what a save would write (and
+    // how a file named on the command line and not read yet is known).
+    struct stat want;
+    bool on_disk = ::stat(name, &want) == 0;
+    std::string path = on_disk ? std::string() : normal_path(name);
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if ((bp->flags & BUF_INVISIBLE) || !bp->file_name[0]) continue;
+        struct stat have;
+        if (::stat(bp->file_name, &have) == 0) {
+            if (on_disk && have.st_dev == want.st_dev && have.st_ino == want.st_ino) return bp;
+        } else if (!on_disk && normal_path(bp->file_name) == path) {
+            return bp;
+        }
+    }
+    return nullptr;
+}
 
 void stamp_file(buffer* bp, const char* name) {
     struct stat st;

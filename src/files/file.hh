@@ -23,6 +23,11 @@ void unqname(char* bname);
 int resetkey();
 
 // ---- reading and writing the current buffer
+// The visible buffer holding the file name names, however it is written: the same name,
+// the same file on disk (device and inode, links followed) or, for a file not on disk, the
+// same absolute, normalised path; or none. A buffer is known by what its own name leads
+// to now, read or not.
+buffer* file_buffer(const char* name);
 // Finds the visible buffer holding file name or makes one for it, shows it and reads it.
 int getfile(const char* name, int lock);
 // Replaces the current buffer's text by the file's lines; FALSE when the file does not

@@ -1,6 +1,8 @@
 // The line layer over plain descriptors: reading fills a large block and finds line ends
 // with memchr, handing out lines in place; writing gathers lines into a large block.
-// A line longer than the block grows the block, so every line arrives whole.
+// A line longer than the block grows the block, so every line arrives whole. A file's line
+// ending is known from its first one, except when that is a carriage return: then the rest
+// of the file is looked through once before the first line is handed out.
 #include "files/fileio.hh"
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +30,7 @@ char* fline;
 int eofflag;
 int cryptflag;
 char lterm[NLTERM];
-int fcrlf;
+int fending;
 int (*read_interrupt)() = abort_waiting;
 
 namespace {
@@ -43,12 +46,12 @@ char* rbuf;
 size_t rcap;
 char* rpos;
 char* rend;
-char* next_cr;    // first '\r' at or after rpos, or rend when there is none
-bool skip_lf;     // the last line ended with '\r': a '\n' right after it belongs to it
-bool at_end;      // the descriptor reported end of file
-bool waits;       // a FIFO or device: a read may find nothing yet
-long crlf_ends;   // lines read that ended in CR LF
-bool other_ends;  // some line ended in a newline or a carriage return alone
+bool at_end;        // the descriptor reported end of file
+bool waits;         // a FIFO or device: a read may find nothing yet
+int ending;         // EOL_* of the file being read; -1 until known
+bool drop_cr;       // a CR right before a newline is part of the line end
+int into = EOL_LF;  // the line ending of the buffer taking the lines (ffinto)
+bool stop_asked;    // the abort key came while looking ahead: the read ends after the block
 
 // Writing.
 char* wbuf;
@@ -66,14 +69,9 @@ timespec keep_times[2];  // and their access and modification times
 void release_blocks() {
     std::free(rbuf);
     std::free(wbuf);
-    rbuf = rpos = rend = next_cr = wbuf = nullptr;
+    rbuf = rpos = rend = wbuf = nullptr;
     rcap = wused = 0;
     fline = nullptr;
-}
-
-void find_cr() {
-    auto* p = static_cast<char*>(std::memchr(rpos, '\r', static_cast<size_t>(rend - rpos)));
-    next_cr = p ? p : rend;
 }
 
 // Keeps the unread bytes, making room after them, and reads more. 1 read, 0 end of file,
@@ -109,8 +107,125 @@ int refill() {
         return 0;
     }
     rend += got;
-    find_cr();
     return 1;
+}
+
+// Follows the bytes of a file from its first line end on, a carriage return, to tell the
+// one line ending of the whole file: CR LF when every CR is followed by a newline and every
+// newline comes after a CR (crlf, the first end was CR LF), a lone CR when the file has no
+// newline at all (the first end was a lone CR), and otherwise none: it splits at newlines.
+class ending_check {
+   public:
+    explicit ending_check(bool crlf) : crlf_(crlf) {}
+    // False once the answer is known whatever follows.
+    bool open() const {
+        return crlf_ ? lfs_ == pairs_ && crs_ - pairs_ <= (last_ == '\r' ? 1 : 0) : lfs_ == 0;
+    }
+    // Takes the next bytes [p, end) of the file.
+    void feed(const char* p, const char* end) {
+        size_t n = static_cast<size_t>(end - p);
+        if (n == 0) return;
+        if (!crlf_) {
+            if (std::memchr(p, '\n', n)) lfs_ = 1;
+            return;
+        }
+        // Counted without a branch, in runs short enough for byte-wide counters, so that the
+        // compiler can take many bytes at a time.
+        auto* u = reinterpret_cast<const unsigned char*>(p);
+        pairs_ += (u[0] == '\n') & (last_ == '\r');
+        for (size_t run = 0; run < n; run += 255) {
+            size_t stop = n - run < 255 ? n : run + 255;
+            uint8_t crs = 0, lfs = 0, pairs = 0;
+            for (size_t i = run; i < stop; ++i) {
+                crs += u[i] == '\r';
+                lfs += u[i] == '\n';
+            }
+            for (size_t i = run == 0 ? 1 : run; i < stop; ++i)
+                pairs += (u[i] == '\n') & (u[i - 1] == '\r');
+            crs_ += crs;
+            lfs_ += lfs;
+            pairs_ += pairs;
+        }
+        last_ = u[n - 1];
+    }
+    // The file's line ending, once all of it has been fed.
+    int result() const {
+        if (crlf_) return crs_ == pairs_ && lfs_ == pairs_ ? EOL_CRLF : EOL_LF;
+        return lfs_ ? EOL_LF : EOL_CR;
+    }
+
+   private:
+    bool crlf_;
+    size_t crs_ = 0, lfs_ = 0, pairs_ = 0;  // CRs, newlines and CRs right before a newline
+    unsigned char last_ = 0;                // the last byte fed
+};
+
+// Looks through the file from the block's offset from (its first carriage return) to its
+// end, to settle ending: a regular file with pread, leaving the reading where it was,
+// anything else by reading all of it into the block. The abort key settles it by what was
+// seen, and the read ends once the lines of the block are handed out. FIO_SUCCESS or an
+// error status.
+int look_ahead(size_t from, bool crlf) {
+    ending_check check(crlf);
+    if (waits) {
+        for (;;) {
+            check.feed(rpos + from, rend);
+            from = static_cast<size_t>(rend - rpos);
+            if (at_end || !check.open()) break;
+            if (read_interrupt && read_interrupt()) {
+                stop_asked = true;
+                break;
+            }
+            int r = refill();
+            if (r == -2) return FIO_NOMEM;
+            if (r == -3) {
+                stop_asked = true;
+                break;
+            }
+            if (r < 0) {
+                mlwrite("File read error");
+                return FIO_ERROR;
+            }
+        }
+        ending = check.result();
+        return FIO_SUCCESS;
+    }
+    check.feed(rpos + from, rend);
+    static char scan[128 * 1024];
+    off_t off = ::lseek(fd, 0, SEEK_CUR);
+    while (off >= 0 && check.open()) {
+        if (read_interrupt && read_interrupt()) {
+            stop_asked = true;
+            break;
+        }
+        ssize_t got = ::pread(fd, scan, sizeof scan, off);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            mlwrite("File read error");
+            return FIO_ERROR;
+        }
+        if (got == 0) break;
+        check.feed(scan, scan + got);
+        off += got;
+    }
+    ending = check.result();
+    return FIO_SUCCESS;
+}
+
+// Settles the file's line ending from the bytes in the block, all from the file's start;
+// FIO_SUCCESS (ending stays -1 while the block holds no line end yet) or an error status.
+int find_ending() {
+    size_t avail = static_cast<size_t>(rend - rpos);
+    auto* lf = static_cast<char*>(std::memchr(rpos, '\n', avail));
+    auto* cr =
+        static_cast<char*>(std::memchr(rpos, '\r', lf ? static_cast<size_t>(lf - rpos) : avail));
+    int s = FIO_SUCCESS;
+    if (cr && (cr + 1 < rend || at_end))
+        s = look_ahead(static_cast<size_t>(cr - rpos), cr + 1 < rend && cr[1] == '\n');
+    else if (!cr && lf)
+        ending = EOL_LF;  // a newline alone first: the file splits at newlines
+    drop_cr = ending == EOL_CRLF || (ending == EOL_LF && into != EOL_LF);
+    return s;
 }
 
 int deliver(char* start, char* end, int* length) {
@@ -280,10 +395,12 @@ int ffropen(const char* name) {
     fd = nfd;
     writing = false;
     eofflag = FALSE;
-    skip_lf = at_end = false;
-    crlf_ends = 0;
-    other_ends = false;
-    rpos = rend = next_cr = rbuf;
+    at_end = false;
+    ending = -1;
+    drop_cr = false;
+    into = EOL_LF;
+    stop_asked = false;
+    rpos = rend = rbuf;
     return FIO_SUCCESS;
 }
 
@@ -291,36 +408,26 @@ int ffgetline(int* length) {
     *length = 0;
     if (eofflag) return FIO_EOF;
     for (;;) {
-        if (skip_lf && rpos != rend) {
-            skip_lf = false;
-            if (*rpos == '\n') {
-                ++rpos;
-                ++crlf_ends;
-            } else {
-                other_ends = true;
-            }
-        }
         if (rpos != rend) {
-            size_t avail = static_cast<size_t>(rend - rpos);
-            auto* nl = static_cast<char*>(std::memchr(rpos, '\n', avail));
-            if (next_cr < rpos) find_cr();
-            char* end = nl ? nl : rend;
-            if (next_cr < end) {
-                end = next_cr;
-                skip_lf = true;
-                nl = end;
-            } else if (nl) {
-                other_ends = true;
+            if (ending < 0) {
+                int s = find_ending();
+                if (s != FIO_SUCCESS) return s;
             }
-            if (nl) {
-                char* start = rpos;
-                rpos = end + 1;
-                return deliver(start, end, length);
+            if (ending >= 0) {
+                char sep = ending == EOL_CR ? '\r' : '\n';
+                auto* e =
+                    static_cast<char*>(std::memchr(rpos, sep, static_cast<size_t>(rend - rpos)));
+                if (e) {
+                    char* start = rpos;
+                    rpos = e + 1;
+                    if (drop_cr && e != start && e[-1] == '\r') --e;
+                    return deliver(start, e, length);
+                }
             }
         }
         if (at_end) break;
         // Between blocks the keyboard may stop a read that would never end.
-        if (rbuf && read_interrupt && read_interrupt()) {
+        if (rbuf && (stop_asked || (read_interrupt && read_interrupt()))) {
             mlwrite("[Aborted]");
             return FIO_ERROR;
         }
@@ -335,8 +442,7 @@ int ffgetline(int* length) {
             return FIO_ERROR;
         }
     }
-    if (skip_lf) other_ends = true;  // a carriage return at the very end stands alone
-    skip_lf = false;
+    if (ending < 0) ending = EOL_LF;   // no line end at all
     if (rpos == rend) return FIO_EOF;  // nothing after the last line ending
     eofflag = TRUE;
     char* start = rpos;
@@ -344,7 +450,9 @@ int ffgetline(int* length) {
     return deliver(start, rend, length);
 }
 
-int ffcrlf() { return crlf_ends > 0 && !other_ends ? TRUE : FALSE; }
+int ffending() { return ending < 0 ? EOL_LF : ending; }
+
+void ffinto(int end) { into = end; }
 
 int ffwopen(const char* name, const char* mode) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
@@ -452,7 +560,7 @@ int ffputline(const char* text, int length) {
         if (lterm[0])
             ok = put_bytes(lterm, std::strlen(lterm), false);
         else
-            ok = fcrlf ? put_bytes("\r\n", 2, false) : put_bytes("\n", 1, false);
+            ok = put_bytes(eol_text(fending), fending == EOL_CRLF ? 2 : 1, false);
     }
     if (!ok) {
         mlwrite("Write I/O error");
@@ -472,7 +580,7 @@ int ffsync() {
 }
 
 int ffclose() {
-    fcrlf = FALSE;
+    fending = into = EOL_LF;
     if (fd < 0) {
         release_blocks();
         return FIO_SUCCESS;

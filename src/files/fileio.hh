@@ -1,6 +1,6 @@
 // The one-file line layer: one text file open at a time, read or written a whole line at
-// a time whatever its line endings, deciphered and enciphered for CRYPT-mode buffers.
-// Reading and writing are buffered in large blocks; lines of any length come whole.
+// a time by the one line ending the file uses, deciphered and enciphered for CRYPT-mode
+// buffers. Reading and writing are buffered in large blocks; lines of any length come whole.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,8 +22,9 @@ constexpr int NLTERM = 128;  // "$lterm" holds up to 127 characters
 extern char* fline;         // the last line read, terminated by a zero byte
 extern int eofflag;         // the last line had no ending and was delivered
 extern int cryptflag;       // the file belongs to a CRYPT-mode buffer
-extern char lterm[NLTERM];  // the line terminator written after each line; empty: '\n'
-extern int fcrlf;           // with lterm empty, lines are written with CR LF (reset by ffclose)
+extern char lterm[NLTERM];  // the line terminator written after each line; empty: fending's
+extern int fending;         // with lterm empty, the EOL_* written after each line (ffclose
+                            // puts back EOL_LF)
 
 // ---- reading
 // Opens name for reading without waiting (a FIFO without a writer reads as empty); a
@@ -31,17 +32,25 @@ extern int fcrlf;           // with lterm empty, lines are written with CR LF (r
 // message) with errno saying why: a directory gives EISDIR, anything but a regular file,
 // a FIFO or a device gives EINVAL.
 int ffropen(const char* name);
-// Reads the next line into fline (length in *length): a line ends at '\n', "\r\n", a lone
-// '\r' or the end of the file. FIO_SUCCESS, FIO_EOF, FIO_ERROR ("File read error", or
-// "[Aborted]" when read_interrupt stopped the read) or FIO_NOMEM.
+// Reads the next line into fline (length in *length). A file is split by the one line
+// ending it uses throughout: a newline, CR LF (the CR is not part of the line) or, in a
+// file without newlines, a lone CR; any other file splits at newlines only, and each of its
+// CRs is a byte of its line. The last line may end at the end of the file. FIO_SUCCESS,
+// FIO_EOF, FIO_ERROR ("File read error", or "[Aborted]" when read_interrupt stopped the
+// read) or FIO_NOMEM.
 int ffgetline(int* length);
 // Asked between blocks of a read, and while a FIFO or device has nothing to give: TRUE
 // stops the read. Starts as the terminal's test for a typed abort key.
 extern int (*read_interrupt)();
 
-// TRUE when the file read so far had line endings and every one of them was CR LF (a last
-// line without an ending does not count), so that its buffer can write them back alike.
-int ffcrlf();
+// The line ending of the file being read (EOL_LF until one is known), so that its buffer
+// can write it back alike.
+int ffending();
+// Says, after ffropen and before the first line is read, that the lines go into a buffer
+// that keeps its own line ending end (insert-file, filter output): into a buffer that
+// writes CR LF or a lone CR, the CR of a CR LF ending is never text, whatever endings the
+// file mixes.
+void ffinto(int end);
 
 // ---- writing
 // Opens name with mode "w" (truncate or create) or "a" (append); FIO_SUCCESS or FIO_ERROR
@@ -64,8 +73,8 @@ int ffwname(const char* path);
 int ffwrewrite(const char* name);
 // The descriptor of the file open for writing, or -1.
 int ffwfd();
-// Writes length characters and the line terminator (lterm, else CR LF with fcrlf, else a
-// newline); FIO_SUCCESS or FIO_ERROR with "Write I/O error".
+// Writes length characters and the line terminator (lterm, else the ending fending
+// names); FIO_SUCCESS or FIO_ERROR with "Write I/O error".
 int ffputline(const char* text, int length);
 // Pushes everything written to the disk itself (cutting a file rewritten in place at what
 // was written); FIO_SUCCESS or FIO_ERROR with "Write I/O error".

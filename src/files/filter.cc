@@ -5,19 +5,15 @@
 
 #include <unistd.h>
 
-#include <cstring>
-
 #include "display/display.hh"
 #include "display/window.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
 #include "host/shell.hh"
 #include "input/input.hh"
-#include "text/arena.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
-#include "text/undo.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
@@ -153,30 +149,6 @@ bool write_filter_input(const char* name) {
     return ffclose() == FIO_SUCCESS && ok;
 }
 
-// A chain of lines not yet in any buffer, freed unless taken.
-struct line_chain {
-    line* first = nullptr;
-    line* last = nullptr;
-    long chars = 0;  // text and line ends, as the undo log counts an insertion
-    void add(line* lp) {
-        lp->next = nullptr;
-        lp->prev = last;
-        if (last)
-            last->next = lp;
-        else
-            first = lp;
-        last = lp;
-        chars += lp->used + 1;
-    }
-    ~line_chain() {
-        while (first) {
-            line* next = first->next;
-            lrelease(first);
-            first = next;
-        }
-    }
-};
-
 // Reads the whole of name into chain; false on a read error or when memory runs out.
 bool read_filter_output(const char* name, line_chain& chain) {
     char own[NFILEN];
@@ -185,14 +157,14 @@ bool read_filter_output(const char* name, line_chain& chain) {
     int opened = ffropen(name);
     bytecopy(curbp->file_name, own, NFILEN - 1);
     if (opened != FIO_SUCCESS) return false;
+    ffinto(curbp->line_end);
     int len, s;
     while ((s = ffgetline(&len)) == FIO_SUCCESS) {
-        line* lp = aalloc(len);
+        line* lp = lmake(fline, len);
         if (!lp) {
             s = FIO_NOMEM;
             break;
         }
-        std::memcpy(ltext(lp), fline, static_cast<size_t>(len));
         chain.add(lp);
     }
     ffclose();
@@ -209,15 +181,9 @@ int replace_text(line_chain& chain) {
     curwp->dot_line = hp->next;
     curwp->dot_offset = 0;
     if (old > 0 && ldelete(old, FALSE) != TRUE && hp->next != hp) return FALSE;
-    if (chain.first) {
-        lines_relinked(curbp);
-        chain.first->prev = hp->prev;
-        hp->prev->next = chain.first;
-        chain.last->next = hp;
-        hp->prev = chain.last;
-        undo_insert_at(ISTR, static_cast<int>(chain.chars), nullptr, chain.first, 0);
-        chain.first = chain.last = nullptr;
-    }
+    curwp->dot_line = hp;
+    curwp->dot_offset = 0;
+    if (linsert_chain(chain) != TRUE) return FALSE;
     lchange(WIN_HARD);
     curbp->flags |= BUF_CHANGED;
     wtop(curbp);

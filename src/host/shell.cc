@@ -126,7 +126,7 @@ class rescue_writer {
    public:
     rescue_writer(int fd, buffer* bp) : fd_(fd), bp_(bp) {
         if (cipher()) rescue_cipher(bp_, nullptr, 0);
-        end_ = rescue_line_end && *rescue_line_end ? rescue_line_end : bp->crlf ? "\r\n" : "\n";
+        end_ = rescue_line_end && *rescue_line_end ? rescue_line_end : eol_text(bp->line_end);
         end_len_ = std::strlen(end_);
     }
     bool put_line(const line* lp) {

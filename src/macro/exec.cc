@@ -17,6 +17,7 @@
 #include "macro/eval.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/check.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -134,6 +135,9 @@ int docmd(const char* cline) {
         return FALSE;
     }
     cmdstatus = s;
+#ifdef VEXIL_CHECKS
+    check_after_command(cline);
+#endif
     return s;
 }
 

@@ -34,6 +34,7 @@
 #include "search/search.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"

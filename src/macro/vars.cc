@@ -17,6 +17,7 @@
 #include "macro/settings.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 

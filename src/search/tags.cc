@@ -207,7 +207,7 @@ int tagger(const char* message, int again) {
     add_path(curtp->dir, file);
 
     int result = TRUE;
-    thisfile = std::strcmp(file, curbp->file_name) == 0;
+    thisfile = std::strcmp(file, curbp->file_name) == 0 || file_buffer(file) == curbp;
     if (!thisfile && getfile(file, TRUE) != TRUE) result = FALSE;
     buffer* searched = curbp;
     int modes = curbp->modes;

@@ -1,4 +1,4 @@
-// Line records, the primitives that change text and the kill ring. Each primitive records
+// Line records and the primitives that change text. Each primitive records
 // its undo step once its change has been made, so that a change that fails for want of
 // memory leaves no record that undo would wrongly take back.
 #include "text/line.hh"
@@ -11,6 +11,7 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/hooks.hh"
+#include "text/kill.hh"
 #include "text/position.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
@@ -82,6 +83,8 @@ void lines_relinked(buffer* bp) {
     if (known.bp == bp) known.bp = nullptr;
     bp->line_count = -1;
 }
+
+line_anchor known_line() { return {known.bp, known.lp, known.number}; }
 
 long buffer_lines(buffer* bp) {
     if (bp->line_count < 0) {
@@ -334,14 +337,27 @@ static int split_keeping_front(line* lp, int o) {
 
 namespace {
 
-// Pasted text breaks its lines at "\r\n", '\r' and '\n' alike; killed text only at '\r',
-// any other byte being the line's own.
-bool line_break(char c, bool pasted) { return c == '\r' || (pasted && c == '\n'); }
-
-// One past the line break at s[i]: in pasted text a carriage return and a newline make one.
-long past_break(const char* s, long len, long i, bool pasted) {
-    return pasted && s[i] == '\r' && i + 1 < len && s[i + 1] == '\n' ? i + 2 : i + 1;
-}
+// Where the line breaks of a block of text are: pasted text breaks its lines at "\r\n",
+// '\r' and '\n' alike; killed text at '\r' only, or where its marks say, every other byte
+// being the line's own.
+enum class breaks_at { pasted, returns, marks };
+template <breaks_at kind>
+struct block_breaks {
+    const char* s;
+    long len;
+    const char* marks;  // for breaks_at::marks
+    bool at(long i) const {
+        if constexpr (kind == breaks_at::pasted) return s[i] == '\r' || s[i] == '\n';
+        if constexpr (kind == breaks_at::returns) return s[i] == '\r';
+        return marks[i] != 0;
+    }
+    // One past the line break at i: in pasted text a carriage return and a newline make one.
+    long past(long i) const {
+        if constexpr (kind == breaks_at::pasted)
+            if (s[i] == '\r' && i + 1 < len && s[i + 1] == '\n') return i + 2;
+        return i + 1;
+    }
+};
 
 // A line holding a then b, or none when memory runs out.
 line* joined_line(const char* a, long alen, const char* b, long blen) {
@@ -352,8 +368,9 @@ line* joined_line(const char* a, long alen, const char* b, long blen) {
     return nl;
 }
 
-// linsert_block, with the line breaks of pasted or of killed text.
-int insert_block(const char* s, long len, bool pasted) {
+// linsert_block, linsert_killed and linsert_marked, with their kind of line breaks.
+template <breaks_at kind>
+int insert_block(const char* s, long len, const char* marks = nullptr) {
     if (curbp->modes & MDVIEW) return rdonly();
     if (len <= 0) return TRUE;
     line* lp = curwp->dot_line;
@@ -363,15 +380,15 @@ int insert_block(const char* s, long len, bool pasted) {
         show_message("%%Text too long to insert");
         return FALSE;
     }
-    auto breaks = [pasted](char c) { return line_break(c, pasted); };
+    block_breaks<kind> breaks{s, len, marks};
     long first = 0;  // the text before the first line break
-    while (first < len && !breaks(s[first]))
+    while (first < len && !breaks.at(first))
         ++first;
     long last = len;  // where the text after the last line break starts
-    while (last > first && !breaks(s[last - 1]))
+    while (last > first && !breaks.at(last - 1))
         --last;
     long chars = 0;  // characters inserted, a line break counting as one
-    for (long i = 0; i < len; i = breaks(s[i]) ? past_break(s, len, i, pasted) : i + 1)
+    for (long i = 0; i < len; i = breaks.at(i) ? breaks.past(i) : i + 1)
         ++chars;
 
     if (first == len) {  // no line break: the text goes into the point's line
@@ -394,14 +411,14 @@ int insert_block(const char* s, long len, bool pasted) {
     line* made = head;  // the new lines, chained through next
     line* prev = head;
     bool ok = head != nullptr;
-    for (long i = past_break(s, len, first, pasted); ok && i < last;) {
+    for (long i = breaks.past(first); ok && i < last;) {
         long j = i;
-        while (!breaks(s[j]))
+        while (!breaks.at(j))
             ++j;
         line* nl = joined_line(s + i, j - i, nullptr, 0);
         ok = nl != nullptr;
         if (ok) prev->next = nl, nl->prev = prev, prev = nl;
-        i = past_break(s, len, j, pasted);
+        i = breaks.past(j);
     }
     // At the end of the buffer an empty last piece leaves the point at the end.
     line* tail = nullptr;
@@ -465,7 +482,13 @@ int insert_block(const char* s, long len, bool pasted) {
 
 }  // namespace
 
-int linsert_block(const char* s, long len) { return insert_block(s, len, true); }
+int linsert_block(const char* s, long len) { return insert_block<breaks_at::pasted>(s, len); }
+
+int linsert_killed(const char* s, long len) { return insert_block<breaks_at::returns>(s, len); }
+
+int linsert_marked(const char* s, const char* marks, long len) {
+    return insert_block<breaks_at::marks>(s, len, marks);
+}
 
 int lnewline() {
     if (curbp->modes & MDVIEW) return rdonly();
@@ -526,7 +549,7 @@ static void cut_text(line* lp, int s, int k) {
 static int kill_text(const line* lp, int s, int k, int direction) {
     for (int i = 0; i < k; ++i) {
         int at = direction == 0 ? s + i : s + k - 1 - i;
-        if (kinsert(direction, lgetc(lp, at)) != TRUE) return FALSE;
+        if (kinsert_byte(direction, lgetc(lp, at)) != TRUE) return FALSE;
     }
     return TRUE;
 }
@@ -825,265 +848,151 @@ int addline(buffer* bp, const char* s) {
     return addline_len(bp, s, static_cast<int>(std::strlen(s)));
 }
 
-// ---- the kill ring
-
-kill_chunk* kbufh[NKILLS];
-kill_chunk* kbufp[NKILLS];
-int kused[NKILLS];
-int kskip[NKILLS];
-int kill_index;
-int last_size;
-int yankflag;
-static bool yank_left_start;  // the last yank left the point before its text
-
-// Frees the chunks of kill buffer k and leaves it empty.
-static void empty_kill(int k) {
-    for (kill_chunk* cp = kbufh[k]; cp;) {
-        kill_chunk* nx = cp->next;
-        std::free(cp);
-        cp = nx;
-    }
-    kbufh[k] = kbufp[k] = nullptr;
-    kused[k] = KBLOCK;
-    kskip[k] = 0;
-}
-
-void kill_init() {
-    for (int k = 0; k < NKILLS; ++k) {
-        kbufh[k] = kbufp[k] = nullptr;
-        kused[k] = KBLOCK;
-        kskip[k] = 0;
-    }
-    kill_index = 0;
-    last_size = 0;
-    yank_left_start = false;
-}
-
-void kill_free() {
-    for (int k = 0; k < NKILLS; ++k)
-        empty_kill(k);
-}
-
-void kdelete() { empty_kill(kill_index); }
-
-void next_kill() {
-    kill_index = (kill_index + 1) % NKILLS;
-    kdelete();
-}
-
-// A fresh chunk, or none after saying that memory ran out.
-static kill_chunk* new_chunk() {
-    auto* cp = static_cast<kill_chunk*>(room(sizeof(kill_chunk)));
-    if (!cp) {
-        show_failure("%%Out of memory");
-        return nullptr;
-    }
-    cp->next = nullptr;
-    return cp;
-}
-
-int kinsert(int direction, int c) {
-    int k = kill_index;
-    if (direction == 0) {
-        if (kused[k] >= KBLOCK) {
-            kill_chunk* cp = new_chunk();
-            if (!cp) return FALSE;
-            if (!kbufh[k]) kbufh[k] = cp;
-            if (kbufp[k]) kbufp[k]->next = cp;
-            kbufp[k] = cp;
-            kused[k] = 0;
-        }
-        kbufp[k]->text[kused[k]++] = static_cast<char>(c);
-        return TRUE;
-    }
-    if (kskip[k] == 0) {
-        kill_chunk* cp = new_chunk();
-        if (!cp) return FALSE;
-        if (!kbufh[k]) {
-            kbufp[k] = cp;
-            kused[k] = KBLOCK;
-        } else {
-            cp->next = kbufh[k];
-        }
-        kbufh[k] = cp;
-        kskip[k] = KBLOCK;
-    }
-    kbufh[k]->text[--kskip[k]] = static_cast<char>(c);
-    return TRUE;
-}
-
-// ---- kill ring commands
-
-namespace {
-
-// A yank gathers the kill's text and inserts it a block at a time. A block ends at the
-// first line break after YANK_BLOCK bytes, so each insertion copies the rest of the point's
-// line once, and a long line goes in whole instead of growing a little at a time.
-constexpr long YANK_BLOCK = 64 * 1024;
-// Kill chunks gathered between two looks for the abort key.
-constexpr int YANK_LOOK = 256;
-
-struct yank_block {
-    char* text = nullptr;
-    long used = 0, size = 0;
-    yank_block() = default;
-    yank_block(const yank_block&) = delete;
-    yank_block& operator=(const yank_block&) = delete;
-    ~yank_block() { std::free(text); }
-
-    // Appends the n bytes at s; false after saying that memory ran out.
-    bool add(const char* s, long n) {
-        if (used + n > size) {
-            long want = size ? size : 1024;
-            while (want < used + n)
-                want *= 2;
-            void* p = reroom(text, static_cast<size_t>(want));
-            if (!p) {
-                show_failure("%%Out of memory");
-                return false;
-            }
-            text = static_cast<char*>(p);
-            size = want;
-        }
-        std::memcpy(text + used, s, static_cast<size_t>(n));
-        used += n;
-        return true;
-    }
-    // Inserts the first n bytes at the point and keeps the rest; the insertion's status.
-    // Inserted counts what went in, which running out of memory can leave short of n.
-    int put(long n, long& inserted) {
-        long done = 0;
-        int status = start_last_line(n, done);
-        if (status == TRUE) status = insert_block(text + done, n - done, false);
-        if (status == TRUE) done = n;
-        inserted += done;
-        std::memmove(text, text + done, static_cast<size_t>(used - done));
-        used -= done;
-        return status;
-    }
-
-   private:
-    // At the end of the buffer the line breaks before the first other byte each add an
-    // empty line, and that byte starts a new last line that the rest goes into, exactly as
-    // typing the text would: a block ending in a line break leaves an empty last line.
-    int start_last_line(long n, long& done) {
-        if (curwp->dot_line != curbp->header) return TRUE;
-        long f = 0;
-        while (f < n && text[f] == '\r')
-            ++f;
-        int status = insert_block(text, f, false);
-        if (status != TRUE) return status;
-        done = f;
-        if (f == n) return TRUE;
-        status = linsert(1, static_cast<unsigned char>(text[f]));
-        if (status == TRUE) done = f + 1;
-        return status;
-    }
-};
-
-// The bytes of the current kill buffer.
-long kill_length() {
-    int k = kill_index;
-    long n = 0;
-    for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next)
-        n += (cp == kbufp[k] ? kused[k] : KBLOCK) - (cp == kbufh[k] ? kskip[k] : 0);
-    return n;
-}
-
-// Inserts the current kill buffer n times at the point, stopping at the abort key; the
-// status, and in inserted the characters put in (a line break counting as one).
-int yank_copies(int n, long& inserted) {
-    int k = kill_index;
-    yank_block block;
-    int chunks = 0;
-    for (; n > 0; --n)
-        for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next) {
-            if (++chunks % YANK_LOOK == 0 && abort_asked && abort_asked()) return ctrlg(FALSE, 0);
-            int from = cp == kbufh[k] ? kskip[k] : 0;
-            int to = cp == kbufp[k] ? kused[k] : KBLOCK;
-            if (!block.add(cp->text + from, to - from)) return FALSE;
-            if (block.used < YANK_BLOCK) continue;
-            const void* brk = memrchr(cp->text + from, '\r', static_cast<size_t>(to - from));
-            if (!brk) continue;  // a long line is gathered whole
-            long end = block.used - (to - from) + (static_cast<const char*>(brk) - cp->text - from);
-            int status = block.put(end + 1, inserted);
-            if (status != TRUE) return status;
-        }
-    return block.used > 0 ? block.put(block.used, inserted) : TRUE;
-}
-
-}  // namespace
-
-int yank(int, int n) {
+int lreplace_byte(line* lp, int o, int c) {
     if (curbp->modes & MDVIEW) return rdonly();
-    if (n < 0) return FALSE;
-    if (!kbufh[kill_index]) {
-        last_size = 0;
-        return TRUE;
-    }
-    line* before = curwp->dot_line->prev;
-    int o = curwp->dot_offset;
-    long inserted = 0;
-    int status = yank_copies(n, inserted);
-    // The size is that of the last repetition, which a yank cut short has only begun.
-    long each = kill_length();
-    long part = each > 0 ? inserted % each : 0;
-    last_size = static_cast<int>(part > 0 || inserted == 0 ? part : each);
-    yank_left_start = yankflag == TRUE;
-    if (yank_left_start) {
-        curwp->dot_line = before->next;
-        curwp->dot_offset = o;
-        curwp->flags |= WIN_MOVE;
-    }
-    thisflag |= CMD_YANK;
-    return status;
-}
-
-// The index one step from k: back (older) for step -1, forward for step 1.
-static int ring_step(int k, int step) { return (k + step + NKILLS) % NKILLS; }
-
-int cycle_ring(int f, int n) {
-    if (!f) return TRUE;
-    int step = n < 0 ? 1 : -1;
-    long count = n < 0 ? -static_cast<long>(n) : n;
-    // After its first step the cycle visits only the kill buffers that hold text, so a
-    // huge count comes down to its remainder.
-    int filled = 0;
-    for (int k = 0; k < NKILLS; ++k)
-        filled += kbufh[k] != nullptr;
-    if (filled == 0) return TRUE;
-    if (count > 0) count = 1 + (count - 1) % filled;
-    for (; count > 0; --count) {
-        int start = kill_index;
-        int k = ring_step(start, step);
-        while (k != start && !kbufh[k])
-            k = ring_step(k, step);
-        kill_index = k;
-        if (k == start) break;  // no other kill buffer holds text
-    }
+    char old = ltext(lp)[o];
+    ltext(lp)[o] = static_cast<char>(c);
+    lchange(WIN_EDIT);
+    undo_insert_at(REPC, 1, &old, lp, o);
     return TRUE;
 }
 
-int yank_pop(int f, int n) {
-    bool after_yank = lastflag & CMD_YANK;
-    if (!f && after_yank)
-        cycle_ring(TRUE, 1);
+int ltruncate(line* lp, int n) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (n >= lp->used) return TRUE;
+    // Recorded like any deletion: the records of earlier changes to this line count its old
+    // length, and undoing them over the shorter line would eat into the lines after it.
+    undo_insert_at(DSTR, lp->used - n, ltext(lp) + n, lp, n);
+    lp->used = n;
+    each_position(curbp, [&](position p) {
+        if (p.lp == lp && p.offset > n) p.offset = n;
+    });
+    lchange(WIN_EDIT);
+    return TRUE;
+}
+
+// ---- chains of whole lines
+
+line* lmake(const char* s, int n) {
+    line* lp = aalloc(n);
+    if (lp && n > 0) std::memcpy(ltext(lp), s, static_cast<size_t>(n));
+    return lp;
+}
+
+void line_chain::add(line* lp) {
+    lp->next = nullptr;
+    lp->prev = last;
+    if (last)
+        last->next = lp;
     else
-        cycle_ring(f, n);
-    if (after_yank) {
-        // The yanked text lies before the point, or after it when the yank left the point
-        // at its start.
-        int status = ldelete(yank_left_start ? last_size : -last_size, FALSE);
-        if (status != TRUE) return status;
-    }
-    return yank(FALSE, 1);
+        first = lp;
+    last = lp;
+    chars += lp->used + 1;
 }
 
-int clear_ring(int, int) {
-    for (int i = 0; i < NKILLS; ++i)
-        next_kill();
-    show_message("[Kill ring cleared]");
+line_chain::~line_chain() {
+    while (first) {
+        line* next = first->next;
+        lrelease(first);
+        first = next;
+    }
+}
+
+int linsert_chain(line_chain& chain) {
+    if (curbp->modes & MDVIEW) return rdonly();
+    if (!chain.first) return TRUE;
+    line* at = curwp->dot_line;
+    if (curwp->dot_offset != 0) {
+        show_message("bug: linsert_chain");
+        return FALSE;
+    }
+    long added = 0;
+    for (const line* lp = chain.first; lp; lp = lp->next)
+        ++added;
+    chain.first->prev = at->prev;
+    at->prev->next = chain.first;
+    chain.last->next = at;
+    at->prev = chain.last;
+    count_lines(curbp, added);
+    renumber_from(at, added);
+    // As for an insertion into a line: the current window's point stays after the lines,
+    // every other position at the start of at goes before them. At the end of the buffer
+    // every position stays there, as when typing there.
+    if (at != curbp->header) {
+        each_window([&](window* wp) {
+            if (wp->top_line == at) wp->top_line = chain.first;
+        });
+        each_position(curbp, [&](position p) {
+            if (p.lp == at && p.offset == 0 && !(p.point && p.wp == curwp)) p.lp = chain.first;
+        });
+    }
+    lchange(WIN_HARD);
+    // An insertion too long for a record can not be taken back: the older records would
+    // then count lines that have moved, so they go.
+    if (chain.chars <= INT_MAX)
+        undo_insert_at(ISTR, static_cast<int>(chain.chars), nullptr, chain.first, 0);
+    else
+        undo_zot(curbp);
+    chain.first = chain.last = nullptr;
+    chain.chars = 0;
     return TRUE;
+}
+
+// ---- narrowing
+
+void lnarrow(buffer* bp, line* first, line* end) {
+    line* hp = bp->header;
+    lines_relinked(bp);
+    if (first != hp->next) {
+        bp->narrow_top = hp->next;
+        first->prev->next = nullptr;
+        hp->next = first;
+        first->prev = hp;
+    }
+    if (end != hp) {
+        line* stay = end->prev;
+        line* last = hp->prev;
+        bp->narrow_bottom = end;
+        stay->next = hp;
+        hp->prev = stay;
+        last->next = nullptr;
+    }
+    undo_zot(bp);
+}
+
+// The last line of a cut-off chain.
+static line* chain_end(line* lp) {
+    while (lp->next)
+        lp = lp->next;
+    return lp;
+}
+
+void lwiden(buffer* bp, window* wp) {
+    line* hp = bp->header;
+    lines_relinked(bp);
+    if (line* top = bp->narrow_top) {
+        line* last = chain_end(top);
+        last->next = hp->next;
+        hp->next->prev = last;
+        hp->next = top;
+        top->prev = hp;
+        bp->narrow_top = nullptr;
+    }
+    if (line* bottom = bp->narrow_bottom) {
+        positions_of(wp, [&](position p) {
+            if (p.lp != hp) return;
+            p.lp = bottom;
+            p.offset = 0;
+        });
+        line* last = chain_end(bottom);
+        line* stay = hp->prev;
+        last->next = hp;
+        stay->next = bottom;
+        bottom->prev = stay;
+        hp->prev = last;
+        bp->narrow_bottom = nullptr;
+    }
+    undo_zot(bp);
 }
 
 }  // namespace vexil

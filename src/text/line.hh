@@ -1,7 +1,7 @@
 // Line primitives: the only code that changes the text of a buffer. Each works on the
 // current window's point in the current buffer, keeps every window's point, top line and
 // marks (on every screen) consistent, records its undo steps, marks windows for redisplay
-// and refuses VIEW mode. The kill ring that deletions feed lives here too.
+// and refuses VIEW mode. Deletions feed the kill ring (text/kill.hh).
 #pragma once
 
 #include "editor.hh"
@@ -32,10 +32,18 @@ line* line_at(buffer* bp, long n);
 // The number of lines of bp's visible text (kept, counted only after lines_relinked).
 long buffer_lines(buffer* bp);
 // Tells the line numbers and counts that lines were linked into or out of a buffer other
-// than through the primitives here (narrowing, freeing a buffer, splicing in a chain).
+// than one by one (freeing a buffer's lines, narrowing).
 void lines_relinked();
 // The same for the lines of bp alone, which keeps every other buffer's count.
 void lines_relinked(buffer* bp);
+// The line whose number was found last, which the searches above start from; bp is none
+// when no number is kept. For the invariant checker.
+struct line_anchor {
+    const buffer* bp;
+    const line* lp;  // never a header line
+    long number;
+};
+line_anchor known_line();
 
 // ---- changing the current buffer
 // Record that the current buffer changed: flag goes to every window showing it (WIN_HARD
@@ -67,8 +75,19 @@ int linstr(const char* s);
 // fast for any size (every line is made once); the point ends after them. FALSE with
 // nothing changed when memory runs out, rdonly in VIEW mode.
 int linsert_block(const char* s, long len);
+// The same with only '\r' a line break, every other byte going into its line as it is.
+int linsert_killed(const char* s, long len);
+// The same with the line breaks where marks[i] is not 0 (the byte there is then not
+// inserted), every other byte, a carriage return too, going into its line as it is.
+int linsert_marked(const char* s, const char* marks, long len);
 // Insert len bytes exactly as they are (no line breaks), recording nothing.
 int linsert_bytes(const char* s, int len);
+// Replace the byte at offset o of lp, a line of the current buffer, with c, recorded so that
+// undo puts the old byte back; rdonly in VIEW mode.
+int lreplace_byte(line* lp, int o, int c);
+// Cut lp, a line of the current buffer, to its first n bytes, recorded as a deletion;
+// positions past the new end go to it. rdonly in VIEW mode.
+int ltruncate(line* lp, int n);
 // Overwrite the character at the point with c (a tab not at its last column stays).
 int lowrite(int c);
 // Overwrite with a string, '\r' meaning a line break.
@@ -80,48 +99,36 @@ int addline(buffer* bp, const char* s);
 // The same with an explicit length, for text that may hold NUL bytes.
 int addline_len(buffer* bp, const char* s, int len);
 
-// ---- the kill ring: 16 kill buffers, each a chain of 250-byte chunks
-constexpr int NKILLS = 16;
-constexpr int KBLOCK = 250;
-struct kill_chunk {
-    kill_chunk* next;
-    char text[KBLOCK];
+// ---- chains of whole lines
+// A new line holding the n bytes at s, carved from the line arena (for the lines of a file),
+// linked to itself; none when memory runs out (no message).
+line* lmake(const char* s, int n);
+// Lines not in any buffer, added at the end; freed unless a buffer takes them.
+struct line_chain {
+    line* first = nullptr;
+    line* last = nullptr;
+    long chars = 0;  // text and line ends, as the undo log counts an insertion
+    line_chain() = default;
+    line_chain(const line_chain&) = delete;
+    line_chain& operator=(const line_chain&) = delete;
+    ~line_chain();
+    // Takes lp (a line of no buffer) as the last line.
+    void add(line* lp);
 };
-extern kill_chunk* kbufh[NKILLS];  // first chunk; none when the kill buffer is empty
-extern kill_chunk* kbufp[NKILLS];  // last chunk
-extern int kused[NKILLS];          // bytes in use at the start of the last chunk (KBLOCK: full)
-extern int kskip[NKILLS];          // bytes unused at the start of the first chunk
-extern int kill_index;             // the current kill buffer
-extern int last_size;              // characters inserted by the last repetition of the last yank
-extern int yankflag;               // a yank leaves the point before the yanked text
+// Link the lines of chain in before the point's line, the point being at the start of a
+// line or at the end of the buffer, as one insertion that undo takes back; the point and
+// every position after it stay after the lines, the chain is left empty. rdonly in VIEW
+// mode; FALSE (and a message) when the point is inside a line.
+int linsert_chain(line_chain& chain);
 
-// Empties every kill buffer and makes the first one current.
-void kill_init();
-// Frees every chunk of the ring (for shutting down).
-void kill_free();
-// Empty the current kill buffer.
-void kdelete();
-// Make the next kill buffer current (15 wraps to 0) and empty it.
-void next_kill();
-// Add c at the end (direction 0) or the front (1) of the current kill buffer; FALSE (and
-// "%%Out of memory") when no chunk can be had.
-int kinsert(int direction, int c);
-// Calls fn for each character of the current kill buffer, in order.
-template <class F>
-void each_killed(F fn) {
-    int k = kill_index;
-    for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next) {
-        int from = cp == kbufh[k] ? kskip[k] : 0;
-        int to = cp == kbufp[k] ? kused[k] : KBLOCK;
-        for (int i = from; i < to; ++i)
-            fn(static_cast<unsigned char>(cp->text[i]));
-    }
-}
-
-// ---- kill ring commands
-int yank(int f, int n);        // "yank": insert the current kill buffer n times
-int cycle_ring(int f, int n);  // "cycle-ring": n non-empty kill buffers back (forward if n < 0)
-int yank_pop(int f, int n);    // "yank-pop": replace the text just yanked by an older kill
-int clear_ring(int f, int n);  // "delete-kill-ring": empty all kill buffers
+// ---- narrowing
+// Cut the lines of bp before first, and those from end on (end may be the header: none),
+// off into bp's narrow_top and narrow_bottom chains (each ends in a null next). The undo
+// log goes, since it counts lines from the first visible one. Positions and top lines on
+// the lines cut off are the caller's to move.
+void lnarrow(buffer* bp, line* first, line* end);
+// Link bp's narrow chains back above and below its visible lines; the window wp's point and
+// marks at the end of the buffer go to the first line linked back below. The undo log goes.
+void lwiden(buffer* bp, window* wp);
 
 }  // namespace vexil

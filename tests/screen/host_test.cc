@@ -153,8 +153,12 @@ TEST_F(ScreenHost, ALiveLockAsksAndEachAnswerIsKept) {
         ASSERT_TRUE(s.wait_for_row(23, question)) << s.screen();
         s.send(answer);
         ASSERT_TRUE(s.wait_for_row(0, "text")) << s.screen();
-        bool view = s.row(22).find("VIEW") != std::string::npos;
-        EXPECT_EQ(view, *answer == 'n') << answer << ": " << s.row(22);
+        // The text shows while the file is read, VIEW once reading is done.
+        auto view = [&] { return s.row(22).find("VIEW") != std::string::npos; };
+        if (*answer == 'n')
+            EXPECT_TRUE(s.wait_for(view)) << s.row(22);
+        else
+            EXPECT_FALSE(view()) << s.row(22);
         s.send(keys("^X^C"));
         EXPECT_EQ(s.wait_exit(), 0);
         std::string holder = std::to_string(getpid()) + "\nalice\n";

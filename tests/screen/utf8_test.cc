@@ -125,5 +125,24 @@ TEST_F(ScreenUtf8, BadBytesShowEscapedEditAroundAndSaveAsTheyCame) {
     EXPECT_EQ(save_and_leave(s, p), want);
 }
 
+// $line holds at most 127 bytes of the point's line, cut before the character (with its
+// combining marks) that would not fit whole: inserted back through a command line, the
+// text stays whole characters.
+TEST_F(ScreenUtf8, LineValueOfALongLineEndsBetweenCharacters) {
+    std::string han;  // 42 wide characters, 126 bytes
+    for (int i = 0; i < 42; ++i)
+        han += "\xE4\xB8\xAD";
+    const std::string sequence = han + "\xE4\xB8\xAD";  // the 127th byte inside a character
+    const std::string cluster = han + "e\xCC\x81";      // the 127th byte its base, not its mark
+    std::string p = dir.make("long.txt", sequence + "\n" + cluster + "\n");
+    pty_session s(on(p));
+    ASSERT_TRUE(s.wait_for_text("[Read 2 lines]")) << s.screen();
+    for (const char* motion : {"", "^N ^A"}) {
+        if (*motion) s.send(keys(motion));
+        s.send(keys("M-^X") + "insert-string $line" + keys("Ret"));
+    }
+    EXPECT_EQ(save_and_leave(s, p), han + sequence + "\n" + han + cluster + "\n");
+}
+
 }  // namespace
 }  // namespace vexil::testing

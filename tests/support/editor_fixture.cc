@@ -14,6 +14,7 @@
 #include "macro/vars.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"

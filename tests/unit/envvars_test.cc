@@ -27,6 +27,7 @@
 #include "search/search.hh"
 #include "text/buffer.hh"
 #include "text/column.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {

@@ -2,6 +2,7 @@
 // auto-save and help.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "keys.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 
 namespace vexil::testing {
@@ -51,6 +53,64 @@ TEST_F(FileCommands, FindFileReadsOnceAndThenSaysOldBuffer) {
     EXPECT_EQ(curbp, bp);
     EXPECT_EQ(last_message(), "[Old buffer]");
     EXPECT_EQ(buffer_text(), "xone\ntwo");  // not read again
+}
+
+// One buffer per file: a link, a hard link, a linked directory or "." and ".." in the name
+// find the buffer already holding the file; so does a file not on disk yet, by its path.
+TEST_F(FileCommands, AFileIsFoundInItsBufferHoweverItIsNamed) {
+    std::string a = make("a.txt", "alpha\n");
+    ::mkdir(dir.path("sub").c_str(), 0755);
+    ASSERT_EQ(::symlink(a.c_str(), dir.path("link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.dir().c_str(), dir.path("linkdir").c_str()), 0);
+    ASSERT_EQ(::link(a.c_str(), dir.path("hard.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("new.txt", dir.path("dangling").c_str()), 0);
+    ASSERT_EQ(find(a), TRUE);
+    run_keys("x");
+    buffer* bp = curbp;
+    for (const char* name :
+         {"link.txt", "hard.txt", "linkdir/a.txt", "./a.txt", "sub/../a.txt", "sub//..//./a.txt"}) {
+        EXPECT_EQ(find(dir.path(name)), TRUE) << name;
+        EXPECT_EQ(curbp, bp) << name;
+        EXPECT_EQ(last_message(), "[Old buffer]") << name;
+    }
+    EXPECT_EQ(buffer_text(), "xalpha");  // never read again
+    EXPECT_EQ(run_keys(std::string("\x18\x16") + dir.path("link.txt") + "\r"), TRUE);
+    EXPECT_EQ(curbp, bp);  // view-file too
+    EXPECT_TRUE(bp->modes & MDVIEW);
+
+    EXPECT_EQ(find(dir.path("new.txt")), FALSE);
+    EXPECT_EQ(last_message(), "[New file]");
+    buffer* fresh = curbp;
+    for (const char* name : {"./new.txt", "sub/../new.txt", "linkdir/new.txt", "dangling"}) {
+        EXPECT_EQ(find(dir.path(name)), TRUE) << name;
+        EXPECT_EQ(curbp, fresh) << name;
+    }
+    std::string other = make("sub/a.txt", "other\n");  // another file of the same name
+    EXPECT_EQ(run_keys(std::string(FIND) + other + "\r\r"), TRUE);
+    EXPECT_NE(curbp, bp);
+    EXPECT_EQ(buffer_text(), "other");
+}
+
+// A file named twice on the command line, however written, has one buffer, and finding it
+// by another name reads it when it was not read yet.
+TEST_F(FileCommands, CommandLineFilesAreKnownByTheFileTheyName) {
+    std::string one = make("one.txt", "first\n"), two = make("two.txt", "second\n");
+    ASSERT_EQ(::symlink(two.c_str(), dir.path("link.txt").c_str()), 0);
+    std::vector<std::string> args = {"vexil", one, dir.path("./one.txt"), two,
+                                     dir.path("link.txt")};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    EXPECT_EQ(dcline(static_cast<int>(argv.size()), argv.data(), TRUE), TRUE);
+    EXPECT_STREQ(curbp->buf_name, "one.txt");
+    EXPECT_EQ(bfind("one.txt0", FALSE, 0), nullptr);
+    EXPECT_EQ(bfind("link.txt", FALSE, 0), nullptr);
+    buffer* bp = bfind("two.txt", FALSE, 0);
+    ASSERT_NE(bp, nullptr);
+    EXPECT_FALSE(bp->active);
+    EXPECT_EQ(find(dir.path("link.txt")), TRUE);
+    EXPECT_EQ(curbp, bp);
+    EXPECT_EQ(buffer_text(), "second");
 }
 
 TEST_F(FileCommands, ASecondFileOfTheSameNameOffersAUniqueBufferName) {

@@ -254,7 +254,7 @@ TEST_F(Files, WriteoutGivesBackExactlyTheTextShown) {
     EXPECT_EQ(read_file(p), "alpha\n\n\tbeta \xe9\nx\n");
 }
 
-TEST_F(Files, CrLfLineEndsAreKeptOnlyWhenEveryLineHadThem) {
+TEST_F(Files, LineEndsAreWrittenBackAsTheFileHadThem) {
     struct {
         const char* what;
         std::string bytes;
@@ -263,9 +263,10 @@ TEST_F(Files, CrLfLineEndsAreKeptOnlyWhenEveryLineHadThem) {
     } cases[] = {
         {"all CR LF", "a\r\n\r\nb\r\n", "", "Xa\r\n\r\nb\r\n"},
         {"CR LF, last line without an ending", "a\r\nb", "", "Xa\r\nb\r\n"},
-        {"CR LF and a newline", "a\r\nb\n", "", "Xa\nb\n"},
-        {"a lone carriage return", "a\rb\r\n", "", "Xa\nb\n"},
-        {"a carriage return at the very end", "a\r\nb\r", "", "Xa\nb\n"},
+        {"CR LF and a newline", "a\r\nb\n", "", "Xa\r\nb\n"},
+        {"a lone carriage return", "a\rb\r\n", "", "Xa\rb\r\n"},
+        {"a carriage return at the very end", "a\r\nb\r", "", "Xa\r\nb\r\n"},
+        {"carriage returns alone", "a\r\rb\r", "", "Xa\r\rb\r"},
         {"newlines", "a\nb\n", "", "Xa\nb\n"},
         {"one line without an ending", "a", "", "Xa\n"},
         {"$lterm wins", "a\r\nb\r\n", "\r", "Xa\rb\r"},
@@ -434,8 +435,29 @@ TEST_F(Files, InsertingALinkedFileKeepsTheBuffersOwnFile) {
     EXPECT_EQ(read_file(target), "t\n");
 }
 
+// Inserted lines take the buffer's line ending: a CR LF of a file that mixes endings is a line
+// end in a buffer that writes CRs, and text in one that writes newlines.
+TEST_F(Files, AnInsertedFileIsWrittenWithTheBuffersLineEnding) {
+    std::string mixed = make("mixed", "m1\r\nm2\rx\n");
+    struct {
+        const char* bytes;
+        const char* saved;
+    } cases[] = {{"c1\r\nc2\r\n", "c1\r\nm1\r\nm2\rx\r\nc2\r\n"},
+                 {"l1\nl2\n", "l1\nm1\r\nm2\rx\nl2\n"},
+                 {"r1\rr2\r", "r1\rm1\rm2\rx\rr2\r"}};
+    for (const auto& c : cases) {
+        std::string p = make("into", c.bytes);
+        ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
+        curwp->dot_line = curbp->header->next->next;
+        EXPECT_EQ(ifile(mixed.c_str()), TRUE);
+        EXPECT_EQ(filesave(FALSE, 0), TRUE);
+        EXPECT_EQ(read_file(p), c.saved) << c.bytes;
+    }
+}
+
 TEST_F(Files, ACryptBufferRoundTripsAndTheDiskHoldsNoPlainText) {
-    std::string plain = "The quick brown fox\n\tjumps over the lazy dog";
+    // A carriage return in a line is text like any other, enciphered or not.
+    std::string plain = "The quick\r brown fox\r\n\tjumps over the lazy dog";
     set_buffer_text(plain);
     curbp->modes |= MDCRYPT;
     crypt_store_key("k3y", curbp->crypt_key);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "edit/region.hh"
 #include "editor_fixture.hh"
 #include "host/unix.hh"
 #include "keys.hh"
@@ -128,6 +129,42 @@ TEST_F(KillRing, ForwardBeyondTheLastLineEndStopsThere) {
     EXPECT_EQ(buffer_text(), "a");
     run_keys("\x19");
     EXPECT_EQ(buffer_text(), "ab\ncd\n");
+}
+
+// A carriage return or a NUL of the text is a byte of its line: killed forward, killed
+// backward or copied (the pairs that hold them across a chunk boundary too), it yanks back
+// as itself, and undoing the kill puts the same bytes back.
+TEST_F(KillRing, CarriageReturnsOfTheTextComeBackAsThemselves) {
+    std::string first = std::string(249, 'x') + "\r\r" + '\0' + "b\r";
+    const std::string text = first + "\n\rcd";
+    const long n = static_cast<long>(first.size()) + 1 + 3;
+    std::string as_string = text;  // the macro language's form: every break a '\r'
+    as_string[first.size()] = '\r';
+    for (int how : {1, -1, 0}) {
+        set_buffer_text(text);
+        next_kill();
+        undo_insert(CMND, 0, nullptr);
+        if (how == 0) {
+            curwp->mark_line[0] = nth_line(0);
+            curwp->mark_offset[0] = 0;
+            put_point(1, 3);
+            ASSERT_EQ(copyregion(FALSE, 1), TRUE);
+            put_point(0, 0);
+            ASSERT_EQ(ldelete(n, FALSE), TRUE);
+        } else {
+            put_point(how > 0 ? 0 : 1, how > 0 ? 0 : 3);
+            ASSERT_EQ(ldelete(how * n, TRUE), TRUE);
+        }
+        EXPECT_EQ(buffer_text(), "") << how;
+        EXPECT_EQ(killed_text(), as_string) << how;
+        undo_insert(CMND, 0, nullptr);
+        ASSERT_EQ(yank(FALSE, 2), TRUE);
+        EXPECT_EQ(buffer_text(), text + text) << how;
+        EXPECT_EQ(last_size, n) << how;
+        EXPECT_EQ(undo(FALSE, 1), TRUE);
+        EXPECT_EQ(undo(FALSE, 1), TRUE);
+        EXPECT_EQ(buffer_text(), text) << how;
+    }
 }
 
 TEST_F(KillRing, YankEmptyChangesNothing) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "editor_fixture.hh"
+#include "text/check.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
 
@@ -189,7 +190,6 @@ TEST_F(Lines, OutOfMemoryLeavesTheTextAndSaysSo) {
     EXPECT_EQ(buffer_text(), "0123456789abcdef");
     EXPECT_EQ(last_message(), "%Out of memory");
 }
-
 }  // namespace
 }  // namespace vexil::testing
 
@@ -250,7 +250,54 @@ TEST_F(Lines, LineNumbersAgreeWithCountingAfterEveryChange) {
         line* other = nth_line(static_cast<long>(rnd(static_cast<unsigned>(lines + 2))));
         ASSERT_EQ(linenumber(curbp, other), counted(curbp, other)) << step;
         ASSERT_EQ(linenumber(curbp, curbp->header), counted(curbp, curbp->header)) << step;
+        ASSERT_EQ(check_buffer(curbp), "") << step;
     }
+}
+
+// A chain of whole lines goes in before the point's line as one insertion: the point stays
+// after it, another position at the same place goes before it, the line numbers follow,
+// and undo takes exactly the chain out again, at the end of the buffer too.
+TEST_F(Lines, AChainOfLinesGoesInWholeAndUndoTakesItOut) {
+    for (bool at_end : {false, true}) {
+        set_buffer_text("ab\ncd");
+        window* other = second_window();
+        put_point(at_end ? 2 : 1, 0);
+        other->dot_line = curwp->dot_line;
+        other->dot_offset = 0;
+        undo_insert(CMND, 0, nullptr);
+        line_chain chain;
+        chain.add(lmake("x", 1));
+        chain.add(lmake("\ry", 2));
+        ASSERT_EQ(linsert_chain(chain), TRUE);
+        EXPECT_EQ(chain.first, nullptr);
+        EXPECT_EQ(buffer_text(), at_end ? "ab\ncd\nx\n\ry" : "ab\nx\n\ry\ncd") << at_end;
+        EXPECT_EQ(point_line(), at_end ? 4 : 3) << at_end;
+        EXPECT_EQ(other->dot_line, at_end ? curbp->header : nth_line(1)) << at_end;
+        EXPECT_EQ(linenumber(curbp, nth_line(2)), 3) << at_end;
+        EXPECT_EQ(buffer_lines(curbp), 4) << at_end;
+        EXPECT_EQ(undo(FALSE, 1), TRUE);
+        EXPECT_EQ(buffer_text(), "ab\ncd") << at_end;
+        EXPECT_EQ(buffer_lines(curbp), 2) << at_end;
+    }
+}
+
+// A line cut short and a byte replaced in place are each undone exactly, and refused in
+// VIEW mode; positions past the cut go to the new end.
+TEST_F(Lines, TruncatingAndReplacingABytePutTheOldTextBackOnUndo) {
+    set_buffer_text("abc  \r\ndef");
+    curwp->mark_line[0] = first();
+    curwp->mark_offset[0] = 6;
+    undo_insert(CMND, 0, nullptr);
+    ASSERT_EQ(ltruncate(first(), 3), TRUE);
+    ASSERT_EQ(lreplace_byte(first(), 1, '\r'), TRUE);
+    EXPECT_EQ(buffer_text(), "a\rc\ndef");
+    EXPECT_EQ(curwp->mark_offset[0], 3);
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(buffer_text(), "abc  \r\ndef");
+    curbp->modes |= MDVIEW;
+    EXPECT_EQ(ltruncate(first(), 0), FALSE);
+    EXPECT_EQ(lreplace_byte(first(), 0, 'z'), FALSE);
+    EXPECT_EQ(buffer_text(), "abc  \r\ndef");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "search/tags.hh"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "files/file.hh"
 #include "scratch_dir.hh"
 #include "search/search.hh"
+#include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text_helpers.hh"
 
@@ -63,6 +65,20 @@ TEST_F(Tags, AJumpInTheSameFileReturnsThroughMarkZero) {
     EXPECT_EQ(where(), "shapes.c:5:0");
     EXPECT_EQ(backtagword(FALSE, 1), TRUE);  // nothing more to go back to
     EXPECT_EQ(where(), "shapes.c:5:0");
+}
+
+// A buffer that holds a tagged file under another name is that file: no second buffer, and
+// a jump within it returns through mark 0.
+TEST_F(Tags, TheFileOfATagIsFoundInTheBufferHoldingItUnderAnotherName) {
+    ASSERT_EQ(::link(dir.path("shapes.c").c_str(), dir.path("alias.c").c_str()), 0);
+    visit("alias.c");
+    put_point(4, 0);
+    type("perimeter\r");
+    EXPECT_EQ(tagword(FALSE, 1), TRUE);
+    EXPECT_EQ(where(), "alias.c:10:4");
+    EXPECT_EQ(backtagword(FALSE, 1), TRUE);
+    EXPECT_EQ(where(), "alias.c:5:0");
+    EXPECT_EQ(bfind("shapes.c", FALSE, 0), nullptr);
 }
 
 TEST_F(Tags, WordsThatAreNotThereAreReported) {
