@@ -1,6 +1,8 @@
 // Start-up, the command loop, the running of one key, and leaving the editor.
 #include "dispatch/main.hh"
 
+#include <unistd.h>
+
 #include <array>
 #include <climits>
 #include <clocale>
@@ -263,10 +265,13 @@ int dcline(int argc, char** argv, int firstflag) {
     buffer* first = nullptr;
     bool errfile = false, started = false;
     bool names_only = false;  // after "--" every argument is a file name
+    bool dash = false;        // "-": the text piped in goes into "main"
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!names_only && std::strcmp(arg, "--") == 0) {
             names_only = true;
+        } else if (!names_only && std::strcmp(arg, "-") == 0) {
+            dash = true;
         } else if (names_only) {
             name_file(arg, opt, first);
         } else if (arg[0] == '-') {
@@ -323,7 +328,14 @@ int dcline(int argc, char** argv, int firstflag) {
     if (firstflag && !started) startup("");
     if (firstflag) {
         buffer* mainbp = bfind("main", FALSE, 0);
-        if (first && (gflags & GFL_READFIRST)) {
+        bool piped = piped_input >= 0 && (dash || !first) && mainbp;
+        if (piped) {
+            swbuffer(mainbp);
+            read_piped(piped_input);
+            piped_input = -1;
+            mainbp->modes |= gmode;
+            redraw_keeping_message();
+        } else if (first && (gflags & GFL_READFIRST)) {
             swbuffer(first);
             first->modes |= gmode;
             redraw_keeping_message();
@@ -335,6 +347,8 @@ int dcline(int argc, char** argv, int firstflag) {
             if (mpresf) redraw_keeping_message();  // a refused argument's message, the hint
         }
     }
+    if (firstflag && piped_input >= 0) close(piped_input);  // text no buffer takes
+    piped_input = -1;
     if (go && search) {
         update(FALSE);
         mlwrite("[Can not search and goto at the same time!]");
@@ -645,7 +659,7 @@ struct option_help {
 };
 
 // What --help lists, one row per option, in the order a user reaches for them.
-constexpr std::array<option_help, 12> usage_rows = {{
+constexpr std::array<option_help, 13> usage_rows = {{
     {"+N, -gN", "start at line N of the first file"},
     {"-pN", "start at column N"},
     {"-v", "open the files that follow read-only (VIEW mode)"},
@@ -656,6 +670,7 @@ constexpr std::array<option_help, 12> usage_rows = {{
     {"-e", "run error.cmd instead of .vexilrc"},
     {"-i$VAR VALUE", "set the variable $VAR (or %VAR) to VALUE"},
     {"@FILE", "run FILE as the start-up file instead of .vexilrc"},
+    {"-", "edit the text piped in (also when no file is named)"},
     {"--", "every argument after it is a file name"},
     {"--help, --version", "show this text, or the version, and leave"},
 }};

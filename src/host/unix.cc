@@ -869,6 +869,20 @@ static int env_count(const char* name) {
     return v > 0 ? capped(v) : 0;
 }
 
+int piped_input = -1;
+
+// Text piped in (cmd | vexil -) leaves the keyboard to the controlling terminal: its
+// descriptor moves aside for the editor to read, and /dev/tty takes its place.
+static void take_terminal_keyboard() {
+    if (isatty(0)) return;
+    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (tty < 0 || !isatty(tty))
+        open_failed("vexil: standard input and /dev/tty are not terminals\n");
+    piped_input = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    dup2(tty, 0);
+    close(tty);
+}
+
 int scopen() {
     const char* tname = std::getenv("TERM");
     if (!tname) open_failed("Environment variable TERM not defined!\n");
@@ -924,6 +938,7 @@ int scopen() {
     for (const key_capability& k : keycap)
         addkey(capability(k.name), k.code);
 
+    take_terminal_keyboard();
     if (ttopen() != 0) open_failed("Cannot open terminal\n");
     driver_open = true;
     catch_job_control();

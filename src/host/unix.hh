@@ -20,6 +20,10 @@ extern int mouseflag;
 // Fills the sixteen slots of term with this driver (before vtinit opens the terminal).
 void termcap_install();
 
+// The descriptor of what came on standard input when it was not a terminal (the
+// controlling terminal, /dev/tty, then became the keyboard), or -1; the start-up reads it.
+extern int piped_input;
+
 // ---- the operation slots
 int scopen();    // finds the terminal, reads it, enters raw mode; exits 1 on failure
 int scclose();   // keypad off, flush, leave raw mode; 0

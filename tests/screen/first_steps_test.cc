@@ -3,9 +3,11 @@
 // thinking.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -116,6 +118,60 @@ TEST(FirstSteps, WithoutJobControlSuspendSaysSoAndGoesOn) {
     EXPECT_TRUE(s.wait_for_row(0, "x"));
     s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(FirstSteps, TextPipedInFillsMainAndTheKeysComeFromTheTerminal) {
+    for (bool dash : {true, false}) {
+        pty_options o;
+        o.stdin_text = "a\nb\n";
+        if (dash) o.args = {"-"};
+        pty_session s(o);
+        ASSERT_TRUE(s.wait_for_row(1, "b")) << dash << "\n" << s.screen();
+        EXPECT_EQ(s.row(0), "a");
+        EXPECT_TRUE(s.wait_for_row(23, "[Read 2 lines]")) << s.screen();
+        EXPECT_NE(s.row(22).find("== main =="), std::string::npos) << s.row(22);
+        s.send("X");
+        ASSERT_TRUE(s.wait_for_row(0, "Xa")) << s.screen();
+        // The text is kept nowhere else: leaving asks first.
+        s.send(keys("^X^C"));
+        ASSERT_TRUE(s.wait_for_text("Modified buffers exist")) << s.screen();
+        s.send("y");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+TEST_F(FirstStepsInDir, WithAFileNamedThePipeIsLeftAndADashStillTakesIt) {
+    write_bytes(dir + "/f.txt", "file text\n");
+    pty_options o;
+    o.stdin_text = "piped\n";
+    o.args = {dir + "/f.txt"};
+    {
+        pty_session s(o);
+        ASSERT_TRUE(s.wait_for_row(0, "file text")) << s.screen();
+        s.send(keys("^X^C"));
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    o.args = {"-", dir + "/f.txt"};
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(0, "piped")) << s.screen();
+    s.send(keys("^XX"));  // the file has its buffer
+    ASSERT_TRUE(s.wait_for_row(0, "file text")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(FirstSteps, WithNoTerminalAtAllTheMessageIsPlain) {
+    // A session of its own has no controlling terminal; standard input is no terminal.
+    std::string cmd = std::string("echo text | setsid -w ") + VEXIL_BINARY + " - 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    int st = pclose(p);
+    EXPECT_EQ(out, "vexil: standard input and /dev/tty are not terminals\n");
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
 }
 
 }  // namespace
