@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -172,6 +173,28 @@ TEST(FirstSteps, WithNoTerminalAtAllTheMessageIsPlain) {
     int st = pclose(p);
     EXPECT_EQ(out, "vexil: standard input and /dev/tty are not terminals\n");
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+}
+
+TEST_F(FirstStepsInDir, ATagsFileAtTheProjectTopIsFoundFromTwoDirectoriesBelow) {
+    std::filesystem::create_directories(dir + "/src/app");
+    std::filesystem::create_directories(dir + "/src/lib");
+    write_bytes(dir + "/tags", "helper\tsrc/lib/helper.c\t/^int helper(void)$/;\"\tf\n");
+    write_bytes(dir + "/src/lib/helper.c", "/* the helper */\n\nint helper(void)\n{ return 1; }\n");
+    write_bytes(dir + "/src/app/main.c", "int main(void) { return helper(); }\n");
+    pty_options o;
+    o.args = {dir + "/src/app/main.c"};
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(0, "int main(void) { return helper(); }")) << s.screen();
+    s.send(keys("M-X re-tag-word Ret"));
+    ASSERT_TRUE(s.wait_for_row(23, "[No tag looked up yet]")) << s.screen();
+    s.send(keys("^S helper Esc ^B M-X tag-word Ret"));  // the point in the word
+    ASSERT_TRUE(s.wait_for_row(2, "int helper(void)")) << s.screen();
+    EXPECT_NE(s.row(22).find("helper.c"), std::string::npos) << s.row(22);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 2 && s.cursor_col() == 4; }));
+    s.send(keys("M-X re-tag-word Ret"));
+    ASSERT_TRUE(s.wait_for_row(23, "[No additional tag entry for 'helper' found]")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 }  // namespace
