@@ -137,6 +137,7 @@ static constexpr default_binding default_bindings[] = {
     {0x346, "goto-matching-fence"},         // M-^F
     {0x347, "goto-mark"},                   // M-^G
     {0x348, "delete-previous-word"},        // M-^H
+    {0x33F, "delete-previous-word"},        // M-^? (Alt-Backspace)
     {0x34B, "unbind-key"},                  // M-^K
     {0x34C, "redraw-display"},              // M-^L
     {0x34D, "delete-global-mode"},          // M-^M
@@ -209,7 +210,7 @@ static constexpr default_binding default_bindings[] = {
     {0x1076, "mouse-wheel-down"},           // MSv
     {0x13F, "delete-previous-character"},   // ^?
 };
-static_assert(std::size(default_bindings) == 161);
+static_assert(std::size(default_bindings) == 162);
 
 int nbinds() {
     int n = 0;

@@ -659,7 +659,7 @@ struct option_help {
 };
 
 // What --help lists, one row per option, in the order a user reaches for them.
-constexpr std::array<option_help, 13> usage_rows = {{
+constexpr std::array<option_help, 14> usage_rows = {{
     {"+N, -gN", "start at line N of the first file"},
     {"-pN", "start at column N"},
     {"-v", "open the files that follow read-only (VIEW mode)"},
@@ -672,7 +672,8 @@ constexpr std::array<option_help, 13> usage_rows = {{
     {"@FILE", "run FILE as the start-up file instead of .vexilrc"},
     {"-", "edit the text piped in (also when no file is named)"},
     {"--", "every argument after it is a file name"},
-    {"--help, --version", "show this text, or the version, and leave"},
+    {"-h, --help", "show this text and leave"},
+    {"--version", "show the version and leave"},
 }};
 
 void print_usage() {
@@ -692,8 +693,9 @@ int front_door(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--") == 0) break;
-        if (std::strncmp(arg, "--", 2) != 0) continue;
-        if (std::strcmp(arg, "--help") == 0) {
+        bool short_help = std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-H") == 0;
+        if (!short_help && std::strncmp(arg, "--", 2) != 0) continue;
+        if (short_help || std::strcmp(arg, "--help") == 0) {
             print_usage();
             return std::fflush(stdout) == 0 ? 0 : 1;
         }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "keys.hh"
 #include "pty_session.hh"
@@ -161,18 +162,24 @@ TEST_F(FirstStepsInDir, WithAFileNamedThePipeIsLeftAndADashStillTakesIt) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
-TEST(FirstSteps, WithNoTerminalAtAllTheMessageIsPlain) {
-    // A session of its own has no controlling terminal; standard input is no terminal.
-    std::string cmd = std::string("echo text | setsid -w ") + VEXIL_BINARY + " - 2>&1";
+// The output of a shell command line and its exit status.
+std::pair<std::string, int> shell_output(const std::string& cmd) {
     FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
+    if (!p) return {"", -1};
     std::string out;
     char buf[256];
     while (size_t n = fread(buf, 1, sizeof buf, p))
         out.append(buf, n);
     int st = pclose(p);
+    return {out, WIFEXITED(st) ? WEXITSTATUS(st) : -1};
+}
+
+TEST(FirstSteps, WithNoTerminalAtAllTheMessageIsPlain) {
+    // A session of its own has no controlling terminal; standard input is no terminal.
+    auto [out, status] =
+        shell_output(std::string("echo text | setsid -w ") + VEXIL_BINARY + " - 2>&1");
     EXPECT_EQ(out, "vexil: standard input and /dev/tty are not terminals\n");
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << st;
+    EXPECT_EQ(status, 1);
 }
 
 TEST_F(FirstStepsInDir, ATagsFileAtTheProjectTopIsFoundFromTwoDirectoriesBelow) {
@@ -195,6 +202,28 @@ TEST_F(FirstStepsInDir, ATagsFileAtTheProjectTopIsFoundFromTwoDirectoriesBelow) 
     ASSERT_TRUE(s.wait_for_row(23, "[No additional tag entry for 'helper' found]")) << s.screen();
     s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(FirstSteps, AltBackspaceDeletesThePreviousWord) {
+    pty_session s;
+    ASSERT_TRUE(s.wait_for_row(23, hint)) << s.screen();
+    s.send("one two three");
+    ASSERT_TRUE(s.wait_for_row(0, "one two three")) << s.screen();
+    s.send("\x1b\x7f");  // what Alt-Backspace sends: Escape, Delete
+    ASSERT_TRUE(s.wait_for_row(0, "one two")) << s.screen();
+    s.send(keys("Esc ^H"));
+    ASSERT_TRUE(s.wait_for_row(0, "one")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(FirstSteps, DashHPrintsTheHelpText) {
+    auto [long_form, long_status] = shell_output(std::string(VEXIL_BINARY) + " --help");
+    auto [dash_h, status] = shell_output(std::string(VEXIL_BINARY) + " -h </dev/null");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(long_status, 0);
+    EXPECT_EQ(dash_h.rfind("Usage: vexil", 0), 0u) << dash_h;
+    EXPECT_EQ(dash_h, long_form);
 }
 
 }  // namespace
