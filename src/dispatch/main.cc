@@ -684,7 +684,8 @@ void print_usage() {
         std::printf("  %-18s %s\n", o.form, o.meaning);
     std::printf(
         "\nLetters after - may be given in either case. Inside the editor M-? shows "
-        "the keys,\n^X^C leaves.\n");
+        "the keys,\n^X^C leaves. The -k cipher keeps files from casual reading; it is not "
+        "encryption\nto trust with secrets.\n");
 }
 
 // The options that answer without starting the editor, up to "--": the exit status when one

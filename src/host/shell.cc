@@ -190,8 +190,9 @@ const char* home_directory() {
 // Writes its name into path; the descriptor, or -1 with errno telling why.
 int create_rescue(const std::string& stem, mode_t mode, std::string& path) {
     for (int i = 0; i < 100; ++i) {
-        path = stem + ".vexil-save";
-        if (i > 0) path += "." + std::to_string(i);
+        path = stem;
+        path.append(".vexil-save");
+        if (i > 0) path.append(".").append(std::to_string(i));
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

@@ -224,6 +224,37 @@ TEST(FirstSteps, DashHPrintsTheHelpText) {
     EXPECT_EQ(long_status, 0);
     EXPECT_EQ(dash_h.rfind("Usage: vexil", 0), 0u) << dash_h;
     EXPECT_EQ(dash_h, long_form);
+    EXPECT_NE(dash_h.find("not encryption"), std::string::npos) << dash_h;  // -k is honest
+}
+
+// The lines of the help file's example start-up file, as they stand there (indented).
+std::string example_startup_file() {
+    std::string help = slurp(VEXIL_SOURCEDIR "/share/vexil.hlp");
+    size_t at = help.find("A start-up file to copy");
+    if (at == std::string::npos) return "";
+    at = help.find('\n', at) + 1;
+    size_t end = help.find("\n\n", at);
+    return help.substr(at, end - at + 1);
+}
+
+TEST_F(FirstStepsInDir, TheHelpFilesExampleStartUpFileWorksAsItStands) {
+    std::string rc = example_startup_file();
+    ASSERT_NE(rc.find("store-procedure"), std::string::npos) << rc;
+    write_bytes(dir + "/.vexilrc", rc);
+    pty_options o;
+    o.env = {"HOME=" + dir};
+    o.args = {dir + "/notes.txt"};
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_text("(WRAP)")) << s.screen();
+    s.send(keys("^XD"));
+    ASSERT_TRUE(s.wait_for([&] { return s.row(0).rfind("Edited ", 0) == 0; })) << s.screen();
+    s.send(keys("^XG $fillcol Ret"));
+    ASSERT_TRUE(s.wait_for_row(23, "$fillcol = 78")) << s.screen();
+    s.send("\x1bOQ");  // F2
+    ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
+    EXPECT_EQ(slurp(dir + "/notes.txt").rfind("Edited ", 0), 0u);
+    s.send(keys("^X^C"));
+    EXPECT_EQ(s.wait_exit(), 0);
 }
 
 }  // namespace
