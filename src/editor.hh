@@ -4,6 +4,7 @@
 // Operations on these records live in the subsystem modules; this header only declares.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,11 +20,13 @@ constexpr int ABORT = 2;
 
 // ---- fixed text field sizes (each holds size - 1 characters and a terminator)
 constexpr int NBUFN = 128;    // buffer name
-constexpr int NFILEN = 256;   // file name
+constexpr int NFILEN = 4096;  // file name, as long as the system takes one
 constexpr int NKEY = 128;     // encryption key
 constexpr int NPAT = 128;     // search pattern and replacement
 constexpr int NSTRING = 128;  // tokens and prompt answers
 constexpr int NMARKS = 16;    // marks per window and buffer
+
+static_assert(NFILEN == PATH_MAX, "a file name field holds any path the system takes");
 
 // ---- key-code bits: the character in the low 8 bits plus these flags
 constexpr int CTRL = 0x0100;
@@ -265,6 +268,7 @@ extern int restflag;     // restricted mode
 extern int lastkey;      // last character read from the keyboard
 extern int cpending;     // a pushed-back character is waiting
 extern int charpending;  // the pushed-back character
+extern int keyback;      // a whole key given back to the next get_key, -1 for none
 extern int xpos, ypos;   // column and row of the last mouse event
 extern int gasave;       // auto-save interval in self-inserted characters
 extern int gacount;      // characters left before the next auto-save
