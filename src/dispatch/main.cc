@@ -458,7 +458,7 @@ static void pause_after_error(bool keep) {
         charpending = term.get_char();
         cpending = TRUE;
     } else {
-        tgetc();
+        get_key();  // whole: a function key's or a click's bytes are no keys of their own
     }
     forget_reports();
     sgarbf = TRUE;

@@ -125,6 +125,20 @@ TEST_F(Mouse, AClickPicksTheWindowAndDraggingAModeLineMovesTheBorder) {
         << s.screen();
 }
 
+// A click while a one-key answer is awaited is no answer: its column 33 is no '!'.
+TEST_F(Mouse, AClickAtAQueryReplaceQuestionAnswersNothing) {
+    pty_session s(on("a a a\n"));
+    ASSERT_TRUE(s.wait_for_row(0, "a a a")) << s.screen();
+    s.send(keys("M-^R a Esc b Esc"));
+    ASSERT_TRUE(s.wait_for_text("Replace 'a' with 'b'")) << s.screen();
+    s.send(press(33, 5) + release(33, 5) + "y");
+    ASSERT_TRUE(s.wait_for_row(0, "b a a")) << s.screen();
+    s.send(keys("^G"));
+    ASSERT_TRUE(s.wait_for_row(0, "b a a")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    s.wait_exit();
+}
+
 TEST_F(Mouse, WithMsflagOffNoReportIsAskedAndSettingItAsksAtOnce) {
     scratch_dir home;
     write_bytes(home.dir() + "/.vexilrc", "set $msflag FALSE\n");
