@@ -57,13 +57,14 @@ line* line_at_row(const window* wp, int r) {
 }
 
 // Moves the current window's point to the character under screen column col on its text
-// row r.
-void point_to(int r, int col) {
+// row r; extended says that the window was current when it was last drawn, so that its
+// point line may be shown shifted left.
+void point_to(int r, int col, bool extended) {
     line* lp = line_at_row(curwp, r);
     int offset = 0;
     if (lp != curbp->header) {
         int shift = curwp->first_col;
-        if (lp == curwp->dot_line && lbound > 0) shift += lbound;  // an extended line
+        if (extended && lp == curwp->dot_line && lbound > 0) shift += lbound;
         offset = offset_at_col(lp, col + shift);
     }
     curwp->dot_line = lp;
@@ -97,7 +98,7 @@ int drag_step() {
     int r = ypos - curwp->top_row;
     if (r < 0) r = 0;
     if (r >= curwp->nrows) r = curwp->nrows - 1;
-    point_to(r, xpos);
+    point_to(r, xpos, true);
     if (curwp->dot_line != pressed_line || curwp->dot_offset != pressed_offset) {
         curwp->mark_line[0] = pressed_line;
         curwp->mark_offset[0] = pressed_offset;
@@ -146,11 +147,12 @@ int wheel(int n, int sign) {
 int mouse_press(int, int) {
     spot s;
     if (!spot_at(ypos, s)) return FALSE;
-    if (s.wp != curwp) select_window(s.wp);
+    bool was_current = s.wp == curwp;
+    if (!was_current) select_window(s.wp);
     pressed = s;
     thisflag |= CMD_MOUSE;
     if (s.mode_line) return TRUE;
-    point_to(s.row, xpos);
+    point_to(s.row, xpos, was_current);
     pressed_line = curwp->dot_line;
     pressed_offset = curwp->dot_offset;
     return TRUE;

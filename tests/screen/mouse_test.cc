@@ -139,6 +139,25 @@ TEST_F(Mouse, AClickAtAQueryReplaceQuestionAnswersNothing) {
     s.wait_exit();
 }
 
+TEST_F(Mouse, AShellCommandGetsTheTerminalWithoutMouseReports) {
+    pty_session s(on("text\n"));
+    ASSERT_TRUE(s.wait_for_row(0, "text")) << s.screen();
+    ASSERT_TRUE(s.wait_for([&] { return s.output().find(mouse_on) != std::string::npos; }));
+    size_t before = s.output().size();
+    s.send(keys("^X!") + "printf 'x%sy\\n' shell\r");  // the prompt shows no "xshelly"
+    ASSERT_TRUE(s.wait_for_text("[End]")) << s.screen();
+    std::string during = s.output().substr(before);
+    size_t off = during.find(mouse_off), shown = during.find("xshelly");
+    EXPECT_NE(off, std::string::npos) << during;
+    EXPECT_LT(off, shown) << during;
+    EXPECT_EQ(during.find(mouse_on), std::string::npos) << during;
+    s.send("x");  // back in the editor, it asks again
+    ASSERT_TRUE(s.wait_for([&] { return s.output().find(mouse_on, before) != std::string::npos; }))
+        << s.output().substr(before);
+    s.send(keys("Esc 0 ^X^C"));
+    s.wait_exit();
+}
+
 TEST_F(Mouse, WithMsflagOffNoReportIsAskedAndSettingItAsksAtOnce) {
     scratch_dir home;
     write_bytes(home.dir() + "/.vexilrc", "set $msflag FALSE\n");
