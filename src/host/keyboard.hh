@@ -27,10 +27,10 @@ constexpr int MOUSE_WHEEL_DOWN = 'v';
 // string that would extend a complete sequence, or a full pool ("No more room...").
 int addkey(const char* seq, int code);
 // Reads at least one byte from the terminal and queues one of: the key code of a complete
-// known sequence; an xterm mouse report (the SGR form) as a mouse event; for a control
-// sequence the table does not hold (ESC [ with its parameter and intermediate bytes up to
-// the final byte, or ESC O and its final byte), the key code of the xterm modifier forms
-// (ESC [ 1 ; m X, ESC [ n ; m ~: the unmodified key with SHFT, ALTD and CTRL added) or
+// known sequence; an xterm mouse report (the SGR or the older form) as a mouse event; for a
+// control sequence the table does not hold (ESC [ with its parameter and intermediate bytes
+// up to the final byte, or ESC O and its final byte), the key code of the xterm modifier
+// forms (ESC [ 1 ; m X, ESC [ n ; m ~: the unmodified key with SHFT, ALTD and CTRL added) or
 // KEY_UNKNOWN; KEY_PASTE for a marked paste; otherwise the bytes as they came (a NUL as the
 // three entries 0, 1, 32). The byte after an escape must follow within escape_delay and each
 // later byte of a sequence within half a second; an escape that nothing follows in time is a

@@ -117,8 +117,9 @@ static bool driver_open = false;        // the real terminal is ours (not a test
 // Mouse reports are asked of a terminal that looks like an xterm (it has the "Km" key
 // capability, or its type is of a family that reports), in the SGR form with button-event
 // tracking: presses, releases, drags and the wheel, while shift-drag stays the terminal's
-// own selection. They are asked only once the editor waits for a key, after the start-up
-// file could turn them off, and are switched off whenever the terminal is handed back.
+// own selection. A terminal that knows only the older form sends that; both are read. They are
+// asked only once the editor waits for a key, after the start-up file could turn them off, and are
+// switched off whenever the terminal is handed back.
 int mouseflag = TRUE;
 static bool mouse_capable = false;
 static volatile std::sig_atomic_t mouse_on = 0;  // the terminal sends reports
@@ -185,7 +186,8 @@ static void enter_session() {
 static int write_out();
 static void putpad_still(const char* str);
 
-// Gives the user's screen back and ends paste marking, when they were taken.
+// Ends mouse reports, and gives the user's screen back and ends paste marking when they
+// were taken.
 static void leave_session() {
     screen_wanted = false;
     if (mouse_on) {

@@ -74,6 +74,23 @@ TEST_F(Mouse, AClickMovesThePointAndADragMakesTheRegionThatKillRegionTakes) {
     EXPECT_EQ(s.output().find("[Key not bound]"), std::string::npos);
 }
 
+// A terminal that knows only the older report form (GNU screen, say) is understood too: ESC
+// [ M and the button, column and row as bytes with 32 added; a release names no button.
+TEST_F(Mouse, TheOlderReportFormMovesThePointToo) {
+    pty_session s(on("alpha beta\nsecond line\n"));
+    ASSERT_TRUE(s.wait_for_row(1, "second line")) << s.screen();
+    auto old_form = [](int b, int col, int row) {
+        return std::string("\x1b[M") + static_cast<char>(32 + b) + static_cast<char>(33 + col) +
+               static_cast<char>(33 + row);
+    };
+    s.send(old_form(0, 3, 1) + old_form(32, 8, 1) + old_form(3, 8, 1));
+    ASSERT_TRUE(s.wait_for([&] { return at(s, 1, 8); })) << s.cursor_row() << s.cursor_col();
+    s.send(keys("^W"));
+    ASSERT_TRUE(s.wait_for_row(1, "secine")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    s.wait_exit();
+}
+
 TEST_F(Mouse, TheWheelScrollsTheWindowUnderThePointerAndKeepsThePointOnTheScreen) {
     pty_session s(on(numbered(100)));
     ASSERT_TRUE(s.wait_for_row(0, "line 1")) << s.screen();
