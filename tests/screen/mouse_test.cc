@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "keys.hh"
 #include "pty_session.hh"
@@ -87,6 +88,20 @@ TEST_F(Mouse, TheOlderReportFormMovesThePointToo) {
     ASSERT_TRUE(s.wait_for([&] { return at(s, 1, 8); })) << s.cursor_row() << s.cursor_col();
     s.send(keys("^W"));
     ASSERT_TRUE(s.wait_for_row(1, "secine")) << s.screen();
+    s.send(keys("Esc 0 ^X^C"));
+    s.wait_exit();
+}
+
+// Held Control, Shift and Alt come with the event and name keys of their own: ^X? tells.
+TEST_F(Mouse, ModifiersMakeMouseKeysOfTheirOwn) {
+    pty_session s(on("text\n"));
+    ASSERT_TRUE(s.wait_for_row(0, "text")) << s.screen();
+    for (auto [b, name] : {std::pair{16, "MS^a Not Bound"}, std::pair{4 + 65, "S-MSv Not Bound"},
+                           std::pair{8 + 2, "A-MSe Not Bound"}, std::pair{0, "MSa mouse-press"}}) {
+        s.send(keys("^X?") + report(b, 2, 0));
+        ASSERT_TRUE(s.wait_for_row(23, std::string(": describe-key ") + name)) << b << "\n"
+                                                                               << s.screen();
+    }
     s.send(keys("Esc 0 ^X^C"));
     s.wait_exit();
 }
