@@ -5,7 +5,6 @@
 
 #include <array>
 #include <climits>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -742,32 +741,17 @@ int front_door(int argc, char** argv) {
 
 int vexil_main(int argc, char** argv) {
     if (int status = front_door(argc, argv); status >= 0) return status;
-    reset_globals();
     // No SA_RESTART: a blocked read must end so that the new size is acted on at once.
     struct sigaction sa {};
     sa.sa_handler = winch_changed;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
-    eexitflag = FALSE;
-    bheadp = nullptr;
-    int status = 0;
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of killing us
-    // The locale says what a character is: a UTF-8 sequence, or a byte.
-    std::setlocale(LC_CTYPE, "");
-    charset_init();
     termcap_install();
-    vtinit();
-    if (!eexitflag) {
-        edinit("main");
-        varinit();
-        exec_init();
-        initchars();
-        if (!eexitflag) {
-            dcline(argc, argv, TRUE);
-            status = editloop();
-        } else {
-            status = eexitval;
-        }
+    int status;
+    if (start_core("") == TRUE) {
+        dcline(argc, argv, TRUE);
+        status = editloop();
     } else {
         status = eexitval;
     }
@@ -783,7 +767,7 @@ int vexil_main(int argc, char** argv) {
     // cancelled it kept the files locked. A lock that could not be given back is told again
     // once the terminal is the user's, where it stays readable after the editor is gone.
     if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
-    vttidy();
+    stop_core();
     if (exit_message[0]) std::fprintf(stderr, "%s\n", exit_message);
     return status;
 }

@@ -4,7 +4,7 @@
 //     ASSERT_TRUE(s.wait_for_text("Vexil 4.06"));     // waits (with a timeout) for the screen
 //     s.send("abc");                                  // bytes as the keyboard sends them
 //     ASSERT_TRUE(s.wait_for([&] { return s.row(0) == "abc"; }));
-//     s.send("\x1b" "3\x18\x03");                     // Escape 3 ^X^C
+//     s.send(keys("Esc 3 ^X^C"));                     // keys in the README's notation
 //     EXPECT_EQ(s.wait_exit(), 3);
 //
 // Every wait polls the terminal's output until its condition holds or the timeout passes;
