@@ -42,10 +42,11 @@ constexpr int CHAR_KEY = 0x10000000;
 inline bool is_char_key(int key) { return (key & CHAR_KEY) != 0; }
 
 // ---- command flags in thisflag / lastflag
-constexpr int CMD_GOAL = 0x1;  // a line motion: the goal column is kept
-constexpr int CMD_KILL = 0x2;  // a kill: the next kill appends
-constexpr int CMD_HUNT = 0x4;  // a hunt
-constexpr int CMD_YANK = 0x8;  // a yank: yank-pop may replace the yanked text
+constexpr int CMD_GOAL = 0x1;    // a line motion: the goal column is kept
+constexpr int CMD_KILL = 0x2;    // a kill: the next kill appends
+constexpr int CMD_HUNT = 0x4;    // a hunt
+constexpr int CMD_YANK = 0x8;    // a yank: yank-pop may replace the yanked text
+constexpr int CMD_MOUSE = 0x10;  // a mouse press or drag: a drag or release may follow
 
 // ---- global flags in gflags ("$gflags")
 constexpr int GFL_READFIRST = 0x1;  // start-up switches to (and reads) the first file named

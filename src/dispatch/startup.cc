@@ -161,6 +161,17 @@ int startup(const char* name) {
     return dofile(found_path);
 }
 
+bool is_help(const buffer* bp) {
+    return std::strcmp(bp->buf_name, "vexil.hlp") == 0 && (bp->modes & MDVIEW) &&
+           (bp->flags & BUF_INVISIBLE);
+}
+
+int close_help() {
+    if (wheadp->next) return delwind(FALSE, 1);
+    mlwrite("[Help: ^XB or ^XX goes back to your buffer]");
+    return FALSE;
+}
+
 int help(int, int) {
     buffer* bp = bfind("vexil.hlp", FALSE, 0);
     char path[NFILEN] = {};

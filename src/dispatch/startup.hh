@@ -35,5 +35,10 @@ int startup(const char* name);
 
 // "help": shows the help file read-only in a new window.
 int help(int f, int n);
+// TRUE when bp is the help file's buffer as "help" shows it (read-only, invisible).
+bool is_help(const buffer* bp);
+// What q typed in the help window does: deletes that window, or, when it is the only one,
+// says how to go back to another buffer (FALSE).
+int close_help();
 
 }  // namespace vexil

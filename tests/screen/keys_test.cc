@@ -118,7 +118,6 @@ TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
     ASSERT_TRUE(s.wait_for_row(0, "ab")) << s.screen();
     for (const char* seq : {"\x1b[1;5A",      // Control-Up: a key code nothing is bound to
                             "\x1b[1~",        // Home as tmux sends it
-                            "\x1b[<0;5;5M",   // a mouse click in SGR form
                             "\x1bOZ",         // SS3 with a final byte no key has
                             "\x1b[?1;2c"}) {  // an answer to a question never asked
         s.send(seq);
@@ -179,8 +178,10 @@ TEST_F(Keys, AFastBurstOfKeysArrivesInOrderWithItsSequencesWhole) {
 TEST_F(Keys, ModifiedKeysArriveAsKeyCodesThatCanBeBound) {
     pty_session s(on_file("m.txt"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
-    // ^X? describe-key: a mouse click is no key to describe, Control-Right is.
-    s.send(keys("^X?") + "\x1b[<0;5;5M\x1b[1;5C");
+    // ^X? describe-key: a mouse click is a key with a binding, and so is Control-Right.
+    s.send(keys("^X?") + "\x1b[<0;5;5M");
+    ASSERT_TRUE(s.wait_for_text("MSa mouse-press")) << s.screen();
+    s.send(keys("^X?") + "\x1b[1;5C");
     ASSERT_TRUE(s.wait_for_text("FN^F next-word")) << s.screen();
     s.send(keys("^X?") + "\x1b[3;2~");  // Shift-Delete
     ASSERT_TRUE(s.wait_for_text("S-FND Not Bound")) << s.screen();

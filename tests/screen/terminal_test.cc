@@ -346,14 +346,6 @@ TEST(Terminal, HugeSizesAreHeldAtASaneLimit) {
     EXPECT_EQ(t.wait_exit(), 3);
 }
 
-// The state letter of a process in /proc ('T' while stopped).
-char process_state(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
-}
-
 // Stopped, the editor gives the terminal back as it found it; continued, it is raw again
 // and redraws everything, and the signals that once left the terminal raw do no harm.
 TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
@@ -362,12 +354,7 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
     s.send("hello");
     ASSERT_TRUE(s.wait_for_row(0, "hello"));
     kill(s.pid(), SIGTSTP);
-    bool stopped = false;
-    for (int i = 0; i < 500 && !stopped; ++i) {
-        stopped = process_state(s.pid()) == 'T';
-        if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(becomes_stopped(s.pid()));
     EXPECT_TRUE(modes(s).c_lflag & ICANON);
     EXPECT_TRUE(modes(s).c_lflag & ECHO);
     size_t before = s.output().size();
