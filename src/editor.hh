@@ -184,6 +184,9 @@ struct window {
     int first_col;  // first text column shown
     int numbered;   // each line's number is shown in a gutter at the left
     int gutter;     // columns the gutter took when the window was last drawn
+    int wrapped;    // a long line is shown on as many rows as it needs
+    int top_skip;   // rows of the top line above the window, while skip_line is the top line
+    const line* skip_line;
 };
 
 struct screen {

@@ -569,6 +569,7 @@ static void abbrev_typed(int key) {
 }
 
 int execute(int key, int f, int n) {
+    show_matches(false);  // a search shows them again
     if (key == KEY_PASTE) {
         thisflag = 0;
         int status = insert_paste();

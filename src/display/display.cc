@@ -58,6 +58,9 @@ int currow, curcol, lbound;
 int sgarbf = TRUE;
 
 int sscroll, hscroll, hjump, hilite, modeflag, popflag, popwait, timeflag, posflag, numflag;
+int wrapflag, hlmatch;
+int (*line_matches)(const line* lp, class_span* spans, int max) = nullptr;
+static bool matches_shown = false;
 char lasttime[6];
 
 constexpr int NO_HIGHLIGHT = 999;
@@ -418,26 +421,30 @@ static int window_language(const window* wp) {
     return text_colours && buffer_language ? buffer_language(wp->buffer) : 0;
 }
 
-// Draws the text of lp coloured as language lang from state; the state after the line.
-static int draw_coloured(const line* lp, int lang, int state) {
+// Draws bytes from .. to - 1 of lp coloured as language lang from state; the state after
+// the line.
+static int draw_coloured(const line* lp, int lang, int state, int from, int to) {
     static class_span spans[MAX_SPANS];
     int n = 0;
     int after = colour_line(lang, lp, state, spans, &n);
     const char* s = ltext(lp);
-    int at = 0;
+    int at = from;
     // Past the right edge only the '$' is stored; it takes one more piece to put it.
     for (int k = 0; k < n && vtcol <= term.ncols; ++k) {
-        if (spans[k].start > at) {
+        int start = std::max(spans[k].start, at), end = std::min(spans[k].end, to);
+        if (start >= to) break;
+        if (end <= start) continue;
+        if (start > at) {
             vtclass = CLASS_PLAIN;
-            vtputs(s + at, spans[k].start - at);
+            vtputs(s + at, start - at);
             if (vtcol > term.ncols) break;
         }
         vtclass = spans[k].cls;
-        vtputs(s + spans[k].start, spans[k].end - spans[k].start);
-        at = spans[k].end;
+        vtputs(s + start, end - start);
+        at = end;
     }
     vtclass = CLASS_PLAIN;
-    if (at < lp->used && vtcol <= term.ncols) vtputs(s + at, lp->used - at);
+    if (at < to && vtcol <= term.ncols) vtputs(s + at, to - at);
     return after;
 }
 
@@ -472,12 +479,171 @@ static int draw_line(int row, const line* lp, int shift, int lang = 0, int state
     taboff = shift;
     int after = 0;
     if (lang)
-        after = draw_coloured(lp, lang, state);
+        after = draw_coloured(lp, lang, state, 0, lp->used);
     else
         vtputs(ltext(lp), lp->used);
     vteeol();
     taboff = 0;
     vtleft = 0;
+    return after;
+}
+
+// ---- soft wrap
+
+// The display column after the character at offset i of lp, which starts at column col;
+// the offset after it into *next.
+static int step_col(const line* lp, int i, int col, int* next) {
+    if (!utf8_mode) {
+        *next = i + 1;
+        return next_display_col(col, lgetc(lp, i));
+    }
+    const char* s = ltext(lp);
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7F && !high_byte_follows(s, lp->used, i)) {
+        *next = i + 1;
+        return col + 1;
+    }
+    return char_col(s, lp->used, i, col, tabsize, next);
+}
+
+int wrap_width(window* wp) {
+    int w = term.ncols - gutter_width(wp) - 1;
+    return w > 0 ? w : 1;
+}
+
+// The row of lp that starts at byte start and column col: as much as fits in width
+// columns, ended after the last blank that lets the rest of a word move down whole, and
+// holding at least one character.
+static wrap_row row_from(const line* lp, int start, int col, int width) {
+    int i = start, at = col, blank = -1, blank_col = 0;
+    while (i < lp->used) {
+        int next;
+        int after = step_col(lp, i, at, &next);
+        if (after - col > width && i > start) {
+            if (blank > start && lgetc(lp, i) != ' ' && lgetc(lp, i) != '\t')
+                return {start, blank, col, blank_col};
+            return {start, i, col, at};
+        }
+        bool is_blank = lgetc(lp, i) == ' ' || lgetc(lp, i) == '\t';
+        i = next;
+        at = after;
+        if (is_blank) blank = i, blank_col = at;
+    }
+    return {start, lp->used, col, at};
+}
+
+wrap_row first_wrap_row(const line* lp, int width) { return row_from(lp, 0, 0, width); }
+
+wrap_row next_wrap_row(const line* lp, const wrap_row& r, int width) {
+    return row_from(lp, r.end, r.endcol, width);
+}
+
+wrap_row wrap_row_of(const line* lp, int off, int width, int* index) {
+    wrap_row r = first_wrap_row(lp, width);
+    int k = 0;
+    while (off >= r.end && r.end < lp->used) {
+        r = next_wrap_row(lp, r, width);
+        ++k;
+    }
+    if (index) *index = k;
+    return r;
+}
+
+wrap_row wrap_row_at(const line* lp, int index, int width) {
+    wrap_row r = first_wrap_row(lp, width);
+    for (; index > 0 && r.end < lp->used; --index)
+        r = next_wrap_row(lp, r, width);
+    return r;
+}
+
+int wrap_rows(const line* lp, int width) {
+    int k;
+    wrap_row_of(lp, lp->used, width, &k);
+    return k + 1;
+}
+
+int wrap_goal_offset(const line* lp, const wrap_row& r, int goal) {
+    int i = r.start, at = r.col, last = r.start;
+    while (i < r.end) {
+        int next;
+        int after = step_col(lp, i, at, &next);
+        if (after - r.col > goal) return i;
+        last = i;
+        i = next;
+        at = after;
+    }
+    return r.end < lp->used ? last : r.end;
+}
+
+int move_rows(window* wp, line** lp, int* index, int n) {
+    const line* end = wp->buffer->header;
+    const int width = wrap_width(wp);
+    int moved = 0;
+    int rows = wrap_rows(*lp, width);
+    while (n > 0 && *lp != end) {
+        if (*index + 1 < rows) {
+            int k = std::min(n, rows - 1 - *index);
+            *index += k, n -= k, moved += k;
+            continue;
+        }
+        *lp = (*lp)->next;
+        *index = 0;
+        rows = wrap_rows(*lp, width);
+        --n, ++moved;
+    }
+    while (n < 0) {
+        if (*index > 0) {
+            int k = std::min(-n, *index);
+            *index -= k, n += k, moved += k;
+            continue;
+        }
+        if ((*lp)->prev == end) break;
+        *lp = (*lp)->prev;
+        *index = wrap_rows(*lp, width) - 1;
+        ++n, ++moved;
+    }
+    return moved;
+}
+
+int top_skip(const window* wp) { return wp->skip_line == wp->top_line ? wp->top_skip : 0; }
+
+void set_top_row(window* wp, line* lp, int index) {
+    wp->top_line = lp;
+    wp->skip_line = lp;
+    wp->top_skip = index;
+    wp->flags |= WIN_HARD;
+}
+
+int offset_at_row(window* wp, int r, int col, line** lp) {
+    *lp = wp->top_line;
+    int k = top_skip(wp);
+    move_rows(wp, lp, &k, r);
+    if (*lp == wp->buffer->header) return 0;
+    int goal = std::max(col - wp->gutter, 0);
+    return wrap_goal_offset(*lp, wrap_row_at(*lp, k, wrap_width(wp)), goal);
+}
+
+// Draws row r of lp into screen row row as draw_line does, the gutter showing number, and
+// the wrap mark at the right edge when the line goes on.
+static int draw_wrap_row(int row, const line* lp, const wrap_row& r, int lang, int state, int g,
+                         long number) {
+    draw_gutter(row, g, number);
+    vtleft = g;
+    vtmove(row, g);
+    taboff = r.col;
+    int after = 0;
+    if (lang)
+        after = draw_coloured(lp, lang, state, r.start, r.end);
+    else
+        vtputs(ltext(lp) + r.start, r.end - r.start);
+    vteeol();
+    taboff = 0;
+    vtleft = 0;
+    if (r.end < lp->used) {
+        video_row* vp = vscreen[row];
+        vtext(vp)[term.ncols - 1] = '\\';
+        vclass(vp)[term.ncols - 1] = CLASS_GUTTER;
+    }
     return after;
 }
 
@@ -503,9 +669,105 @@ static void set_colours(video_row* vp, int fg, int bg) {
     vp->req_bcolor = bg;
 }
 
+// ---- wrapped windows: their rows are the rows of the lines, from the top line's row
+// top_skip
+
+// The row of wp's point within its line, from 0.
+static int point_row_index(window* wp) {
+    int k;
+    wrap_row_of(wp->dot_line, wp->dot_offset, wrap_width(wp), &k);
+    return k;
+}
+
+// The window row (from 0) the row index of lp has in wp, counting at most limit rows; limit
+// when it is not among them or lies above the top.
+static int row_in_window(window* wp, const line* target, int index, int limit) {
+    const int width = wrap_width(wp);
+    int row = -top_skip(wp);
+    for (const line* lp = wp->top_line; row < limit; lp = lp->next) {
+        if (lp == target) return row + index >= 0 && row + index < limit ? row + index : limit;
+        if (lp == wp->buffer->header) break;
+        row += wrap_rows(lp, width);
+    }
+    return limit;
+}
+
+static void reframe_wrapped(window* wp) {
+    int rows = window_rows(wp);
+    int k = point_row_index(wp);
+    if (!(wp->flags & WIN_FORCE) && row_in_window(wp, wp->dot_line, k, rows) < rows) return;
+    int i;
+    int n = wp->force_row;
+    if (!(wp->flags & WIN_FORCE) || n == 0)
+        i = rows / 2;
+    else if (n > 0)
+        i = n - 1 < rows - 1 ? n - 1 : rows - 1;
+    else
+        i = rows + n > 0 ? rows + n : 0;
+    line* lp = wp->dot_line;
+    move_rows(wp, &lp, &k, -i);
+    set_top_row(wp, lp, k);
+    wp->flags &= ~WIN_FORCE;
+}
+
+// Draws every row of wrapped wp.
+static void updall_wrapped(window* wp) {
+    buffer* bp = wp->buffer;
+    line* lp = wp->top_line;
+    const int end = wp->top_row + window_rows(wp);
+    const int lang = window_language(wp);
+    int state = lang && lp != bp->header ? state_before(lang, bp, lp) : 0;
+    wp->gutter = gutter_width(wp);
+    const int width = wrap_width(wp);
+    long number = top_number(wp);
+    wrap_row r = wrap_row_at(lp, top_skip(wp), width);
+    for (int row = wp->top_row; row < end; ++row) {
+        video_row* vp = vscreen[row];
+        vp->hl_left = NO_HIGHLIGHT;
+        vp->hl_right = 0;
+        vp->flags = (vp->flags & ~ROW_EXTENDED) | ROW_CHANGED;
+        row_state_in[row] = state;
+        if (lp != bp->header) {
+            int after = draw_wrap_row(row, lp, r, lang, state, wp->gutter, r.start ? 0 : number);
+            row_state_out[row] = after;
+            if (r.end < lp->used) {
+                r = next_wrap_row(lp, r, width);
+            } else {
+                state = after;
+                lp = lp->next;
+                if (number) ++number;
+                r = first_wrap_row(lp, width);
+            }
+        } else {
+            blank_row(row);
+            row_state_out[row] = state;
+        }
+        set_colours(vp, wp->fcolor, wp->bcolor);
+    }
+}
+
+// The point's row and column in wrapped wp, the current window.
+static void updpos_wrapped(window* wp) {
+    if (gutter_width(wp) != wp->gutter) wp->flags |= WIN_HARD;
+    if (wp->first_col) {
+        wp->first_col = 0;
+        wp->flags |= WIN_HARD | WIN_MODE;
+    }
+    lbound = 0;
+    int k;
+    wrap_row r = wrap_row_of(wp->dot_line, wp->dot_offset, wrap_width(wp), &k);
+    int rows = window_rows(wp);
+    currow = wp->top_row + std::min(row_in_window(wp, wp->dot_line, k, rows), rows - 1);
+    curcol = gutter_width(wp) + display_col(wp->dot_line, wp->dot_offset) - r.col;
+}
+
 // ---- the phases of the update
 
 void reframe(window* wp) {
+    if (wp->wrapped) {
+        reframe_wrapped(wp);
+        return;
+    }
     buffer* bp = wp->buffer;
     int rows = window_rows(wp);
     if (!(wp->flags & WIN_FORCE)) {
@@ -566,6 +828,10 @@ void reframe(window* wp) {
 }
 
 void updone(window* wp) {
+    if (wp->wrapped) {
+        updall_wrapped(wp);  // the line may take more or fewer rows
+        return;
+    }
     buffer* bp = wp->buffer;
     int row = wp->top_row;
     int last = wp->top_row + window_rows(wp) - 1;
@@ -590,6 +856,10 @@ void updone(window* wp) {
 }
 
 void updall(window* wp) {
+    if (wp->wrapped) {
+        updall_wrapped(wp);
+        return;
+    }
     buffer* bp = wp->buffer;
     line* lp = wp->top_line;
     int end = wp->top_row + window_rows(wp);
@@ -617,6 +887,10 @@ void updall(window* wp) {
 
 void updpos() {
     window* wp = curwp;
+    if (wp->wrapped) {
+        updpos_wrapped(wp);
+        return;
+    }
     currow = wp->top_row;
     for (line* lp = wp->top_line; lp != wp->dot_line && lp != wp->buffer->header; lp = lp->next)
         ++currow;
@@ -660,6 +934,7 @@ void updext() {
 
 void upddex() {
     for (window* wp = wheadp; wp; wp = wp->next) {
+        if (wp->wrapped) continue;  // never extended
         line* lp = wp->top_line;
         int end = wp->top_row + window_rows(wp);
         int lang = -1;  // looked up only for a row that is drawn again
@@ -724,12 +999,22 @@ void update_hilite() {
 
     line* lp = wp->top_line;
     const int g = wp->gutter;
+    const int width = wrap_width(wp);
+    // In a wrapped window each screen row shows part of line li, from column from.
+    int li = 0;
+    wrap_row part = wrap_row_at(lp, top_skip(wp), width);
     for (int r = 0; r < rows; ++r) {
         video_row* vp = vscreen[wp->top_row + r];
         int left = NO_HIGHLIGHT, right = 0;
-        if (r >= srow && r <= erow) {
-            left = r == srow ? scol : 0;
-            right = r == erow ? ecol : display_col(lp, lp->used);
+        int at = wp->wrapped ? li : r;
+        if (at >= srow && at <= erow) {
+            left = at == srow ? scol : 0;
+            right = at == erow ? ecol : display_col(lp, lp->used);
+            if (wp->wrapped) {
+                left = std::max(left, part.col) - part.col;
+                right = std::min(right, part.endcol) - part.col;
+                if (right < left) left = NO_HIGHLIGHT - g, right = -g;
+            }
             left -= wp->first_col;
             right -= wp->first_col;
             if (vp->flags & ROW_EXTENDED) {
@@ -744,9 +1029,71 @@ void update_hilite() {
         vp->hl_left = left > term.ncols ? term.ncols - 1 : left;
         vp->hl_right = right > term.ncols ? term.ncols - 1 : right;
         if (left == NO_HIGHLIGHT) vp->hl_left = NO_HIGHLIGHT;
-        if (lp != bp->header) lp = lp->next;
+        if (wp->wrapped && part.end < lp->used) {
+            part = next_wrap_row(lp, part, width);
+        } else if (lp != bp->header) {
+            lp = lp->next;
+            ++li;
+            if (wp->wrapped) part = first_wrap_row(lp, width);
+        }
     }
     wp->flags |= WIN_HARD;
+}
+
+// ---- every match highlighted
+
+void show_matches(bool on) {
+    on = on && hlmatch && line_matches;
+    if (on == matches_shown) return;
+    matches_shown = on;
+    for (window* wp = wheadp; wp; wp = wp->next)
+        wp->flags |= WIN_HARD;
+}
+
+// Marks the cells of line columns from .. to - 1 in row (whose column 0 shows line column
+// base, text from screen column g up to the last) as a match.
+static void mark_match(int row, int from, int to, int base, int g) {
+    video_row* vp = vscreen[row];
+    int left = std::max(from - base + g, g), right = std::min(to - base + g, term.ncols - 1);
+    for (int c = left; c < right; ++c) {
+        vtext(vp)[c] |= CELL_STANDOUT;
+        vclass(vp)[c] = CLASS_MATCH;
+    }
+    if (left < right) vp->flags |= ROW_CHANGED;
+}
+
+// Marks every match on wp's rows but the one at the point, which the region shows.
+static void mark_matches(window* wp) {
+    static class_span spans[MAX_SPANS];
+    const buffer* bp = wp->buffer;
+    const int rows = window_rows(wp), width = wrap_width(wp);
+    line* lp = wp->top_line;
+    wrap_row part = wrap_row_at(lp, top_skip(wp), width);
+    const line* found = nullptr;  // the line spans holds the matches of
+    int n = 0;
+    for (int r = 0; r < rows && lp != bp->header; ++r) {
+        int row = wp->top_row + r;
+        if (lp != found) {
+            n = line_matches(lp, spans, MAX_SPANS);
+            found = lp;
+        }
+        int base = wp->wrapped ? part.col : wp->first_col;
+        if (vscreen[row]->flags & ROW_EXTENDED) base += lbound;
+        for (int k = 0; k < n; ++k) {
+            bool current =
+                wp == curwp && lp == wp->mark_line[10] && spans[k].start == wp->mark_offset[10];
+            if (current) continue;
+            int from = display_col(lp, spans[k].start), to = display_col(lp, spans[k].end);
+            if (wp->wrapped) from = std::max(from, part.col), to = std::min(to, part.endcol);
+            mark_match(row, from, to, base, wp->gutter);
+        }
+        if (wp->wrapped && part.end < lp->used) {
+            part = next_wrap_row(lp, part, width);
+        } else {
+            lp = lp->next;
+            part = first_wrap_row(lp, width);
+        }
+    }
 }
 
 void updgar() {
@@ -893,6 +1240,7 @@ static void send_cell(vcell c) {
 // where the terminal has only eight colours, blue (the nearest of eight to grey is black).
 static int cell_colour(int cls) {
     if (cls < NCLASSES) return class_colour[cls];
+    if (cls == CLASS_MATCH) return 3;  // yellow, shown in reverse video
     return text_colours >= 16 ? 8 : 4;
 }
 
@@ -1021,6 +1369,7 @@ int update(int force) {
     // While a keyboard macro plays, only forced updates draw: the replay shows at its end.
     if (!force && (kbdmode == 1 || typahead())) return TRUE;
     for (window* wp = wheadp; wp; wp = wp->next) {
+        if (matches_shown) wp->flags |= WIN_HARD;  // the marks of the rows drawn before go
         if (!wp->flags) continue;
         reframe(wp);
         int rest = wp->flags & ~WIN_MODE;
@@ -1037,6 +1386,9 @@ int update(int force) {
     curwp->flags = 0;
     update_hilite();
     upddex();
+    if (matches_shown)
+        for (window* wp = wheadp; wp; wp = wp->next)
+            mark_matches(wp);
     if (sgarbf) {
         if (gflags & GFL_NOREDRAW)
             sgarbf = FALSE;

@@ -44,7 +44,8 @@ inline unsigned char* vclass(video_row* vp) {
 // the user can set ("syntax-colour")
 constexpr int CLASS_PLAIN = 0;
 constexpr int NCLASSES = 16;
-constexpr int CLASS_GUTTER = NCLASSES;  // the line numbers of the gutter, not a text class
+constexpr int CLASS_GUTTER = NCLASSES;     // the line numbers of the gutter, not a text class
+constexpr int CLASS_MATCH = NCLASSES + 1;  // a match of the last search, not a text class
 // The classes' names, indexed by class; "plain" is text no rule gave a class to.
 extern const char* const class_names[NCLASSES];
 // The colour of each class: a palette index 0..255, TEXT_RGB | 0xRRGGBB, or -1 for the
@@ -91,6 +92,7 @@ extern int popwait;       // the pop-up waits for a key after each page (TRUE)
 extern int timeflag;      // the bottom window's mode line shows the time (FALSE)
 extern int posflag;       // the current window's mode line shows line and column (FALSE)
 extern int numflag;       // new windows show line numbers in a gutter (FALSE)
+extern int wrapflag;      // new windows wrap long lines (FALSE)
 extern char lasttime[6];  // the time last shown on a mode line
 
 // ---- the display's life
@@ -153,6 +155,49 @@ int pop(buffer* bp);
 // Reads the key after a page of the pop-up: the key reader of the input floor (tgetc),
 // which edinit puts here, so that pushed-back and replayed keys answer it too.
 extern int (*pop_key)();
+
+// ---- soft wrap: a wrapped window shows a long line on as many rows as it needs, broken
+// after a blank where there is one and never inside a character, each row but the line's
+// last ending in a mark in the last column; such a window never scrolls sideways.
+// One row of a line: bytes start .. end - 1, from line column col to endcol.
+struct wrap_row {
+    int start, end;
+    int col, endcol;
+};
+// The columns of text in a row of wp: its width less the gutter and the mark's column.
+int wrap_width(window* wp);
+// The first row of lp.
+wrap_row first_wrap_row(const line* lp, int width);
+// The row after r of lp, which must not be its last (r.end < lp->used).
+wrap_row next_wrap_row(const line* lp, const wrap_row& r, int width);
+// The row of lp that holds offset off (a row's end is the next row's start, the line's end
+// is in its last row), and its index from 0 into *index.
+wrap_row wrap_row_of(const line* lp, int off, int width, int* index);
+// Row index of lp, or its last row when it has fewer.
+wrap_row wrap_row_at(const line* lp, int index, int width);
+int wrap_rows(const line* lp, int width);  // the rows lp takes, at least 1
+// The offset in row r of lp whose character covers column goal of the row (0 its first);
+// the row's last character when goal is past it, the line's end in its last row.
+int wrap_goal_offset(const line* lp, const wrap_row& r, int goal);
+// Moves the row (*lp, *index) of wp's buffer n rows down (up for n negative), stopping at
+// the first row and at the end (the header line); the rows moved.
+int move_rows(window* wp, line** lp, int* index, int n);
+// The rows of wp's top line above the window.
+int top_skip(const window* wp);
+// Makes row index of lp wp's top row, redrawn.
+void set_top_row(window* wp, line* lp, int index);
+// What text row r of wp shows: the line (the header below the last line) and, in a
+// wrapped window, its row there; the offset under screen column col of that row.
+int offset_at_row(window* wp, int r, int col, line** lp);
+
+// ---- every match highlighted: from a search to the next command that is not one, each
+// match of the pattern on the screen stands out; the search floor fills the finder.
+extern int hlmatch;  // the setting: searches highlight their matches (TRUE)
+// Fills up to max spans with the matches of the last search's pattern in lp, in order;
+// the count.
+extern int (*line_matches)(const line* lp, class_span* spans, int max);
+// Turns the highlight on (when hlmatch allows) or off, the windows redrawn at a change.
+void show_matches(bool on);
 
 // ---- mode lines
 void modeline(window* wp);  // draws wp's mode line into the virtual screen

@@ -2,6 +2,7 @@
 // it (with no other command between, which the CMD_MOUSE bit of lastflag tells) act on it.
 #include "display/mouse.hh"
 
+#include <algorithm>
 #include <climits>
 
 #include "display/display.hh"
@@ -60,12 +61,14 @@ line* line_at_row(const window* wp, int r) {
 // row r; extended says that the window was current when it was last drawn, so that its
 // point line may be shown shifted left.
 void point_to(int r, int col, bool extended) {
-    line* lp = line_at_row(curwp, r);
+    line* lp;
     int offset = 0;
-    if (lp != curbp->header) {
-        int shift = curwp->first_col;
+    if (curwp->wrapped) {
+        offset = offset_at_row(curwp, r, col, &lp);
+    } else if ((lp = line_at_row(curwp, r)) != curbp->header) {
+        int shift = curwp->first_col - curwp->gutter;  // a click on the gutter is column 0
         if (extended && lp == curwp->dot_line && lbound > 0) shift += lbound;
-        offset = offset_at_col(lp, col + shift);
+        offset = offset_at_col(lp, std::max(col + shift, curwp->first_col));
     }
     curwp->dot_line = lp;
     curwp->dot_offset = offset;

@@ -41,6 +41,7 @@ screen* init_screen(const char* name, buffer* bp) {
     wp->top_row = 0;
     wp->nrows = term.nrows - 1;
     wp->numbered = numflag;
+    wp->wrapped = wrapflag;
     wp->fcolor = gfcolor;
     wp->bcolor = gbcolor;
     wp->flags = WIN_HARD | WIN_MODE;

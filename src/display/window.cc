@@ -135,7 +135,29 @@ int prevwind(int f, int n) {
 
 // ---- moving the view
 
+// Scrolls the wrapped current window n rows up; the point, when it leaves the window,
+// goes to the start of its middle row.
+static int move_wrapped(int n) {
+    line* lp = curwp->top_line;
+    int k = top_skip(curwp);
+    move_rows(curwp, &lp, &k, -n);
+    set_top_row(curwp, lp, k);
+    int dot;
+    wrap_row_of(curwp->dot_line, curwp->dot_offset, wrap_width(curwp), &dot);
+    line* middle = lp;
+    int middle_k = k;
+    for (int i = 0; i < curwp->nrows; ++i) {
+        if (lp == curwp->dot_line && k == dot) return TRUE;
+        if (i <= curwp->nrows / 2) middle = lp, middle_k = k;
+        if (move_rows(curwp, &lp, &k, 1) == 0) break;
+    }
+    curwp->dot_line = middle;
+    curwp->dot_offset = wrap_row_at(middle, middle_k, wrap_width(curwp)).start;
+    return TRUE;
+}
+
 int mvupwind(int, int n) {
+    if (curwp->wrapped) return move_wrapped(n);
     buffer* bp = curbp;
     line* top = curwp->top_line;
     if (n > 0)
@@ -223,6 +245,9 @@ int splitwind(int f, int n) {
     ++curbp->nwindows;
     copy_positions(wp, curwp);
     wp->numbered = curwp->numbered;
+    wp->wrapped = curwp->wrapped;
+    wp->top_skip = curwp->top_skip;
+    wp->skip_line = curwp->skip_line;
     wp->fcolor = gfcolor;
     wp->bcolor = gbcolor;
 
@@ -432,6 +457,21 @@ int line_numbers(int f, int n) {
     curwp->numbered = f ? n > 0 : !curwp->numbered;
     curwp->flags |= WIN_HARD | WIN_MODE;
     mlwrite(curwp->numbered ? "[Line numbers on]" : "[Line numbers off]");
+    return TRUE;
+}
+
+void show_wrapped(window* wp, int on) {
+    if (wp->wrapped == on) return;
+    wp->wrapped = on;
+    wp->first_col = 0;
+    wp->skip_line = nullptr;
+    lbound = 0;
+    wp->flags |= WIN_HARD | WIN_MODE;
+}
+
+int soft_wrap(int f, int n) {
+    show_wrapped(curwp, f ? n > 0 : !curwp->wrapped);
+    mlwrite(curwp->wrapped ? "[Soft wrap on]" : "[Soft wrap off]");
     return TRUE;
 }
 

@@ -49,5 +49,9 @@ int new_row_org(int f, int n);  // "change-screen-row"
 // "line-numbers": the current window's gutter of line numbers off or on (toggled; an
 // argument turns it on when positive, off otherwise); TRUE
 int line_numbers(int f, int n);
+// Wraps wp's long lines (on) or shows them cut at the right edge, redrawn.
+void show_wrapped(window* wp, int on);
+// "soft-wrap": the current window's wrapping of long lines off or on, as line-numbers; TRUE
+int soft_wrap(int f, int n);
 
 }  // namespace vexil

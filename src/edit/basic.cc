@@ -100,8 +100,25 @@ static void take_goal() {
     thisflag |= CMD_GOAL;
 }
 
+// In a wrapped window line motion goes by screen rows, n down (up for n negative), the goal
+// column counting from the start of the row; FALSE when the point is on the last row (the
+// end) going down or the first going up.
+static int row_motion(int n) {
+    int k;
+    const int width = wrap_width(curwp);
+    line* lp = curwp->dot_line;
+    wrap_row r = wrap_row_of(lp, curwp->dot_offset, width, &k);
+    if (n > 0 ? lp == curbp->header : (k == 0 && lp->prev == curbp->header)) return FALSE;
+    if (!(lastflag & CMD_GOAL)) curgoal = display_col(lp, curwp->dot_offset) - r.col;
+    thisflag |= CMD_GOAL;
+    move_rows(curwp, &lp, &k, n);
+    move_point(lp, wrap_goal_offset(lp, wrap_row_at(lp, k, width), curgoal));
+    return TRUE;
+}
+
 int forwline(int f, int n) {
     if (n < 0) return backline(f, -n);
+    if (curwp->wrapped) return row_motion(n);
     line* lp = curwp->dot_line;
     if (lp == curbp->header) return FALSE;
     take_goal();
@@ -113,6 +130,7 @@ int forwline(int f, int n) {
 
 int backline(int f, int n) {
     if (n < 0) return forwline(f, -n);
+    if (curwp->wrapped) return row_motion(-n);
     line* lp = curwp->dot_line;
     if (lp->prev == curbp->header) return FALSE;
     take_goal();
@@ -173,8 +191,20 @@ static void show_page(line* lp) {
     curwp->flags |= WIN_HARD;
 }
 
+// A page in a wrapped window moves its top n rows down (up for n negative); the point goes
+// to the start of the new top row.
+static int page_rows(int n) {
+    line* lp = curwp->top_line;
+    int k = top_skip(curwp);
+    move_rows(curwp, &lp, &k, n);
+    set_top_row(curwp, lp, k);
+    move_point(lp, wrap_row_at(lp, k, wrap_width(curwp)).start);
+    return TRUE;
+}
+
 int forwpage(int f, int n) {
     n = page_lines(f, n);
+    if (curwp->wrapped) return page_rows(n);
     if (n < 0) return backpage(f, -n);
     line* lp = curwp->top_line;
     while (n-- > 0 && lp != curbp->header)
@@ -185,6 +215,7 @@ int forwpage(int f, int n) {
 
 int backpage(int f, int n) {
     n = page_lines(f, n);
+    if (curwp->wrapped) return page_rows(-n);
     if (n < 0) return forwpage(f, -n);
     line* lp = curwp->top_line;
     while (n-- > 0 && lp->prev != curbp->header)

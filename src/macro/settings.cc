@@ -373,6 +373,18 @@ int set_linenums(const char* value) {
     if (curwp) curwp->numbered = numflag, curwp->flags |= WIN_HARD;
     return TRUE;
 }
+// New windows wrap long lines, and so does the current one.
+int set_softwrap(const char* value) {
+    wrapflag = stol(value);
+    if (curwp) show_wrapped(curwp, wrapflag);
+    return TRUE;
+}
+// Turned off, a highlight shown goes at once.
+int set_hlmatch(const char* value) {
+    hlmatch = stol(value);
+    if (!hlmatch) show_matches(false);
+    return TRUE;
+}
 int set_posflag(const char* value) {
     posflag = stol(value);
     upmode();
@@ -469,6 +481,7 @@ constexpr auto table = std::to_array<setting>({
     watched(number("hardtab", &tabsize, 8), set_hardtab),
     watched(number("hilight", &hilite, 10), set_hilight),
     watched(number("hjump", &hjump, 1), set_hjump),
+    watched(flag("hlmatch", &hlmatch, TRUE), set_hlmatch),  // searches highlight every match
     flag("hscrlbar", &hscrollbar, TRUE),
     watched(flag("hscroll", &hscroll, TRUE), set_hscroll),
     key("isterm", &isterm, CTRL | '['),
@@ -508,6 +521,7 @@ constexpr auto table = std::to_array<setting>({
     watched(number("searchpnt", &searchtype, 0), set_searchpnt),  // where a search leaves the point
     watched(number("seed", &seed, 1), set_seed),
     watched(number("softtab", &stabsize, 0), set_softtab),
+    watched(flag("softwrap", &wrapflag, FALSE), set_softwrap),  // windows wrap long lines
     watched(text("sres", sres, NSTRING, ""), set_sres),
     flag("ssave", &ssave, TRUE),
     flag("sscroll", &sscroll, FALSE),
@@ -547,9 +561,9 @@ constexpr int named_rows() {
         ++n;
     return n;
 }
-// The 92 of the macro language, $gsyntax and $syntax of the syntax colouring, and $linenums
-// of the line-number gutter.
-static_assert(named_rows() == 95, "settings: the macro language has 95 environment variables");
+// The 92 of the macro language, $gsyntax and $syntax of the syntax colouring, $linenums,
+// $softwrap and $hlmatch of how windows show text.
+static_assert(named_rows() == 97, "settings: the macro language has 97 environment variables");
 
 // Start-up values are in force before main() runs, for tests that start no editor too.
 const bool settings_ready = (reset_globals(), true);

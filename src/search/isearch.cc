@@ -31,6 +31,7 @@ int get_char() {
         if (c) return c;
     }
     cmd_reexecute = -1;
+    if (pat[0]) highlight_matches(false);  // the pattern as typed so far
     update(FALSE);
     if (posflag) upmode();
     if (cmd_offset > NRECORD - 2) {

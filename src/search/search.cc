@@ -42,7 +42,48 @@ char* grpmatch[NGROUPS];
 int searchtype;
 unsigned search_polls;
 
+// ---- the matches on the screen
+
+static bool shown_magic = false;  // the highlight is of a MAGIC pattern, not a literal one
+
+// The matches of the pattern in lp that the highlight shows: the MAGIC list or the literal
+// pattern from each character on, no match reaching past the line. The match state of the
+// last search (its length and groups) is kept as it was.
+static int matches_in(const line* lp, class_span* spans, int max) {
+    if (!pat[0]) return 0;
+    pattern_element* list = shown_magic ? search_list(FORWARD) : nullptr;
+    if (list && list[0].kind == MC_JMPTAB) list = nullptr;  // a literal after all
+    const int saved_len = matchlen;
+    group_rec saved[NGROUPS];
+    std::memcpy(saved, groups, sizeof saved);
+    if (list) amatch_reset();
+    auto* start = const_cast<line*>(lp);
+    int n = 0;
+    for (int off = 0; off < lp->used && n < max;) {
+        line* l = start;
+        int o = off;
+        int s = list ? amatch(list, FORWARD, &l, &o) : liteq(&l, &o, FORWARD, pat) ? TRUE : FALSE;
+        if (s == ABORT) break;
+        int end = l == start ? o : lp->used;
+        if (s == TRUE && end > off) {
+            spans[n++] = {off, end, 0};
+            off = end;
+        } else {
+            off = lnext(lp, off);
+        }
+    }
+    matchlen = saved_len;
+    std::memcpy(groups, saved, sizeof saved);
+    return n;
+}
+
+void highlight_matches(bool magic) {
+    shown_magic = magic;
+    show_matches(true);
+}
+
 void search_init() {
+    line_matches = matches_in;
     pat[0] = tap[0] = rpat[0] = 0;
     make_delta("", &deltapat);
     make_delta("", &tapatled);
@@ -576,6 +617,7 @@ static int hunt(int n, int direction) {
     }
     int s = mcscanner(search_list(direction), direction, end_choice, n);
     if (s == FALSE) mlwrite("Not found ");
+    if (s == TRUE) highlight_matches(magic && magical);
     thisflag |= CMD_HUNT;
     return s;
 }

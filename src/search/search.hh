@@ -138,6 +138,10 @@ int search_poll_terminal();
 extern unsigned search_polls;
 inline int search_interrupted() { return ++search_polls & 0x3FF ? FALSE : search_poll_terminal(); }
 
+// Highlights every match on the screen of the pattern, MAGIC or literal, until the next
+// command that is not a search.
+void highlight_matches(bool magic);
+
 // ---- commands
 int forwsearch(int f, int n);  // "search-forward"
 int backsearch(int f, int n);  // "search-reverse"

@@ -1,8 +1,10 @@
-// How a window shows its text beyond the plain rows: the line-number gutter, read back
-// through the terminal emulator.
+// How a window shows its text beyond the plain rows: the line-number gutter, soft wrap and
+// the matches of a search, read back through the terminal emulator.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "keys.hh"
 #include "pty_session.hh"
@@ -67,6 +69,133 @@ TEST_F(ScreenView, TheGutterWidensWhenTheLastLineGainsADigitAndLongLinesKeepThei
     ASSERT_TRUE(shows("\n 98 line 98\n 99\n100 " + std::string(75, 'x') + "$\n")) << s.screen();
     EXPECT_EQ(s.cursor_col(), 4);
     s.send(keys("Esc ~ ^X^C"));
+}
+
+// 200 columns: fifteen words and a blank, a run of 78 that ends at the edge where a wide
+// character does not fit, and that character with 45 more.
+const std::string wide_char = "\xe6\xbc\xa2";  // two columns
+std::string long_line() {
+    std::string text;
+    for (int i = 0; i < 15; ++i)
+        text += "abcd ";
+    return text + "efghij" + std::string(72, 'x') + wide_char + std::string(45, 'y');
+}
+
+TEST_F(ScreenView, SoftWrapBreaksAtABlankMovesAWideCharacterWholeAndMovesByRows) {
+    pty_options o = open(long_line() + "\nnext\n", "set $softwrap TRUE\n");
+    o.locale = "C.UTF-8";
+    pty_session s(o);
+    std::string first;
+    for (int i = 0; i < 15; ++i)
+        first += "abcd ";
+    ASSERT_TRUE(s.wait_for_row(3, "next")) << s.screen();
+    EXPECT_EQ(s.row(0), first + "    \\");
+    EXPECT_EQ(s.row(1), "efghij" + std::string(72, 'x') + " \\");
+    EXPECT_EQ(s.row(2), wide_char + std::string(45, 'y'));
+    // ^N and ^P go by rows and keep the goal column within the row.
+    s.send(keys("^F ^F ^F ^F ^F ^F ^F ^F ^F ^F ^N"));
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 1; }));
+    EXPECT_EQ(s.cursor_col(), 10);
+    s.send(keys("^N"));
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 2; }));
+    EXPECT_EQ(s.cursor_col(), 10);
+    s.send(keys("^N"));
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 3; }));
+    EXPECT_EQ(s.cursor_col(), 4);
+    s.send(keys("^P ^P"));
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 1; }));
+    EXPECT_EQ(s.cursor_col(), 10);
+    s.send(keys("^E"));  // the line's end, on its last row; nothing scrolls sideways
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 2; }));
+    EXPECT_EQ(s.cursor_col(), 47);
+    EXPECT_EQ(s.row(0), first + "    \\");
+    s.send(keys("^A ^P"));  // from the line's start up to the row above it is nothing
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 0; }));
+    // Turned off, the line is cut with the '$' again.
+    s.send(keys("M-X") + "soft-wrap\r");
+    ASSERT_TRUE(s.wait_for_row(1, "next")) << s.screen();
+    EXPECT_EQ(s.row(0), (first + "efghij" + std::string(72, 'x')).substr(0, 79) + "$");
+    s.send(keys("^X^C"));
+}
+
+TEST_F(ScreenView, PagingOverWrappedLinesShowsEveryRowOnce) {
+    // 30 lines of three rows each, every row a word of its own.
+    std::string text;
+    std::vector<std::string> words;
+    for (int i = 0; i < 30; ++i) {
+        for (char part : {'a', 'b', 'c'}) {
+            std::string word = "L" + std::to_string(i) + part;
+            word += std::string(70 - word.size(), part);
+            words.push_back(word);
+            text += word + (part == 'c' ? "\n" : " ");
+        }
+    }
+    pty_session s(open(text, "set $softwrap TRUE\nset $overlap 0\nset $linenums TRUE\n"));
+    ASSERT_TRUE(s.wait_for_row(21, " 8 " + words[21] + std::string(6, ' ') + "\\")) << s.screen();
+    EXPECT_EQ(s.row(0), " 1 " + words[0] + std::string(6, ' ') + "\\");
+    std::vector<std::string> seen;
+    for (int page = 0; page < 5; ++page) {
+        for (int r = 0; r < 22; ++r) {
+            std::string row = s.row(r);
+            size_t at = row.find('L');
+            if (at != std::string::npos) seen.push_back(row.substr(at, 70));
+        }
+        if (page == 4) break;
+        std::string top = s.row(0), bottom = s.row(21);
+        s.send(keys("^V"));
+        // The new page is whole once the cursor is back on its first row.
+        ASSERT_TRUE(s.wait_for([&] {
+            return s.row(0) != top && s.row(21) != bottom && s.cursor_row() == 0;
+        })) << s.screen();
+    }
+    EXPECT_EQ(seen, words);
+    EXPECT_EQ(s.row(2), "");  // the end of the text
+    s.send(keys("^X^C"));
+}
+
+// Row r's reverse-video cells as text: '#' reversed, '.' not; trailing blanks dropped.
+std::string reversed(const pty_session& s, int r) {
+    std::string text = s.row(r), out;
+    for (size_t c = 0; c < text.size(); ++c)
+        out += s.reverse(r, static_cast<int>(c)) ? '#' : '.';
+    return out;
+}
+
+TEST_F(ScreenView, EveryMatchOnTheScreenIsHighlightedUntilTheNextCommand) {
+    pty_session s(open("sea aqua and AQUA\nno match\naqua aquaaqua\n"));
+    ASSERT_TRUE(s.wait_for_row(2, "aqua aquaaqua"));
+    s.send(keys("^S") + "aqua" + keys("Esc"));
+    // The match at the point is reversed as ever; the others are in a colour too.
+    const std::vector<std::string> marked = {"....####.....####", "........", "####.########"};
+    ASSERT_TRUE(s.wait_for([&] {
+        for (int r = 0; r < 3; ++r)
+            if (reversed(s, r) != marked[static_cast<size_t>(r)]) return false;
+        return true;
+    })) << reversed(s, 0)
+        << "\n"
+        << reversed(s, 2);
+    EXPECT_EQ(s.foreground(2, 0), 3);
+    EXPECT_NE(s.foreground(0, 4), 3);  // the one at the point
+    s.send(keys("^F"));
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 2) == "............."; })) << reversed(s, 2);
+    EXPECT_EQ(reversed(s, 0), "....####.........");  // the last match stays, as ever
+    // With the setting off only the match at the point shows.
+    s.send(keys("^XA") + "$hlmatch\rFALSE\r" + keys("^S Esc"));
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == ".............####"; }))
+        << reversed(s, 0);
+    EXPECT_EQ(reversed(s, 2), ".............");
+    s.send(keys("^X^C"));
+}
+
+TEST_F(ScreenView, TheHelpFilesTipMakesReturnEndAPattern) {
+    pty_session s(
+        open("one\ntwo aqua\n", "set $sterm ^M\nset $softwrap TRUE\nset $linenums TRUE\n"));
+    ASSERT_TRUE(s.wait_for_row(1, "2 two aqua"));
+    s.send(keys("^S") + "aqua" + keys("Ret"));
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 1 && s.cursor_col() == 10; }));
+    s.send(keys("Esc < ^S ^Q Ret") + "two" + keys("Ret"));  // a line break in the pattern
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 1 && s.cursor_col() == 5; }));
+    s.send(keys("^X^C"));
 }
 
 }  // namespace
