@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Undo of a kill of a whole file of a million lines: kill-region over the file and its undo
+# in process (bench_files' UndoKill), and vim's ":%d" and "undo" on the same file, timed
+# inside vim with reltime() around the undo alone, in the same run.
+# Usage: bench/undo_kill.sh [RUNS]   (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-3}"
+file=/tmp/vexil-undo-1m.txt
+if [ ! -s "$file" ]; then
+    awk 'BEGIN { for (i = 1; i <= 1000000; i++) printf "line %d of the text, with a few words on it\n", i }' >"$file"
+fi
+bench=build-bench/bench/bench_files
+if [ ! -x "$bench" ]; then
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXIL_TESTS=ON -DVEXIL_BENCH=ON >/dev/null
+    cmake --build build-bench -j"$(nproc)" --target bench_files >/dev/null
+fi
+vexil=$(VEXIL_UNDO_FILE="$file" "$bench" --benchmark_filter=UndoKill --benchmark_format=csv \
+    2>/dev/null | awk -F, '/UndoKill/ { print $3 }')
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+best_vim=""
+for _ in $(seq "$runs"); do
+    vim -u NONE -N -n -es "$file" -c '%d' -c 'let t = reltime()' -c 'undo' \
+        -c 'let e = reltimefloat(reltime(t))' \
+        -c "call writefile([printf('%.1f %d', e * 1000, line('\$'))], '$out')" -c 'qa!' </dev/null
+    read -r ms lines <"$out"
+    if [ -z "$best_vim" ] || awk -v a="$ms" -v b="$best_vim" 'BEGIN { exit !(a < b) }'; then
+        best_vim=$ms
+    fi
+done
+printf 'vexil undo of a %s-line kill: %.1f ms (mean of 3)\n' "$lines" "$vexil"
+printf 'vim   undo of a %s-line kill: %s ms (best of %d)\n' "$lines" "$best_vim" "$runs"
+awk -v a="$vexil" -v b="$best_vim" 'BEGIN { printf "ratio vexil/vim: %.2f\n", a / b }'
