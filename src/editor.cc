@@ -40,6 +40,7 @@ int restflag;
 int lastkey;
 int cpending;
 int charpending;
+int keyback = -1;
 int xpos, ypos;
 int gasave;
 int gacount;
@@ -96,6 +97,7 @@ void reset_state() {
     lastkey = 0;
     cpending = FALSE;
     charpending = 0;
+    keyback = -1;
     xpos = ypos = 0;
     clexec = FALSE;
     kbdmode = 0;

@@ -264,6 +264,7 @@ extern int restflag;     // restricted mode
 extern int lastkey;      // last character read from the keyboard
 extern int cpending;     // a pushed-back character is waiting
 extern int charpending;  // the pushed-back character
+extern int keyback;      // a whole key given back to the next get_key, -1 for none
 extern int xpos, ypos;   // column and row of the last mouse event
 extern int gasave;       // auto-save interval in self-inserted characters
 extern int gacount;      // characters left before the next auto-save

@@ -243,6 +243,7 @@ int readin(const char* fname, int lock) {
             if (r.status != FIO_ERROR && ::access(name, W_OK) != 0) curbp->modes |= MDVIEW;
             if (r.status == FIO_ERROR) result = FALSE;
             report_read(r, "Read");
+            wtop(curbp);  // the text is shown from its top, not the end the reading reached
             update(TRUE);
         }
     }

@@ -454,17 +454,41 @@ int ffending() { return ending < 0 ? EOL_LF : ending; }
 
 void ffinto(int end) { into = end; }
 
-int ffwopen(const char* name, const char* mode) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
-    int nfd = -1;
-    if (take_block()) {
-        do
-            nfd = ::open(name, flags, 0666);
-        while (nfd < 0 && errno == EINTR);
+constexpr char not_regular[] = "Cannot open file for writing: not a regular file";
+
+// Opens name with flags (which may create it) only when it is a regular file: a FIFO would
+// block the open or the write until someone reads it, and a device would take the text as
+// commands of its own. The open does not block, so that a file replaced by a FIFO after
+// the look at its name fails to open (no reader) or shows at the look at what was opened.
+// The descriptor, blocking again; -1 with *special set when the file was not regular.
+static int open_regular(const char* name, int flags, bool* special) {
+    struct stat st;
+    *special = ::stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+    if (*special) return -1;
+    int fd;
+    do
+        fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        *special = errno == ENXIO;
+        return -1;
     }
+    *special = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    if (*special || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ffwopen(const char* name, const char* mode) {
+    int flags = O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+    int nfd = -1;
+    bool special = false;
+    if (take_block()) nfd = open_regular(name, flags, &special);
     if (nfd < 0) {
         drop_block();
-        mlwrite("Cannot open file for writing");
+        mlwrite(special ? not_regular : "Cannot open file for writing");
         return FIO_ERROR;
     }
     start_writing(nfd);
@@ -523,17 +547,14 @@ int ffwname(const char* path) {
 
 int ffwrewrite(const char* name) {
     int nfd = -1, src = -1;
-    if (take_block()) {
-        do
-            nfd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        while (nfd < 0 && errno == EINTR);
-    }
+    bool special = false;
+    if (take_block()) nfd = open_regular(name, O_WRONLY, &special);
     if (nfd < 0) {
         drop_block();
-        mlwrite("Cannot open file for writing");
+        mlwrite(special ? not_regular : "Cannot open file for writing");
         return FIO_ERROR;
     }
-    src = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    src = open_regular(name, O_RDONLY, &special);
     if (src < 0 || !keep_copy(src)) {
         int err = errno;
         if (src >= 0) ::close(src);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "display/display.hh"
@@ -106,6 +107,10 @@ int lead_byte(int key) {
 }
 
 int get_key() {
+    if (keyback >= 0) {
+        lastkey = std::exchange(keyback, -1);
+        return lastkey;
+    }
     int key = next_key_byte();
     if (key >= KEY_EVENT && !is_char_key(key)) return key;  // a paste, an unknown sequence
     if (utf8_mode && key >= 0xC2 && key <= 0xF4) return typed_char(key);

@@ -17,16 +17,17 @@
 //      there on a size change or a continue after a stop. abort_waiting takes the abort key
 //      out of it during long work; typahead says whether anything waits in it or below.
 //   4. term.get_char itself (a test's scripted terminal puts its key queue there in place of
-//      layers 1 to 3): incremental search puts its own reader there for one call, to
-//      hand back the key that ended the search, and then puts the terminal's reader back.
+//      layers 1 to 3).
 //   5. tgetc, below: a playing keyboard macro's next character (kbd_replay) comes first,
 //      then the one pushed-back key (cpending and charpending), else term.get_char; while a
 //      macro is being recorded the character is stored (kbd_record). lastkey keeps it.
 //   6. the UTF-8 hold (input.cc): bytes read after a lead byte that did not continue its
 //      sequence, handed out one key each before tgetc is asked again.
-//   7. get_key: one whole character in UTF-8 mode; the extended form (a 0, the key's flag
-//      bits, the key, with a mouse event's column and row before the key) joined into one
-//      code; control characters folded to CTRL keys.
+//   7. get_key: first the whole key given back in keyback (incremental search gives back
+//      the key that ended it, already read and recorded: it comes ahead of a playing macro
+//      and is not recorded again); then one whole character in UTF-8 mode; the extended
+//      form (a 0, the key's flag bits, the key, with a mouse event's column and row before
+//      the key) joined into one code; control characters folded to CTRL keys.
 //   8. getcmd: a meta-prefix or ctlx-prefix key joined with the key after it.
 // Call getcmd for a command's key, get_key for a key code (prompts, the quote key), tgetc for
 // the raw next character; set cpending and charpending to give one key back to the next
@@ -46,7 +47,8 @@ int tgetc();
 // character, or -1 once the replays are over; and the store for a character read.
 extern int (*kbd_replay)();
 extern void (*kbd_record)(int c);
-// One key code: extended keys and control characters folded in.
+// One key code: the key given back in keyback, else the next one read, extended keys and
+// control characters folded in.
 int get_key();
 // One key; a meta-prefix or ctlx-prefix key joins with the key after it.
 int getcmd();

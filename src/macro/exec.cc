@@ -17,6 +17,7 @@
 #include "macro/eval.hh"
 #include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/check.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -91,7 +92,7 @@ int cmdline_arg(char* dst, int size) {
     char tok[NSTRING];
     execstr = token(fixnull(execstr), tok, size < NSTRING ? size : NSTRING);
     const char* value = getval(tok);
-    if (!value) return FALSE;
+    if (!value) return eval_too_deep ? ABORT : FALSE;  // a value nested too deep stops the line
     int len = static_cast<int>(std::strlen(value));
     bytecopy(dst, value, len > size - 1 ? char_cut(value, size - 1) : len);
     return TRUE;
@@ -135,6 +136,9 @@ int docmd(const char* cline) {
         return FALSE;
     }
     cmdstatus = s;
+#ifdef VEXIL_CHECKS
+    check_after_command(cline);
+#endif
     return s;
 }
 
@@ -640,7 +644,7 @@ int run_lines(buffer* bp, exec_text& text, const loop_scan& loops) {
             if (unwinding) return s;
             line* lp = text.line_at(i);
             point_at(bp, lp);
-            errormesg("%%Macro Failed", bp, lp);
+            errormesg(eval_too_deep ? "%%Macro nesting too deep" : "%%Macro Failed", bp, lp);
             return s;
         }
         if (step) macbug = TRUE;

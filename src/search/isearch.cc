@@ -24,24 +24,6 @@ int cmd_buff[NRECORD];  // the keys read during this search, ended by 0
 int cmd_offset;         // keys stored
 int cmd_reexecute;      // the next key to replay, -1 when not replaying
 
-int eaten_char = -1;  // the key pushed back for the command loop
-int (*saved_get_char)();
-
-// Hands the pushed-back key over once and puts the terminal's own reader back.
-int uneat() {
-    term.get_char = saved_get_char;
-    int c = eaten_char;
-    eaten_char = -1;
-    return c;
-}
-
-void reeat(int key) {
-    if (eaten_char != -1) return;
-    eaten_char = key;
-    saved_get_char = term.get_char;
-    term.get_char = uneat;
-}
-
 // The next key: replayed from the record, or read (and recorded) with prefixes joined.
 int get_char() {
     if (cmd_reexecute >= 0) {
@@ -164,7 +146,10 @@ int isearch(int direction) {
                     restart = true;
                     continue;
                 }
-                reeat(key);
+                // The key that ended the search runs as a command of its own. It was read
+                // (and recorded) once already: it is given back whole, ahead of a playing
+                // macro's next key, and not recorded again.
+                keyback = key;
                 setjtable();
                 return TRUE;
             }

@@ -149,13 +149,6 @@ int swbuffer(buffer* bp) {
     wdetach(curwp);
     curbp = bp;
     bp->last_access = ++access_time;
-    if (!bp->active) {  // a file named but not yet read is read when first shown
-        read_buffer_file(bp->file_name, (bp->modes & MDVIEW) ? FALSE : TRUE);
-        bp->dot_line = bp->header->next;
-        bp->dot_offset = 0;
-        bp->active = 1;
-    }
-
     curwp->top_line = bp->header;
     curwp->buffer = bp;
     curwp->flags |= WIN_FORCE | WIN_HARD | WIN_MODE;
@@ -163,6 +156,12 @@ int swbuffer(buffer* bp) {
         load_positions(curwp, bp);
     } else if (window* wp = other_viewer(bp, curwp)) {
         copy_positions(curwp, wp);
+    }
+    // A file named but not yet read is read when first shown, once the window shows the
+    // buffer: the read hook then edits the buffer it reads, at that buffer's point.
+    if (!bp->active) {
+        read_buffer_file(bp->file_name, (bp->modes & MDVIEW) ? FALSE : TRUE);
+        bp->active = 1;
     }
     run_binding(&bufhook, FALSE, 1);
     return TRUE;

@@ -84,6 +84,8 @@ void lines_relinked(buffer* bp) {
     bp->line_count = -1;
 }
 
+line_anchor known_line() { return {known.bp, known.lp, known.number}; }
+
 long buffer_lines(buffer* bp) {
     if (bp->line_count < 0) {
         long n = 0;

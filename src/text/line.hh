@@ -36,6 +36,14 @@ long buffer_lines(buffer* bp);
 void lines_relinked();
 // The same for the lines of bp alone, which keeps every other buffer's count.
 void lines_relinked(buffer* bp);
+// The line whose number was found last, which the searches above start from; bp is none
+// when no number is kept. For the invariant checker.
+struct line_anchor {
+    const buffer* bp;
+    const line* lp;  // never a header line
+    long number;
+};
+line_anchor known_line();
 
 // ---- changing the current buffer
 // Record that the current buffer changed: flag goes to every window showing it (WIN_HARD

@@ -259,6 +259,17 @@ void undo_dump() {
         undo_zot(bp);
 }
 
+// ---- reading the log
+
+const undo_rec* undo_next(const buffer* bp, const undo_rec* rp) {
+    return rp ? rp->next : bp->undo_head;
+}
+
+undo_entry undo_entry_of(const undo_rec* rp) {
+    bool terminated = rp->kind == DSTR && rp->count >= 0 && rp->data[rp->count] == 0;
+    return {rp->kind, rp->line, rp->offset, rp->count, rp->line_end, terminated};
+}
+
 // ---- the undo list
 
 static const char* const kind_label[] = {"",       "CMND  ", "DELC  ", "INSC  ",

@@ -52,6 +52,21 @@ int undolist();
 // for the header line.
 int undo_lineno(const line* lp);
 
+// ---- reading the log, for the invariant checker
+// What one record holds, data aside.
+struct undo_entry {
+    int kind;
+    int line;  // line number of the point when it was made, 1 for the first line
+    int offset;
+    int count;
+    int line_end;     // 1 when count includes the line end of a new last line
+    bool terminated;  // DSTR only: its text is followed by its terminator
+};
+// The record after rp in bp's log: the newest for rp none; none after the oldest.
+const undo_rec* undo_next(const buffer* bp, const undo_rec* rp);
+// The facts of record rp.
+undo_entry undo_entry_of(const undo_rec* rp);
+
 // ---- undo commands
 int undo(int f, int n);         // "undo": takes back n commands
 int undo_delete(int f, int n);  // "delete-undos": empties the current buffer's log; TRUE

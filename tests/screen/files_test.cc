@@ -55,6 +55,29 @@ TEST_F(ScreenFiles, TheAbortKeyStopsAnEndlessRead) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A file read is drawn from its top, on start-up and through find-file alike: its end,
+// where the reading left off, never shows on the way.
+TEST_F(ScreenFiles, AFileReadIsDrawnFromItsTopOnly) {
+    std::string text;
+    for (int i = 1; i <= 200; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    std::string p = make("rows.txt", text);
+    for (bool named : {true, false}) {
+        pty_options o;
+        if (named) o.args = {p};
+        pty_session s(o);
+        if (!named) {
+            ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
+            s.send(keys("^X^F") + p + "\r");
+        }
+        ASSERT_TRUE(s.wait_for_text("[Read 200 lines]")) << s.screen();
+        ASSERT_TRUE(s.wait_for_row(0, "row 1")) << s.screen();
+        EXPECT_EQ(s.output().find("row 200"), std::string::npos) << (named ? "named" : "found");
+        s.send(keys("^X^C"));
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
 TEST_F(ScreenFiles, OpenEditSaveAndLeave) {
     std::string p = make("notes.txt", "first line\r\nsecond line\r\n");
     pty_session s(with_file(p));

@@ -14,6 +14,7 @@
 #include "edit/buffers.hh"
 #include "editor_fixture.hh"
 #include "keys.hh"
+#include "scratch_dir.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -209,6 +210,25 @@ TEST_F(Buffers, HooksRunOnEitherSideOfTheSwitch) {
     bufhook = keybinding{0, BIND_CMD, buf_hook, nullptr};
     swbuffer(mainbp);
     EXPECT_EQ(hook_saw, mainbp);
+}
+
+int hook_inserts(int, int) { return linstr("hooked"); }
+
+// A buffer whose file is read when it is first shown is shown before the read hook runs:
+// what the hook does happens to that buffer, at its point, and not to the one left.
+TEST_F(Buffers, AReadHookOnFirstShowEditsTheBufferRead) {
+    scratch_dir scratch;
+    set_buffer_text("keep");
+    buffer* mainbp = curbp;
+    buffer* bp = bfind("late", TRUE, 0);
+    bytecopy(bp->file_name, scratch.make("late.txt", "read\n").c_str(), NFILEN - 1);
+    bp->active = 0;
+    readhook = keybinding{0, BIND_CMD, hook_inserts, nullptr};
+    ASSERT_EQ(swbuffer(bp), TRUE);
+    readhook = keybinding{};
+    EXPECT_EQ(buffer_text(mainbp), "keep");
+    EXPECT_EQ(buffer_text(bp), "hooked\nread");
+    EXPECT_EQ(curwp->dot_line, bp->header->next);
 }
 
 TEST_F(Buffers, ClearAsksOnlyForVisibleChangesAndUnsetsPositions) {

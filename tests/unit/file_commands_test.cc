@@ -161,6 +161,34 @@ TEST_F(FileCommands, WriteFileRenamesAppendFileDoesNot) {
     EXPECT_EQ(read_file(a), "old\n12text\n");
 }
 
+// Writing to a FIFO would wait for a reader that never comes, a device would take the text
+// as its own: both are refused at once with the reason, whether named so or put in the
+// place of the file being saved.
+TEST_F(FileCommands, WritingToASpecialFileIsRefusedWithoutWaiting) {
+    std::string p = make("t.txt", "text\n");
+    find(p);
+    run_keys("x");
+    std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(20);  // a write that blocks ends the test
+    const std::string refused = "Cannot open file for writing: not a regular file";
+    for (const std::string& name : {fifo, std::string("/dev/null")}) {
+        EXPECT_EQ(run_keys(std::string(WRITE) + name + "\r"), FALSE) << name;
+        EXPECT_EQ(last_message(), refused) << name;
+        EXPECT_EQ(run_keys(std::string(APPEND) + name + "\r"), FALSE) << name;
+        EXPECT_STREQ(curbp->file_name, p.c_str());
+    }
+    for (int safe : {TRUE, FALSE}) {  // the file replaced by a FIFO behind the editor's back
+        ssave = safe;
+        ASSERT_EQ(::unlink(p.c_str()), 0);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        EXPECT_EQ(run_keys(std::string(SAVE) + "y"), FALSE);  // yes, write though it changed
+        EXPECT_EQ(last_message(), refused);
+        EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+    }
+    ::alarm(0);
+}
+
 TEST_F(FileCommands, ChangeFileNameSetsOrClearsIt) {
     std::string p = make("ro", "r\n");
     find(p);

@@ -9,6 +9,7 @@
 
 #include "editor_fixture.hh"
 #include "host/keyboard.hh"
+#include "keys.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
 
@@ -130,6 +131,18 @@ TEST_F(KbdMacro, APasteIsRecordedAsItsTextAndAnUnknownSequenceNotAtAll) {
     EXPECT_EQ(buffer_text(), "ax\nyax\nyax\ny");
     run_keys("\x1f");  // ^_: the replayed paste is a step of its own
     EXPECT_EQ(buffer_text(), "ax\nyax\nya");
+}
+
+// The key that ends an incremental search runs as a command of its own, once: recorded once,
+// replayed once, and nothing is left over for the key after the replay.
+TEST_F(KbdMacro, TheKeyThatEndsAnIncrementalSearchRunsOnceOnReplay) {
+    set_buffer_text("abcabcabc");
+    run_keys(keys("^X( ^XS b ^F ^X)"));
+    EXPECT_EQ(curwp->dot_offset, 3);  // b found, then ^F moves one on
+    run_keys(keys("M-< ^XE"));
+    EXPECT_EQ(curwp->dot_offset, 3);
+    run_keys(keys("z"));
+    EXPECT_EQ(buffer_text(), "abczabcabc");
 }
 
 }  // namespace

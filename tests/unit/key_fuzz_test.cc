@@ -1,6 +1,7 @@
-// Random key sequences through the real command loop: after each one every buffer's line
-// ring, every window and the screen's tiling must still hold together, and undoing each
-// buffer's whole log must put its text back as it started.
+// Random key sequences through the real command loop, which in the test build checks every
+// invariant after each command (text/check.hh): every buffer's line ring, every position,
+// every window and the screens' tiling must still hold together, and undoing each buffer's
+// whole log must put its text back as it started.
 //
 // VEXIL_FUZZ_SEEDS=N runs N seeds instead of the fixed few (offline exploration);
 // VEXIL_FUZZ_UTF8_KEYS="hex bytes" replays a sequence of the UTF-8 run;
@@ -20,6 +21,8 @@
 #include "display/display.hh"
 #include "editor_fixture.hh"
 #include "text/buffer.hh"
+#include "text/check.hh"
+#include "text/helpers.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -320,88 +323,6 @@ std::vector<std::string> unhex(const char* s) {
 
 // ---- invariants
 
-// Every line of bp's ring, header first; empty when the ring is broken.
-std::set<const line*> ring_of(const buffer* bp, std::string& fault) {
-    std::set<const line*> lines;
-    const line* hp = bp->header;
-    if (!hp) {
-        fault = "no header";
-        return lines;
-    }
-    const line* lp = hp;
-    do {
-        if (lp->next->prev != lp) fault = "next->prev broken";
-        if (lp->used < 0 || lp->used > lp->size) fault = "used outside 0..size";
-        if (!lines.insert(lp).second) fault = "ring loops without the header";
-        if (!fault.empty()) return {};
-        lp = lp->next;
-    } while (lp != hp);
-    return lines;
-}
-
-bool on(const std::set<const line*>& ring, const line* lp, int offset) {
-    return ring.count(lp) && offset >= 0 && offset <= lp->used;
-}
-
-std::string check_point(const char* what, const std::set<const line*>& ring, const line* dot,
-                        int dot_offset, line* const* marks, const int* mark_offsets) {
-    if (!on(ring, dot, dot_offset)) return std::string(what) + ": point off its buffer";
-    for (int i = 0; i < NMARKS; ++i)
-        if (marks[i] && !on(ring, marks[i], mark_offsets[i]))
-            return std::string(what) + ": mark " + std::to_string(i) + " off its buffer";
-    return {};
-}
-
-std::string check_invariants() {
-    std::vector<std::set<const line*>> rings;
-    std::vector<const buffer*> buffers;
-    for (const buffer* bp = bheadp; bp; bp = bp->next) {
-        std::string fault;
-        rings.push_back(ring_of(bp, fault));
-        if (!fault.empty()) return std::string("buffer ") + bp->buf_name + ": " + fault;
-        buffers.push_back(bp);
-    }
-    auto ring_index = [&](const buffer* bp) -> int {
-        for (size_t i = 0; i < buffers.size(); ++i)
-            if (buffers[i] == bp) return static_cast<int>(i);
-        return -1;
-    };
-    std::vector<int> shown(buffers.size());
-    for (const screen* sp = first_screen; sp; sp = sp->next)
-        for (const window* wp = sp->first_window; wp; wp = wp->next) {
-            int i = ring_index(wp->buffer);
-            if (i < 0) return "a window shows a buffer not in the list";
-            ++shown[static_cast<size_t>(i)];
-            std::string f = check_point("window", rings[static_cast<size_t>(i)], wp->dot_line,
-                                        wp->dot_offset, wp->mark_line, wp->mark_offset);
-            if (!f.empty()) return f + " " + wp->buffer->buf_name;
-            if (!rings[static_cast<size_t>(i)].count(wp->top_line)) return "top line off buffer";
-        }
-    for (size_t i = 0; i < buffers.size(); ++i) {
-        const buffer* bp = buffers[i];
-        if (bp->nwindows != shown[i])
-            return std::string("buffer ") + bp->buf_name + ": nwindows " +
-                   std::to_string(bp->nwindows) + ", shown in " + std::to_string(shown[i]);
-        if (shown[i] == 0 && bp->active) {
-            std::string f = check_point("saved", rings[i], bp->dot_line, bp->dot_offset,
-                                        bp->mark_line, bp->mark_offset);
-            if (!f.empty()) return f + " " + bp->buf_name;
-        }
-    }
-    if (!first_screen || first_screen->first_window != wheadp) return "wheadp is not the screen's";
-    int row = 0;
-    bool found = false;
-    for (const window* wp = wheadp; wp; wp = wp->next) {
-        if (wp->top_row != row || wp->nrows < 1) return "windows do not tile the screen";
-        row += wp->nrows + 1;
-        found = found || wp == curwp;
-    }
-    if (row != term.nrows) return "windows do not fill the screen";
-    if (!found) return "curwp is not on the current screen";
-    if (curbp != curwp->buffer) return "curbp is not curwp's buffer";
-    return {};
-}
-
 // Undoes every buffer's whole log; a buffer whose log was never emptied must come back to
 // nothing (every buffer here starts empty). Returns the first fault.
 std::string undo_everything(const std::set<const buffer*>& log_cut) {
@@ -422,13 +343,9 @@ std::string undo_everything(const std::set<const buffer*>& log_cut) {
     return {};
 }
 
-// In a UTF-8 locale, with only valid sequences typed: a buffer holding a bad byte, or a
-// point or mark inside a character, shows a sequence split; the first one found.
+// In a UTF-8 locale, with only valid sequences typed: a buffer holding a bad byte shows a
+// sequence split (a point or mark inside a character the checker finds); the first one.
 std::string check_sequences() {
-    auto inside = [](const line* lp, int off) {
-        if (!lp || off <= 0 || off >= lp->used) return false;
-        return (lgetc(lp, off) & 0xC0) == 0x80;  // a continuation byte starts nothing
-    };
     for (const buffer* bp = bheadp; bp; bp = bp->next) {
         if (bp->buf_name[0] == '[') continue;  // lists show what they show
         for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
@@ -440,19 +357,23 @@ std::string check_sequences() {
                            std::string(ltext(lp), static_cast<size_t>(lp->used)) + "\"";
             }
     }
-    std::string fault;
-    each_window([&](const window* wp) {
-        if (inside(wp->dot_line, wp->dot_offset)) fault = "a point inside a character";
-        for (int m = 0; m < NMARKS; ++m)
-            if (inside(wp->mark_line[m], wp->mark_offset[m])) fault = "a mark inside a character";
-    });
-    return fault;
+    return {};
+}
+
+// The sequence running, named when the checker finds an invariant broken after one of its
+// commands, before the tests stop.
+std::string running;
+void broken_in_sequence(const char* after, const char* fault) {
+    std::fprintf(stderr, "after %s: %s\nin the sequence %s\n", after, fault, running.c_str());
+    std::abort();
 }
 
 // Runs one sequence on a fresh editor (in a UTF-8 locale with utf8); the first broken
 // invariant, or nothing.
 std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool check_undo,
                          int cols = 80, bool utf8 = false) {
+    running = hex(tokens);
+    scoped_restore<void (*)(const char*, const char*)> named(invariant_broken, broken_in_sequence);
     start_editor(rows, cols);
     if (utf8) use_locale("C.UTF-8");
     popwait = FALSE;

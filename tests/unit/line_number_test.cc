@@ -8,6 +8,7 @@
 #include "edit/basic.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "text/check.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -78,6 +79,7 @@ TEST_F(LineNumbers, StayTrueThroughEveryKindOfEdit) {
                 break;
         }
         ASSERT_EQ(buffer_lines(curbp), counted_lines()) << "step " << step;
+        ASSERT_EQ(check_buffer(curbp), "") << "step " << step;
         for (int probe = 0; probe < 3; ++probe) {
             line* lp = curbp->header->next;
             for (unsigned k = r() % (counted_lines() + 1); k > 0; --k)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "editor_fixture.hh"
+#include "text/check.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
 
@@ -249,6 +250,7 @@ TEST_F(Lines, LineNumbersAgreeWithCountingAfterEveryChange) {
         line* other = nth_line(static_cast<long>(rnd(static_cast<unsigned>(lines + 2))));
         ASSERT_EQ(linenumber(curbp, other), counted(curbp, other)) << step;
         ASSERT_EQ(linenumber(curbp, curbp->header), counted(curbp, curbp->header)) << step;
+        ASSERT_EQ(check_buffer(curbp), "") << step;
     }
 }
 

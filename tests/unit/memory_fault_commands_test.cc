@@ -21,6 +21,7 @@
 #include "files/file.hh"
 #include "keys.hh"
 #include "text/buffer.hh"
+#include "text/check.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
 
@@ -43,20 +44,7 @@ std::string probe() {
 
 // Every buffer's lines and every window's positions are sound, every window shows a listed
 // buffer, and the current window and buffer agree.
-void expect_all_sound() {
-    for (buffer* bp = bheadp; bp; bp = bp->next)
-        expect_sound(bp);
-    bool current_found = false;
-    each_window([&](window* wp) {
-        if (wp == curwp) current_found = true;
-        bool listed = false;
-        for (buffer* bp = bheadp; bp; bp = bp->next)
-            listed = listed || bp == wp->buffer;
-        EXPECT_TRUE(listed);
-    });
-    EXPECT_TRUE(current_found);
-    EXPECT_EQ(curwp->buffer, curbp);
-}
+void expect_all_sound() { EXPECT_EQ(check_invariants(), ""); }
 
 std::string all_messages() {
     std::string s;

@@ -117,6 +117,23 @@ TEST_F(Rescue, WithoutAFileNameOrAWritableDirectoryTheHomeDirectoryTakesIt) {
     EXPECT_EQ(read_file(f), "old");
 }
 
+// The report goes to the user's terminal: a name cannot send it a sequence of its own.
+TEST_F(Rescue, TheReportShowsControlCharactersInNamesEscaped) {
+    std::string a = dir.make("t\x1b]0;owned\x07\x9b.txt", "old");
+    edited(a, "new");
+    std::string report = rescue_all();
+    std::string shown = dir.path("t^[]0;owned^G^!^[.txt");
+    EXPECT_EQ(report, "vexil: " + shown + " saved in " + shown + ".vexil-save\n");
+    EXPECT_EQ(read_file(a + ".vexil-save"), "new\n");
+    use_locale("C.UTF-8");  // bad bytes and invisible characters in their escaped forms
+    std::string b = dir.make("u\xE2\x80\xAE\x9b\x01.txt", "old");
+    edited(b, "new");
+    report = rescue_all();
+    EXPECT_NE(report.find(dir.path("u\\u202E\\x9B^A.txt") + " saved in "), std::string::npos)
+        << report;
+    use_locale("C");
+}
+
 TEST_F(Rescue, AFullDiskFailsAtOnceAndLeavesNoPartFile) {
     std::string a = dir.make("a.txt", "");
     edited(a, std::string(100000, 'x'));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/bind.hh"
+#include "text/check.hh"
 #include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -46,38 +47,8 @@ inline int point_line() {
     return i;
 }
 
-// TRUE when lp is a line of bp (its header included).
-inline bool in_buffer(const buffer* bp, const line* lp) {
-    const line* p = bp->header;
-    do {
-        if (p == lp) return true;
-        p = p->next;
-    } while (p != bp->header);
-    return false;
-}
-
-// The ring of bp's lines is linked both ways, every length fits its line, and every window
-// position on bp lies within its text.
-inline void expect_sound(const buffer* bp) {
-    const line* p = bp->header;
-    do {
-        ASSERT_EQ(p->next->prev, p);
-        ASSERT_GE(p->used, 0);
-        ASSERT_LE(p->used, p->size);
-        p = p->next;
-    } while (p != bp->header);
-    EXPECT_EQ(bp->header->used, 0);
-    each_window([&](window* wp) {
-        if (wp->buffer != bp) return;
-        ASSERT_TRUE(in_buffer(bp, wp->dot_line));
-        EXPECT_LE(wp->dot_offset, wp->dot_line->used);
-        ASSERT_TRUE(in_buffer(bp, wp->top_line));
-        for (int i = 0; i < NMARKS; ++i)
-            if (wp->mark_line[i]) {
-                ASSERT_TRUE(in_buffer(bp, wp->mark_line[i]));
-                EXPECT_LE(wp->mark_offset[i], wp->mark_line[i]->used);
-            }
-    });
-}
+// Every invariant of bp holds (text/check.hh): its ring of lines, every position in it, its
+// narrowing and its undo log.
+inline void expect_sound(const buffer* bp) { EXPECT_EQ(check_buffer(bp), ""); }
 
 }  // namespace vexil::testing
