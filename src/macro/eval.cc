@@ -34,7 +34,8 @@
 
 namespace vexil {
 
-unsigned long case_epoch;
+// Counts the changes to the case pairs, which change how a function's name reads.
+static unsigned long case_epoch;
 
 const char truem[] = "TRUE";
 const char falsem[] = "FALSE";
@@ -597,20 +598,20 @@ const char* buffer_line(char* rest) {
 }  // namespace
 
 bool eval_too_deep = false;
+static int eval_depth = 0;  // values being evaluated, nested
 
 static const char* value_of(char* tok);
 
 const char* getval(char* tok) {
-    static int depth = 0;  // values being evaluated, nested
-    if (depth == 0) eval_too_deep = false;
-    if (depth >= MAXEVAL) {
+    if (eval_depth == 0) eval_too_deep = false;
+    if (eval_depth >= MAXEVAL) {
         if (!eval_too_deep) mlwrite("%%Macro nesting too deep");
         eval_too_deep = true;
         return nullptr;
     }
-    ++depth;
+    ++eval_depth;
     const char* v = value_of(tok);
-    --depth;
+    --eval_depth;
     return eval_too_deep ? nullptr : v;  // every level fails on the way out
 }
 
@@ -677,6 +678,7 @@ constexpr int MAXNODES = 64;  // tokens of an argument that is compiled
 
 struct expr {
     unsigned long epoch;  // case_epoch when compiled
+    int deepest;          // the nesting of its deepest value, 0 for a token alone
     xnode* nodes;
     char* texts;  // the texts of the nodes, one after another
 };
@@ -689,6 +691,7 @@ struct expr_builder {
     int nnodes = 0;
     char texts[MAXNODES * NSTRING];
     int ntexts = 0;
+    int deepest = 0;
 
     // A copy of s kept with the tree, at its offset in texts.
     int keep(const char* s) {
@@ -720,8 +723,9 @@ bool reads_on(const char* name) {
 
 // Compiles the token at src and, for a function, its arguments; the node's index, or -1
 // when the argument is not compiled. src moves past what was read.
-int compile_node(expr_builder& b, const char*& src) {
+int compile_node(expr_builder& b, const char*& src, int level) {
     if (b.nnodes == MAXNODES) return -1;
+    if (level > b.deepest) b.deepest = level;
     char tok[NSTRING];
     src = token(src, tok, NSTRING);
     int at = b.nnodes++;
@@ -760,7 +764,7 @@ int compile_node(expr_builder& b, const char*& src) {
             x.op = op_of(funcs[i].name);
             // The arguments are read until the first without a value, where the call ends.
             for (int k = 0; k < funcs[i].nargs; ++k) {
-                int arg = compile_node(b, src);
+                int arg = compile_node(b, src, level + 1);
                 if (arg < 0) return -1;
                 ++b.nodes[at].nargs;
                 if (b.nodes[arg].kind == X_NO_VALUE) break;
@@ -886,7 +890,7 @@ expr* compile_expr(const char* src, const char** end) {
     expr_builder builder;
     expr_builder* b = &builder;
     expr* e = nullptr;
-    if (compile_node(*b, src) == 0 && b->nodes[0].kind != X_NO_VALUE) {
+    if (compile_node(*b, src, 0) == 0 && b->nodes[0].kind != X_NO_VALUE) {
         e = static_cast<expr*>(room(sizeof(expr)));
         auto* nodes = static_cast<xnode*>(room(sizeof(xnode) * static_cast<size_t>(b->nnodes)));
         auto* texts = static_cast<char*>(room(static_cast<size_t>(b->ntexts) + 1));
@@ -897,7 +901,7 @@ expr* compile_expr(const char* src, const char** end) {
                 if (nodes[i].kind == X_TEXT || nodes[i].kind == X_USER_VAR)
                     nodes[i].text = texts + nodes[i].text_at;
             }
-            *e = expr{case_epoch, nodes, texts};
+            *e = expr{case_epoch, b->deepest, nodes, texts};
             *end = src;
         } else {
             std::free(e);
@@ -916,9 +920,14 @@ void free_expr(expr* e) {
     std::free(e);
 }
 
-unsigned long expr_epoch(const expr* e) { return e->epoch; }
+int expr_runs(const expr* e) {
+    // Nested as deep as the evaluation of its tokens would go, it fails as that does.
+    if (e->epoch != case_epoch || eval_depth + e->deepest >= MAXEVAL) return FALSE;
+    return eval_depth == 0 || !eval_too_deep ? TRUE : FALSE;
+}
 
 int eval_expr(const expr* e, char* dst, int* number) {
+    if (eval_depth == 0) eval_too_deep = false;
     xval v = eval_node(e->nodes, 0);
     if (!v.text) {
         *number = v.number;
@@ -928,7 +937,10 @@ int eval_expr(const expr* e, char* dst, int* number) {
     return FALSE;
 }
 
-int eval_truth(const expr* e) { return truth_of(eval_node(e->nodes, 0)); }
+int eval_truth(const expr* e) {
+    if (eval_depth == 0) eval_too_deep = false;
+    return truth_of(eval_node(e->nodes, 0));
+}
 
 // ---- listing
 

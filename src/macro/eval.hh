@@ -60,10 +60,10 @@ struct expr;
 // it is one of those not compiled, has no value, or memory runs out.
 expr* compile_expr(const char* src, const char** end);
 void free_expr(expr* e);
-extern unsigned long case_epoch;  // changes whenever a case pair changes ("&slower", "&supper")
-// The case_epoch e was compiled at: while it is the same, e holds; after a change its tokens
-// must be evaluated again, since a function's name may read otherwise.
-unsigned long expr_epoch(const expr* e);
+// FALSE when e may not run now and its tokens must be evaluated instead: a case pair has
+// changed since it was compiled (a function's name may read otherwise), or its values
+// would nest past MAXEVAL from the evaluation it runs in.
+int expr_runs(const expr* e);
 // The value of e: TRUE when it is a number, given in *number, whose text has not been
 // made; otherwise FALSE with its text in dst (NSTRING bytes), as cmdline_arg gives it.
 int eval_expr(const expr* e, char* dst, int* number);

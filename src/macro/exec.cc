@@ -264,7 +264,6 @@ bool starts(const char* s, const char* word) {
 // the variables it names are looked up again when their frames change.
 struct compiled_line {
     expr* value;
-    unsigned long epoch;    // the case_epoch of value
     const char* end;        // where reading the argument leaves the command line
     char name[NVSIZE + 2];  // "set": the variable with its '%'
     var_cache vc;
@@ -287,7 +286,7 @@ compiled_line* compile_line(const exec_line& l) {
     char word[NSTRING];
     const char* t = l.text + l.start;
     const char* arg = l.text + l.arg;
-    compiled_line c{nullptr, 0, nullptr, "", var_cache{}};
+    compiled_line c{nullptr, nullptr, "", var_cache{}};
     if (l.dir < 0) {
         // "set" reads its variable's name as the token it is, cut to a name's length.
         arg = token(t, word, NSTRING);
@@ -299,7 +298,6 @@ compiled_line* compile_line(const exec_line& l) {
     }
     c.value = compile_expr(arg, &c.end);
     if (!c.value) return nullptr;
-    c.epoch = expr_epoch(c.value);
     auto* code = static_cast<compiled_line*>(room(sizeof(compiled_line)));
     if (!code) {
         free_expr(c.value);
@@ -323,12 +321,12 @@ inline compiled_line* compiled(exec_line& l) {
         l.code = compile_line(l);
         if (!l.code) return nullptr;
     }
-    return l.code->epoch == case_epoch ? l.code : nullptr;
+    return expr_runs(l.code->value) ? l.code : nullptr;
 }
 
-// A compiled "set": as docmd runs the line, without reading it again. Its status, or -1
+// A compiled "set" of line_text: as docmd runs it, without reading it again. Its status, or -1
 // when the variable cannot be made, for the line's text to run and report it.
-int run_set(compiled_line& c) {
+int run_set(compiled_line& c, [[maybe_unused]] const char* line_text) {
     var_ref ref;
     cached_ref(c.name, &ref, &c.vc);
     if (ref.kind < 0) return -1;
@@ -341,6 +339,9 @@ int run_set(compiled_line& c) {
         is_number = eval_expr(c.value, value, &number);
     }
     cmdstatus = is_number ? svar_number(&ref, number) : svar(&ref, value);
+#ifdef VEXIL_CHECKS
+    check_after_command(line_text);
+#endif
     return cmdstatus;
 }
 
@@ -553,7 +554,7 @@ int run_lines(buffer* bp, exec_text& text, const loop_scan& loops) {
         compiled_line* code = nullptr;
         if (dir < 0) {
             s = -1;
-            if (execlevel == 0 && (code = compiled(text.lines[i]))) s = run_set(*code);
+            if (execlevel == 0 && (code = compiled(text.lines[i]))) s = run_set(*code, t);
             if (s < 0) s = docmd(t);
         } else {
             const char* arg = text.lines[i].text + text.lines[i].arg;
