@@ -667,6 +667,7 @@ struct xnode {
     int nargs;             // X_CALL: the argument nodes that follow
     int next;              // the node after this one's arguments
     int number;            // X_TEXT: asc_int of the text as an argument reads it
+    bool leaves;           // X_CALL of numbers: both its arguments are texts or variables
     const char* text;      // X_TEXT: the value; X_USER_VAR: the name without '%'
     int text_at;           // where text is among the texts of the tree
     mutable var_cache vc;  // X_USER_VAR
@@ -730,7 +731,7 @@ int compile_node(expr_builder& b, const char*& src, int level) {
     src = token(src, tok, NSTRING);
     int at = b.nnodes++;
     xnode& x = b.nodes[at];
-    x = xnode{X_TEXT, OP_TEXT, 0, 0, 0, 0, nullptr, 0, var_cache{}};
+    x = xnode{X_TEXT, OP_TEXT, 0, 0, 0, 0, false, nullptr, 0, var_cache{}};
     const char* text = tok;
     switch (gettyp(tok)) {
         case TOK_ASK:
@@ -769,7 +770,14 @@ int compile_node(expr_builder& b, const char*& src, int level) {
                 ++b.nodes[at].nargs;
                 if (b.nodes[arg].kind == X_NO_VALUE) break;
             }
-            b.nodes[at].next = b.nnodes;
+            xnode& call = b.nodes[at];
+            call.next = b.nnodes;
+            auto leaf = [&](int i) {
+                return b.nodes[i].kind == X_TEXT || b.nodes[i].kind == X_USER_VAR;
+            };
+            call.leaves = call.op != OP_TEXT && call.op != OP_NOT && call.op != OP_AND &&
+                          call.op != OP_OR && call.nargs == 2 && leaf(at + 1) &&
+                          leaf(b.nodes[at + 1].next);
             return at;
         }
         case TOK_STRING:
@@ -833,17 +841,30 @@ inline xval eval_node(const xnode* nodes, int at) {
     }
 }
 
+// The number a text or variable node reads as.
+int leaf_number(const xnode& x) {
+    if (x.kind == X_TEXT) return x.number;
+    const user_var* v = cached_usr(x.text, &x.vc);
+    if (!v || !v->value) return 0;  // "ERROR"
+    return v->numeric ? v->number : asc_int_upto(v->value, NSTRING - 1);
+}
+
 // A call of a function of integers and truths.
 xval eval_op(const xnode* nodes, int at) {
     const xnode& x = nodes[at];
-    bool truths = x.op == OP_NOT || x.op == OP_AND || x.op == OP_OR;
     int64_t n[2] = {0, 0};
-    int k = 0;
-    for (int arg = at + 1; k < x.nargs; arg = nodes[arg].next, ++k) {
-        if (nodes[arg].kind == X_NO_VALUE) return text_value(errorm);
-        // The number or truth is taken now: a later argument may reuse the text's storage.
-        xval v = eval_node(nodes, arg);
-        n[k] = truths ? truth_of(v) : number_of(v);
+    if (x.leaves) {
+        n[0] = leaf_number(nodes[at + 1]);
+        n[1] = leaf_number(nodes[nodes[at + 1].next]);
+    } else {
+        bool truths = x.op == OP_NOT || x.op == OP_AND || x.op == OP_OR;
+        int k = 0;
+        for (int arg = at + 1; k < x.nargs; arg = nodes[arg].next, ++k) {
+            if (nodes[arg].kind == X_NO_VALUE) return text_value(errorm);
+            // The number or truth is taken now: a later argument may reuse the text's storage.
+            xval v = eval_node(nodes, arg);
+            n[k] = truths ? truth_of(v) : number_of(v);
+        }
     }
     int64_t p = n[0], q = n[1];
     switch (x.op) {
