@@ -41,6 +41,9 @@ void undo_insert_at(int kind, int count, const char* data, const line* lp, int o
 void undo_insert_last_line(int count, const char* data, const line* lp);
 // Undoes the newest record of the current window's buffer and removes it; its status.
 int undo_op();
+// TRUE: "undo" puts a run of deleted lines back at once, as undoing them one by one would.
+// Tests turn it off to compare the two.
+extern int undo_in_runs;
 // Frees a buffer's whole log.
 void undo_zot(buffer* bp);
 // Frees the logs of all buffers.
