@@ -20,7 +20,7 @@ namespace vexil {
 
 namespace {
 
-constexpr int NCMD = NFILEN;  // a command as typed
+constexpr int NCMD = 256;  // a command as typed
 
 // Asks for a command with prompt; the prompt's status.
 int ask_command(const char* prompt, char* cmd) { return mlreply(prompt, cmd, NCMD); }

@@ -295,12 +295,13 @@ bool rescue_to(buffer* bp, const path_text& stem, mode_t mode, path_text& path, 
     return ok;
 }
 
-// A buffer name as a file name in the home directory: '/' would name a directory.
+// A buffer name as a file name in the home directory: '/' would name a directory, and a
+// name is cut to leave room for ".vexil-save.NN" within the system's name length.
 path_text home_stem(const char* name) {
     path_text s;
     s.add(home_directory());
     s.add('/');
-    for (const char* p = name; *p; ++p)
+    for (const char* p = name; *p && p - name < NAME_MAX - 16; ++p)
         s.add(*p == '/' ? '_' : *p);
     return s;
 }

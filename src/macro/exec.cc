@@ -89,8 +89,10 @@ const char* token(const char* src, char* dst, int capacity) {
 // ---- arguments
 
 int cmdline_arg(char* dst, int size) {
-    char tok[NSTRING];
-    execstr = token(fixnull(execstr), tok, size < NSTRING ? size : NSTRING);
+    // A token as long as the answer it gives: a file name may be as long as the system takes.
+    char tok[NFILEN + 4];
+    int room = static_cast<int>(sizeof tok);
+    execstr = token(fixnull(execstr), tok, size < room ? size : room);
     const char* value = getval(tok);
     if (!value) return eval_too_deep ? ABORT : FALSE;  // a value nested too deep stops the line
     int len = static_cast<int>(std::strlen(value));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,24 @@ TEST_F(Rescue, WithoutAFileNameOrAWritableDirectoryTheHomeDirectoryTakesIt) {
     EXPECT_EQ(read_file(home.path("a_b.vexil-save")), "slash\n");
     EXPECT_EQ(read_file(home.path("f.txt.vexil-save")), "kept\n");
     EXPECT_FALSE(std::filesystem::exists(f + ".vexil-save"));
+    EXPECT_EQ(read_file(f), "old");
+}
+
+// A file whose own name leaves no room for the rescue suffix, deep in a path as long as
+// the system takes, is rescued in the home directory under its name cut to fit.
+TEST_F(Rescue, ALongFileNameIsRescuedUnderANameThatFits) {
+    std::string d = dir.path("");
+    while (d.size() < NFILEN - 500)
+        d += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(d);
+    std::string base(250, 'n');
+    std::string f = d + "/" + base;
+    write_file(f, "old");
+    edited(f, "kept");
+    EXPECT_EQ(std::string(curbp->file_name), f);
+    std::string report = rescue_all();
+    std::string saved = home.path(base.substr(0, NAME_MAX - 16) + ".vexil-save");
+    EXPECT_EQ(read_file(saved), "kept\n") << report;
     EXPECT_EQ(read_file(f), "old");
 }
 
