@@ -4,6 +4,7 @@
 // as made by bench/undo_kill.sh, which times vim's undo of the same kill beside it).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -74,6 +75,10 @@ BENCHMARK(BM_FilterCat)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_UndoKill(benchmark::State& state) {
     const char* env = std::getenv("VEXIL_UNDO_FILE");
     std::string f = env ? env : "/tmp/vexil-undo-1m.txt";
+    if (access(f.c_str(), R_OK) != 0) {
+        state.SkipWithError("no file to kill: bench/undo_kill.sh makes it");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         vexil::testing::start_editor();

@@ -12,8 +12,10 @@ if [ ! -x "$bench" ]; then
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXIL_TESTS=ON -DVEXIL_BENCH=ON >/dev/null
     cmake --build build-bench -j"$(nproc)" --target bench_macro >/dev/null
 fi
-vexil_ms=$("$bench" --benchmark_filter=WhileLoop --benchmark_format=csv 2>/dev/null |
-    awk -F, '/WhileLoop/ { print $3 }')
+# The best of RUNS repetitions, each the mean of three loops, as vim's best of RUNS runs.
+vexil_ms=$("$bench" --benchmark_filter=WhileLoop --benchmark_format=csv \
+    --benchmark_repetitions="$runs" 2>/dev/null |
+    awk -F, '/WhileLoop\/iterations:3"/ { if (best == "" || $3 < best) best = $3 } END { print best }')
 vim9=$(mktemp --suffix=.vim)
 trap 'rm -f "$vim9"' EXIT
 printf '%s\n' 'vim9script' 'def Count(): number' '  var i = 0' '  while i < 1000000' \
@@ -31,7 +33,7 @@ best_vim() {
 }
 classic_ms=$(best_vim -c 'let i=0|while i<1000000|let i+=1|endwhile')
 def_ms=$(best_vim -c "source $vim9")
-printf 'vexil !while loop to 1000000:     %.1f ms\n' "$vexil_ms"
+printf 'vexil !while loop to 1000000:     %.1f ms (best of %d)\n' "$vexil_ms" "$runs"
 printf 'vim   while loop to 1000000:      %d ms (best of %d)\n' "$classic_ms" "$runs"
 printf 'vim9  def while loop to 1000000:  %d ms (best of %d)\n' "$def_ms" "$runs"
 awk -v a="$vexil_ms" -v b="$classic_ms" -v c="$def_ms" \

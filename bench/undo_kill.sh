@@ -15,8 +15,10 @@ if [ ! -x "$bench" ]; then
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXIL_TESTS=ON -DVEXIL_BENCH=ON >/dev/null
     cmake --build build-bench -j"$(nproc)" --target bench_files >/dev/null
 fi
+# The best of RUNS repetitions, each the mean of three undos, as vim's best of RUNS runs.
 vexil=$(VEXIL_UNDO_FILE="$file" "$bench" --benchmark_filter=UndoKill --benchmark_format=csv \
-    2>/dev/null | awk -F, '/UndoKill/ { print $3 }')
+    --benchmark_repetitions="$runs" 2>/dev/null |
+    awk -F, '/UndoKill\/iterations:3"/ { if (best == "" || $3 < best) best = $3 } END { print best }')
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 best_vim=""
@@ -29,6 +31,6 @@ for _ in $(seq "$runs"); do
         best_vim=$ms
     fi
 done
-printf 'vexil undo of a %s-line kill: %.1f ms (mean of 3)\n' "$lines" "$vexil"
+printf 'vexil undo of a %s-line kill: %.1f ms (best of %d)\n' "$lines" "$vexil" "$runs"
 printf 'vim   undo of a %s-line kill: %s ms (best of %d)\n' "$lines" "$best_vim" "$runs"
 awk -v a="$vexil" -v b="$best_vim" 'BEGIN { printf "ratio vexil/vim: %.2f\n", a / b }'
