@@ -10,15 +10,7 @@ the previous one is fully drawn (output came and then stopped for 150 ms).
 import argparse, os, sys, tempfile, time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ptydrive import Session
-
-def settle(s, quiet_s=0.15, timeout=10):
-    """Pump until some output arrived and then none for quiet_s."""
-    start = s.bytes
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        got = s.pump(quiet_s)
-        if not got and s.bytes > start:
-            return
+from pagedown import settle
 
 def per_move(argv, key, quit_keys, moves, rows=24):
     with Session(argv, rows=rows) as s:
