@@ -622,6 +622,7 @@ int ffsync() {
 
 int ffclose() {
     fending = into = EOL_LF;
+    cryptflag = FALSE;
     if (fd < 0) {
         release_blocks();
         return FIO_SUCCESS;

@@ -216,7 +216,9 @@ using MacroFuzz = EditorTest;
 TEST_F(MacroFuzz, RandomTextLeavesNothingBehind) {
     int seeds = 150;
     if (const char* n = std::getenv("VEXIL_MACRO_FUZZ_SEEDS")) seeds = std::atoi(n);
+    step_limit limit(10);  // a seed's lines run in well under a second
     for (int seed = 1; seed <= seeds; ++seed) {
+        limit.step("seed " + std::to_string(seed));
         std::string shown;
         buffer* bp = load_seed(static_cast<unsigned>(seed), &shown);
         const char* outer = "outer";
