@@ -71,8 +71,10 @@ void BM_FilterCat(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterCat)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The undo alone of kill-region over a whole file, each pass on the file read afresh.
+// The undo alone of kill-region over a whole file, each pass on the file read afresh;
+// VEXIL_UNDO_SINGLY=1 undoes record by record, as before runs were put back at once.
 void BM_UndoKill(benchmark::State& state) {
+    vexil::undo_in_runs = std::getenv("VEXIL_UNDO_SINGLY") ? vexil::FALSE : vexil::TRUE;
     const char* env = std::getenv("VEXIL_UNDO_FILE");
     std::string f = env ? env : "/tmp/vexil-undo-1m.txt";
     if (access(f.c_str(), R_OK) != 0) {
@@ -101,6 +103,7 @@ void BM_UndoKill(benchmark::State& state) {
         vexil::testing::stop_editor();
         state.ResumeTiming();
     }
+    vexil::undo_in_runs = vexil::TRUE;
 }
 BENCHMARK(BM_UndoKill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
