@@ -4,7 +4,8 @@
 // whole log must put its text back as it started.
 //
 // VEXIL_FUZZ_SEEDS=N runs N seeds instead of the fixed few (offline exploration);
-// VEXIL_FUZZ_UTF8_KEYS="hex bytes" replays a sequence of the UTF-8 run;
+// VEXIL_FUZZ_UTF8_KEYS="hex bytes" and VEXIL_FUZZ_FILE_KEYS replay a sequence of the UTF-8
+// run and of the file run;
 // VEXIL_FUZZ_FIRST=S starts them at seed S; VEXIL_FUZZ_KEYS="hex bytes" replays one
 // sequence; VEXIL_FUZZ_ROWS and VEXIL_FUZZ_COLS fix the screen size, VEXIL_FUZZ_LENGTH the
 // number of keys, and VEXIL_FUZZ_SHOW=1 prints a replayed sequence's text and undo log.
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
@@ -20,6 +22,7 @@
 
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/check.hh"
 #include "text/helpers.hh"
@@ -120,12 +123,23 @@ const std::vector<std::string> feature_lines = {
     "add-abbrev y \"~n\"", "add-mode abbrev",     "set $abquick TRUE",
     "set $abquick FALSE",  "set $abbell TRUE",    "begin-macro",
     "end-macro",           "3 execute-macro"};
+// Files of the file run, in its scratch directory: every line ending, a link, names that
+// lead to one file by other paths, a file that is not there.
+const std::vector<std::string> file_names = {"crlf",  "cr",    "mixed",  "lf",
+                                             "noend", "empty", "link",   "./crlf",
+                                             "out",   "./out", "nosuch", "d/../lf"};
+// Harmless filters: the text comes back as it went, or sorted.
+const std::vector<std::string> filters = {"cat", "sort", "cat -"};
 const std::vector<std::string> mode_names = {"wrap",  "view",  "over", "cmode",  "exact",
                                              "magic", "crypt", "rep",  "abbrev", "bogus"};
 
 // Narrowing and widening renumber the lines, so they empty the log; delete-buffer empties
 // it even when the changes are kept; insert-abbrevs adds its lines behind the log.
 bool cuts_log(const std::string& token) {
+    static const std::vector<std::string> reading = {ctlx(ctl('I')), ctlx(ctl('R')), ctlx(ctl('F')),
+                                                     ctlx(ctl('V'))};
+    for (const std::string& r : reading)
+        if (token.find(r) != std::string::npos) return true;
     return token == meta(ctl('U')) || token == ctlx("<") || token == ctlx(">") ||
            token.compare(0, 2, ctlx("k")) == 0 || token.compare(0, 2, ctlx("K")) == 0 ||
            token.find("insert-abbrevs") != std::string::npos;
@@ -135,8 +149,10 @@ struct generator {
     std::mt19937 rng;
     bool utf8;      // UTF-8 words instead of stray bytes, which would type bad bytes
     bool features;  // screens, abbreviations and keyboard macros often
-    explicit generator(unsigned seed, bool utf8_words = false, bool more_features = false)
-        : rng(seed), utf8(utf8_words), features(more_features) {}
+    bool files;     // files read, inserted and written, filters, literal CRs, searches
+    explicit generator(unsigned seed, bool utf8_words = false, bool more_features = false,
+                       bool file_keys = false)
+        : rng(seed), utf8(utf8_words), features(more_features), files(file_keys) {}
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng() % n); }
     const std::string& from(const std::vector<std::string>& v) { return v[pick(v.size())]; }
     std::string number() { return std::to_string(pick(12)); }
@@ -250,7 +266,61 @@ struct generator {
         }
     }
 
+    // An incremental search: a few characters, perhaps erased, and the key that ends it,
+    // which may be a command of its own.
+    std::string isearch() {
+        static const std::vector<std::string> ends = {
+            std::string(1, ESC), ctl('G'),  "\r",      ctl('S'),       ctl('R'), ctl('F'), ctl('K'),
+            ctlx("("),           ctlx(")"), meta("f"), ctl('Q') + "\r"};
+        static const std::vector<std::string> parts = {
+            "a", "o", "\r", ctl('H'), ctl('S'), ctl('R'), ctl('Q') + "\r", " ", "e"};
+        std::string out = pick(2) ? ctl('S') : ctl('R');
+        for (unsigned i = pick(5); i > 0; --i)
+            out += from(parts);
+        return out + from(ends);
+    }
+
+    // A key of the file run: files read into the buffer, inserted, found and written, the
+    // buffer filtered, lines of literal CRs killed and yanked, regions narrowed and changed.
+    std::string file_token() {
+        switch (pick(16)) {
+            case 0:
+                return ctlx(ctl('I')) + from(file_names) + "\r";
+            case 1:
+                return ctlx(ctl('R')) + from(file_names) + "\r" + (pick(2) ? "y" : "n");
+            case 2:
+                return ctlx(ctl('F')) + from(file_names) + "\r";
+            case 3:
+                return ctlx(ctl('W')) + from(file_names) + "\r" + (pick(2) ? "y" : "n");
+            case 4:
+                return ctlx(ctl('S')) + (pick(2) ? "y" : "n");
+            case 5:
+                return ctlx("#") + from(filters) + "\r";
+            case 6:
+            case 7:
+                return ctl('Q') + "\r";
+            case 8:
+                return ctl('Q') + "\r" + ctl('A') + ctl('K') + ctl('K');
+            case 9:
+                return ctl('Y');
+            case 10:
+                return ctlx(pick(2) ? "<" : ">");
+            case 11: {
+                static const std::vector<std::string> region = {
+                    ctlx(ctl('U')), ctlx(ctl('L')), ctlx(ctl('T')), ctl('T'), ctl('W'), meta("w")};
+                return from(region);
+            }
+            case 12:
+                return ctl('_');
+            case 13:
+                return ctlx(ctl('V')) + from(file_names) + "\r";
+            default:
+                return isearch();
+        }
+    }
+
     std::string token() {
+        if (files && pick(4) == 0) return file_token();
         if (features && pick(8) == 0) return feature();
         if (pick(40) == 0) return huge_motion();
         if (pick(30) == 0) {
@@ -484,6 +554,53 @@ TEST(KeyFuzz, ScreensAbbrevsAndMacrosKeepEveryInvariant) {
         EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
         if (!fault.empty() && !verbose) break;
     }
+}
+
+// Random keys with files of every line ending read, inserted, found and written, filters,
+// literal CRs killed and yanked, narrowing, and incremental searches, some of them inside
+// keyboard macros, in a scratch directory that is the working directory.
+TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
+    scratch_dir scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.dir());
+    auto fixtures = [&] {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch.path("d"), ec);
+        for (const char* f : {"out", "link"})
+            std::filesystem::remove(scratch.path(f), ec);
+        scratch.make("crlf", "one\r\ntwo\r\n\r\nthree\r\n");
+        scratch.make("cr", "one\rtwo\rthree\r");
+        scratch.make("mixed", "a\r\nb\nc\rd\r\n\re\n");
+        scratch.make("lf", "x\ny z\n\n");
+        scratch.make("noend", "no end\r");
+        scratch.make("empty", "");
+        std::filesystem::create_directory(scratch.path("d"), ec);
+        std::filesystem::create_symlink("crlf", scratch.path("link"), ec);
+    };
+    auto keys_of = [](std::vector<std::string> tokens) {
+        if (const char* keys = std::getenv("VEXIL_FUZZ_FILE_KEYS")) tokens = unhex(keys);
+        return tokens;
+    };
+    int seeds = env_int("VEXIL_FUZZ_SEEDS", 20);
+    int first = env_int("VEXIL_FUZZ_FIRST", 1);
+    bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
+    if (std::getenv("VEXIL_FUZZ_FILE_KEYS")) seeds = 1;
+    const int rows_for[] = {24, 12, 7};
+    for (int s = first; s < first + seeds; ++s) {
+        fixtures();
+        generator g(static_cast<unsigned>(s), false, s % 2 == 0, true);
+        int rows = env_int("VEXIL_FUZZ_ROWS", rows_for[s % 3]);
+        int cols = env_int("VEXIL_FUZZ_COLS", s % 5 == 4 ? 24 : 80);
+        std::vector<std::string> tokens =
+            keys_of(g.sequence(env_int("VEXIL_FUZZ_LENGTH", 200), s % 4 == 0));
+        if (verbose)
+            std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols);
+        EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
+        if (!fault.empty() && !verbose) break;
+    }
+    std::filesystem::current_path(was);
 }
 
 TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
