@@ -266,15 +266,15 @@ struct generator {
         }
     }
 
-    // An incremental search: a few characters, perhaps erased, and the key that ends it,
-    // which may be a command of its own.
+    // An incremental search (or now and then the search prompt): a few characters, perhaps
+    // erased, and the key that ends it, which may be a command of its own.
     std::string isearch() {
         static const std::vector<std::string> ends = {
             std::string(1, ESC), ctl('G'),  "\r",      ctl('S'),       ctl('R'), ctl('F'), ctl('K'),
             ctlx("("),           ctlx(")"), meta("f"), ctl('Q') + "\r"};
         static const std::vector<std::string> parts = {
             "a", "o", "\r", ctl('H'), ctl('S'), ctl('R'), ctl('Q') + "\r", " ", "e"};
-        std::string out = pick(2) ? ctl('S') : ctl('R');
+        std::string out = pick(6) ? ctlx(pick(2) ? "s" : "r") : pick(2) ? ctl('S') : ctl('R');
         for (unsigned i = pick(5); i > 0; --i)
             out += from(parts);
         return out + from(ends);
