@@ -454,6 +454,11 @@ int ffending() { return ending < 0 ? EOL_LF : ending; }
 
 void ffinto(int end) { into = end; }
 
+void ffnewlines() {
+    ending = EOL_LF;
+    drop_cr = false;
+}
+
 int ffwopen(const char* name, const char* mode) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
     int nfd = -1;
