@@ -4,6 +4,7 @@
 // Operations on these records live in the subsystem modules; this header only declares.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,11 +20,13 @@ constexpr int ABORT = 2;
 
 // ---- fixed text field sizes (each holds size - 1 characters and a terminator)
 constexpr int NBUFN = 128;    // buffer name
-constexpr int NFILEN = 256;   // file name
+constexpr int NFILEN = 4096;  // file name, as long as the system takes one
 constexpr int NKEY = 128;     // encryption key
 constexpr int NPAT = 128;     // search pattern and replacement
 constexpr int NSTRING = 128;  // tokens and prompt answers
 constexpr int NMARKS = 16;    // marks per window and buffer
+
+static_assert(NFILEN == PATH_MAX, "a file name field holds any path the system takes");
 
 // ---- key-code bits: the character in the low 8 bits plus these flags
 constexpr int CTRL = 0x0100;

@@ -405,27 +405,55 @@ key_arg gather_argument(int key) {
     return typed;
 }
 
+// After an execution error: the reports, and a pause until a key. The key is taken, unless
+// keep is set, when it is handed on as the next key.
+static void pause_after_error(bool keep) {
+    if (keep) update(FALSE);  // what the last key did shows behind the reports
+    // The reports stand above the message line, as the line feed opening each would leave
+    // them on a terminal that scrolls.
+    show_reports();
+    mlforce("\n--- Press any key to Continue ---");
+    if (keep) {  // read as it comes, so that a recording keeps it once, when it is read again
+        charpending = term.get_char();
+        cpending = TRUE;
+    } else {
+        tgetc();
+    }
+    forget_reports();
+    sgarbf = TRUE;
+    update(FALSE);
+    mlferase();
+    exec_error = FALSE;
+}
+
+// Runs the command hook. A hook that fails must not lock the user out: its pause keeps the
+// key that ends it, and a hook that fails twice in a row is unset.
+static void run_command_hook() {
+    static int failures = 0;  // in a row
+    int s;
+    {
+        scoped_restore<int> kept(lastflag);  // the hook is no command of the user's
+        s = execkey(&cmdhook, FALSE, 1);
+    }
+    failures = s == TRUE ? 0 : failures + 1;
+    if (failures < 2) {
+        if (exec_error) pause_after_error(true);
+        return;
+    }
+    failures = 0;
+    cmdhook = keybinding{0, BIND_CMD, nullproc, nullptr};
+    forget_reports();
+    exec_error = FALSE;
+    mlwrite("[$cmdhook failed twice and was unset]");
+}
+
 int editloop() {
     lastflag = 0;
     for (;;) {
-        if (exec_error) {
-            // The reports stand above the message line, as the line feed opening each
-            // would leave them on a terminal that scrolls.
-            show_reports();
-            mlforce("\n--- Press any key to Continue ---");
-            tgetc();
-            forget_reports();
-            sgarbf = TRUE;
-            update(FALSE);
-            mlferase();
-            exec_error = FALSE;
-        }
+        if (exec_error) pause_after_error(false);
         if (eexitflag) return eexitval;
 
-        {
-            scoped_restore<int> kept(lastflag);  // the hook is no command of the user's
-            execkey(&cmdhook, FALSE, 1);
-        }
+        run_command_hook();
 
         if (timeflag && !typahead()) {
             char now[6];

@@ -161,6 +161,14 @@ void stamp_from(file_stamp& stamp, const struct stat& st) {
 
 }  // namespace
 
+// TRUE, with "[File name too long]", when name is longer than a file name may be: cut, it
+// would name another file, so nothing is read or written.
+static bool too_long(const char* name) {
+    if (std::strlen(name) <= static_cast<size_t>(NFILEN - 1)) return false;
+    mlwrite("[File name too long]");
+    return true;
+}
+
 // Picks an unused buffer name for the file into bname: made from the file name and, unless a
 // command line runs, confirmed or replaced by the user. TRUE, or ABORT.
 static int name_for_file(const char* name, char* bname) {
@@ -179,6 +187,7 @@ static int name_for_file(const char* name, char* bname) {
 }
 
 int getfile(const char* fname, int lock) {
+    if (too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     if (buffer* bp = file_buffer(name)) {
@@ -209,10 +218,19 @@ int getfile(const char* fname, int lock) {
 }
 
 int readin(const char* fname, int lock) {
+    if (too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     force_read = FALSE;
-    if (lock && lockchk(name) == ABORT) force_read = TRUE;  // read all the same, for viewing
+    // Declining another's lock reads the file for viewing; a lock that cannot be made leaves
+    // the file to edit all the same, and says why.
+    char unlocked[NSTRING] = {};
+    if (lock && lockchk(name) == ABORT) {
+        if (const char* why = lock_failure())
+            bytecopy(unlocked, why, NSTRING - 1);
+        else
+            force_read = TRUE;
+    }
     int s = bclear(curbp);
     if (s != TRUE) return s;
     curbp->flags &= ~(BUF_INVISIBLE | BUF_CHANGED | BUF_TRUNCATED);
@@ -227,10 +245,12 @@ int readin(const char* fname, int lock) {
         keypad_off reading;
         curbp->disk = file_stamp{};
         if (ffropen(name) != FIO_SUCCESS) {
-            if (unreadable(name))
+            if (unreadable(name)) {
                 curbp->modes |= MDVIEW;  // so that saving cannot replace a file never seen
-            else
+                unlocked[0] = 0;         // that message says more than the lock's
+            } else {
                 mlwrite("[New file]");
+            }
             result = FALSE;
         } else {
             mlwrite("[Reading file]");
@@ -253,10 +273,12 @@ int readin(const char* fname, int lock) {
         curbp->modes |= MDVIEW;
         upmode();
     }
+    if (unlocked[0]) mlwrite("[Cannot lock %s: %s]", name, unlocked);
     return result;
 }
 
 int ifile(const char* name) {
+    if (too_long(name)) return FALSE;
     lchange(WIN_HARD);
     curbp->flags |= BUF_CHANGED;
     curbp->flags &= ~BUF_INVISIBLE;
@@ -425,23 +447,54 @@ bool name_new_file(const std::string& target, std::string& temp) {
     return false;
 }
 
-// Writes the buffer to a new file and renames it over target; the line count, or -1 when
-// the new file could not be made, given target's identity, written or put in place (it is
-// gone again then, and target untouched).
-long save_by_rename(const std::string& target, const struct stat& old) {
+// A want of room: the disk or the user's quota full, or the file size limit reached.
+bool out_of_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// How a save through a new file ended.
+enum class renamed {
+    done,     // the new file replaced target
+    cannot,   // no new file could be made that keeps target's identity: write in place
+    failed,   // the new text could not be written or put in place; target is untouched
+    no_room,  // as failed, for want of room (its reason in errno)
+};
+
+// Writes the buffer to a new file and renames it over target, the line count in count.
+// Whatever fails, the new file is gone again and target untouched.
+renamed save_by_rename(const std::string& target, const struct stat& old, long& count) {
     std::string temp;
-    if (!open_new_file(target, old, temp)) return -1;
+    if (!open_new_file(target, old, temp))
+        return out_of_room(errno) ? renamed::no_room : renamed::cannot;
     bool named = !temp.empty();
-    long count = -1;
-    if (take_identity(target, old, ffwfd())) {
+    renamed r = renamed::done;
+    int err = 0;  // why the text written could not be put in place
+    if (!take_identity(target, old, ffwfd())) {
+        r = renamed::cannot;
+    } else {
         mlwrite("[Writing...]");
         count = write_lines();
+        if (count < 0 || ffsync() != FIO_SUCCESS) {
+            r = renamed::failed;
+        } else if (!named && !name_new_file(target, temp)) {
+            r = renamed::cannot;  // a name too long to have one beside it
+            err = errno;
+        }
     }
-    bool ok = count >= 0 && ffsync() == FIO_SUCCESS && (named || name_new_file(target, temp));
-    if (ffclose() != FIO_SUCCESS) ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok && !temp.empty()) ::unlink(temp.c_str());
-    return ok ? count : -1;
+    if (ffclose() != FIO_SUCCESS && r == renamed::done) r = renamed::failed;
+    if (r == renamed::done && ::rename(temp.c_str(), target.c_str()) != 0) {
+        r = renamed::failed;
+        err = errno;
+    }
+    if (r != renamed::done && !temp.empty()) ::unlink(temp.c_str());
+    if (r == renamed::done) return r;
+    int why = ffwerrno() ? ffwerrno() : err;
+    if (out_of_room(why)) {
+        errno = why;
+        return renamed::no_room;
+    }
+    // A write error has been told by the line layer; a rename that failed is told here.
+    if (r == renamed::failed && !ffwerrno() && err)
+        mlwrite("[%s: not saved, the file is unchanged]", std::strerror(err));
+    return r;
 }
 
 // Rewrites target in place; the line count, or -1 (the old contents are back then).
@@ -547,6 +600,7 @@ void stamp_file(buffer* bp, const char* name) {
 }
 
 int writeout(const char* name, const char* mode) {
+    if (too_long(name)) return FALSE;
     run_binding(&writehook, FALSE, 1);
     if (mode[0] == 'w' && changed_on_disk(name) &&
         mlyesno("File changed on disk, write anyway") != TRUE) {
@@ -570,8 +624,18 @@ int writeout(const char* name, const char* mode) {
         } else if (::access(target.c_str(), W_OK) != 0) {
             mlwrite("Cannot open file for writing");  // not even by a rename in our directory
         } else {
-            if (rename_can_keep(target, old)) count = save_by_rename(target, old);
-            if (count < 0) count = save_in_place(target);
+            // In place only where a new file cannot be what the old one is: never after
+            // the new text failed to go to the disk, which would fail the old text too.
+            renamed r =
+                rename_can_keep(target, old) ? save_by_rename(target, old, count) : renamed::cannot;
+            if (r == renamed::cannot) {
+                count = save_in_place(target);
+            } else if (r == renamed::no_room) {
+                mlwrite("[%s: not saved, the file is unchanged]", std::strerror(errno));
+                count = -1;
+            } else if (r == renamed::failed) {
+                count = -1;
+            }
         }
     }
     if (count < 0) return FALSE;
@@ -656,9 +720,11 @@ int fileapp(int, int) {
 
 int filename(int, int) {
     if (restflag) return resterr();
-    char name[NFILEN] = {};
-    int s = mlreply("Name: ", name, NFILEN);
+    // One byte more than a name may take: an answer that fills it was cut.
+    char name[NFILEN + 1] = {};
+    int s = mlreply("Name: ", name, NFILEN + 1);
     if (s == ABORT) return ABORT;
+    if (too_long(name)) return FALSE;
     bytecopy(curbp->file_name, s == TRUE ? name : "", NFILEN - 1);
     curbp->disk = file_stamp{};  // another file: nothing is known of it
     curbp->modes &= ~MDVIEW;

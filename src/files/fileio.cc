@@ -57,6 +57,7 @@ bool stop_asked;    // the abort key came while looking ahead: the read ends aft
 char* wbuf;
 size_t wused;
 bool werror;
+int werrno;              // the system's reason for the first failed write
 long long woff;          // bytes written to the file so far
 long long fail_at = -1;  // injected: writes fail past this many bytes
 bool inplace;            // rewriting an existing file in place
@@ -258,6 +259,7 @@ bool flush_write() {
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             werror = true;
+            werrno = put < 0 ? errno : ENOSPC;
         } else {
             off += static_cast<size_t>(put);
             woff += put;
@@ -292,15 +294,10 @@ void drop_copy() {
     keep_path.clear();
 }
 
-// Makes the private copy of the file open at descriptor src; false with errno on failure.
-bool keep_copy(int src) {
-    struct stat st;
-    if (::fstat(src, &st) != 0) return false;
-    keep_size = st.st_size;
-    keep_times[0] = st.st_atim;
-    keep_times[1] = st.st_mtim;
-    const char* tmp = std::getenv("TMPDIR");
-    keep_path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vexil-old-XXXXXX";
+// Copies the file open at src to a new private file made from the template path (its
+// last six characters XXXXXX); false with errno on failure, leaving nothing behind.
+bool copy_to(int src, const std::string& path) {
+    keep_path = path;
     keep_fd = ::mkostemp(keep_path.data(), O_CLOEXEC);  // private: mode 0600
     if (keep_fd < 0) {
         int err = errno;
@@ -308,11 +305,30 @@ bool keep_copy(int src) {
         errno = err;
         return false;
     }
+    errno = 0;
     if (copy_all(src, keep_fd) && ::fsync(keep_fd) == 0) return true;
     int err = errno ? errno : EIO;
     drop_copy();
     errno = err;
     return false;
+}
+
+// Makes the private copy of the file name, open at descriptor src: beside it where its
+// directory lets us, so that the old text is found next to the file, else in the temporary
+// directory. False with errno on failure.
+bool keep_copy(const char* name, int src) {
+    struct stat st;
+    if (::fstat(src, &st) != 0) return false;
+    keep_size = st.st_size;
+    keep_times[0] = st.st_atim;
+    keep_times[1] = st.st_mtim;
+    std::string path = name;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "" : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (copy_to(src, dir + "/." + base.substr(0, 64) + ".vexil-old-XXXXXX")) return true;
+    const char* tmp = std::getenv("TMPDIR");
+    return copy_to(src, std::string(tmp && *tmp ? tmp : "/tmp") + "/vexil-old-XXXXXX");
 }
 
 // Puts the old contents back into the file being rewritten, with their times, so that the
@@ -353,6 +369,7 @@ void start_writing(int newfd) {
     fd = newfd;
     writing = true;
     werror = false;
+    werrno = 0;
     wused = 0;
     woff = 0;
     inplace = synced = false;
@@ -459,17 +476,41 @@ void ffnewlines() {
     drop_cr = false;
 }
 
-int ffwopen(const char* name, const char* mode) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
-    int nfd = -1;
-    if (take_block()) {
-        do
-            nfd = ::open(name, flags, 0666);
-        while (nfd < 0 && errno == EINTR);
+constexpr char not_regular[] = "Cannot open file for writing: not a regular file";
+
+// Opens name with flags (which may create it) only when it is a regular file: a FIFO would
+// block the open or the write until someone reads it, and a device would take the text as
+// commands of its own. The open does not block, so that a file replaced by a FIFO after
+// the look at its name fails to open (no reader) or shows at the look at what was opened.
+// The descriptor, blocking again; -1 with *special set when the file was not regular.
+static int open_regular(const char* name, int flags, bool* special) {
+    struct stat st;
+    *special = ::stat(name, &st) == 0 && !S_ISREG(st.st_mode);
+    if (*special) return -1;
+    int fd;
+    do
+        fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        *special = errno == ENXIO;
+        return -1;
     }
+    *special = ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+    if (*special || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ffwopen(const char* name, const char* mode) {
+    int flags = O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+    int nfd = -1;
+    bool special = false;
+    if (take_block()) nfd = open_regular(name, flags, &special);
     if (nfd < 0) {
         drop_block();
-        mlwrite("Cannot open file for writing");
+        mlwrite(special ? not_regular : "Cannot open file for writing");
         return FIO_ERROR;
     }
     start_writing(nfd);
@@ -528,18 +569,15 @@ int ffwname(const char* path) {
 
 int ffwrewrite(const char* name) {
     int nfd = -1, src = -1;
-    if (take_block()) {
-        do
-            nfd = ::open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        while (nfd < 0 && errno == EINTR);
-    }
+    bool special = false;
+    if (take_block()) nfd = open_regular(name, O_WRONLY, &special);
     if (nfd < 0) {
         drop_block();
-        mlwrite("Cannot open file for writing");
+        mlwrite(special ? not_regular : "Cannot open file for writing");
         return FIO_ERROR;
     }
-    src = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (src < 0 || !keep_copy(src)) {
+    src = open_regular(name, O_RDONLY, &special);
+    if (src < 0 || !keep_copy(name, src)) {
         int err = errno;
         if (src >= 0) ::close(src);
         ::close(nfd);
@@ -556,6 +594,8 @@ int ffwrewrite(const char* name) {
 int ffstat(struct stat* st) { return fd >= 0 && ::fstat(fd, st) == 0 ? TRUE : FALSE; }
 
 void ffwrite_inject(long long bytes) { fail_at = bytes; }
+
+int ffwerrno() { return werrno; }
 
 int ffwfd() { return writing ? fd : -1; }
 
@@ -576,6 +616,7 @@ int ffputline(const char* text, int length) {
 
 int ffsync() {
     if (!flush_write() || (inplace && ::ftruncate(fd, woff) != 0) || ::fsync(fd) != 0) {
+        if (!werror) werrno = errno;
         werror = true;
         mlwrite("Write I/O error");
         return FIO_ERROR;

@@ -69,7 +69,8 @@ int ffwtemp(const char* dir, mode_t perm);
 // Gives the nameless file open for writing the name path; FIO_SUCCESS or FIO_ERROR.
 int ffwname(const char* path);
 // Opens the existing file name to be rewritten in place, keeping its identity (links,
-// owner, attributes), after copying its contents to a private temporary file. ffsync cuts
+// owner, attributes), after copying its contents to a private file beside it (in the
+// temporary directory when its directory does not let us). ffsync cuts
 // the file at what was written; ffclose puts the old contents back unless ffsync succeeded.
 // FIO_SUCCESS, or FIO_ERROR with "Cannot open file for writing" or "[Cannot keep a copy
 // of NAME: reason]".
@@ -85,6 +86,10 @@ int ffsync();
 // For tests: writes fail as on a failing disk once bytes bytes have gone to the file being
 // written; -1 switches this off.
 void ffwrite_inject(long long bytes);
+
+// The system's reason (an errno value) for the failed write or sync of the file open for
+// writing, or last closed; 0 when none failed.
+int ffwerrno();
 
 // ---- both
 // Closes the open file (writing out what is buffered) and releases the line area; a file

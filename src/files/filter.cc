@@ -20,8 +20,7 @@ namespace vexil {
 
 namespace {
 
-constexpr int NCMD = NFILEN;               // a command as typed
-constexpr int NSHELL = NCMD + 3 * NFILEN;  // with its redirections
+constexpr int NCMD = 256;  // a command as typed
 
 // Asks for a command with prompt; the prompt's status.
 int ask_command(const char* prompt, char* cmd) { return mlreply(prompt, cmd, NCMD); }
@@ -114,16 +113,18 @@ static int drop_command_buffer() {
 
 int pipecmd(int, int) {
     if (restflag) return resterr();
-    char cmd[NSHELL];
+    char cmd[NCMD];
     int s = ask_command("@", cmd);
     if (s != TRUE) return s;
     if (drop_command_buffer() != TRUE) return FALSE;
     work_file out;
-    if (!out.made || add_redirection(cmd, NSHELL, ">", out.name) != TRUE) {
+    if (!out.made) {
         mlwrite("[Cannot make a work file]");
         return FALSE;
     }
-    if (run_program(cmd) != TRUE) return FALSE;
+    s = run_redirected(cmd, nullptr, out.name, nullptr);  // its errors show in the buffer too
+    if (s == ABORT) return ctrlg(FALSE, 0);
+    if (s != TRUE) return FALSE;
     if (splitwind(FALSE, 1) != TRUE) return FALSE;
     buffer* bp = bfind("command", TRUE, 0);
     if (!bp || swbuffer(bp) != TRUE) return FALSE;
@@ -198,23 +199,19 @@ int replace_text(line_chain& chain) {
 int filter(int, int) {
     if (restflag) return resterr();
     if (curbp->modes & MDVIEW) return rdonly();
-    char cmd[NSHELL];
+    char cmd[NCMD];
     int s = ask_command("#", cmd);
     if (s != TRUE) return s;
-    work_file in, out;
-    if (!in.made || !out.made || !write_filter_input(in.name)) {
+    work_file in, out, errors;
+    if (!in.made || !out.made || !errors.made || !write_filter_input(in.name)) {
         mlwrite("[Cannot write filter file]");
         return FALSE;
     }
-    if (add_redirection(cmd, NSHELL, "<", in.name) != TRUE ||
-        add_redirection(cmd, NSHELL, ">", out.name) != TRUE) {
-        mlwrite("[Execution failed]");
-        return FALSE;
-    }
+    // Error output would land in the text, or raw on the screen: it goes to a work file.
+    s = run_redirected(cmd, in.name, out.name, errors.name);
+    if (s == ABORT) return ctrlg(FALSE, 0);  // the text stays as it was
     line_chain chain;
-    s = run_program(cmd) == TRUE && read_filter_output(out.name, chain) ? TRUE : FALSE;
-    if (s == TRUE) s = replace_text(chain);
-    update(TRUE);  // the program's traces go now, so that the message below stays
+    if (s == TRUE) s = read_filter_output(out.name, chain) ? replace_text(chain) : FALSE;
     if (s != TRUE) mlwrite("[Execution failed]");
     return s;
 }

@@ -145,7 +145,9 @@ long paste_len, paste_cap;
 constexpr char paste_end[] = "\x1b[201~";
 constexpr long paste_end_len = sizeof paste_end - 1;
 constexpr long paste_limit = INT_MAX / 2;  // a paste fits the line and undo counts
-constexpr int paste_wait = 30;             // tenths of a second a paste may stall
+// A paste whose end marker never comes ends after a second of silence: the keys typed
+// after it are keys again.
+constexpr int paste_wait = 10;  // tenths of a second a paste may stall
 
 // Makes room for n more bytes; false when memory (or the limit) runs out.
 bool paste_room(long n) {

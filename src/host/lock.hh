@@ -1,6 +1,8 @@
 // File locks: while the editor edits a file it holds a lock file for it in the directory
 // "_xlk" beside the file (process number, user, host and time, one per line), so that
-// another editor reading the file is told who holds it. Locks are released at exit.
+// another editor reading the file is told who holds it. Locks are released at exit. A
+// lock directory that is a link, another user's, or open to anyone's changes without the
+// sticky bit is not used: the file goes unlocked.
 #pragma once
 
 #include "editor.hh"
@@ -20,6 +22,10 @@ extern int (*lock_redraw)(int force);
 // TRUE when the file may be edited (locked now or before, or the user chose to go on
 // without a lock), ABORT when it may not (an error, the table full, the user declined).
 int lockchk(const char* fname);
+// Why the last lockchk gave ABORT when no lock could be made (an unsafe lock directory, an
+// error, the table full, no memory): a short reason; none when it gave TRUE or the user
+// declined another's lock.
+const char* lock_failure();
 // Releases every lock of the table; TRUE, or FALSE when a lock file could not be removed.
 int lockrel();
 // The same without a word on the message line (for leaving when the terminal is gone).

@@ -5,17 +5,23 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
 #include "host/lock.hh"
 #include "host/unix.hh"
+#include "text/column.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -44,6 +50,72 @@ int callout(const char* cmd) {
     return status == 0 ? TRUE : FALSE;
 }
 
+// The process group of a program run by run_redirected, 0 while none runs: a rescue ends it.
+static volatile pid_t running_group = 0;
+
+namespace {
+
+// In the child: makes fd the descriptor target, opened from name (none: /dev/null).
+bool redirect(int target, const char* name, int flags) {
+    int fd = ::open(name ? name : "/dev/null", flags | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::dup2(fd, target) == target;  // dup2 clears close-on-exec on the copy
+    ::close(fd);
+    return ok;
+}
+
+// The child's side: its own process group, its files, the signals as a program expects them.
+[[noreturn]] void start_program(const char* cmd, const char* in, const char* out, const char* err) {
+    ::setpgid(0, 0);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) std::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!redirect(0, in, O_RDONLY) || !redirect(1, out, O_WRONLY | O_TRUNC) ||
+        !(err ? redirect(2, err, O_WRONLY | O_TRUNC) : ::dup2(1, 2) == 2))
+        ::_exit(127);
+    ::execl("/bin/sh", "sh", "-c", cmd, static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Sleeps ms milliseconds, or less when a signal comes.
+void pause_for(int ms) {
+    timespec t{0, ms * 1000000L};
+    ::nanosleep(&t, nullptr);
+}
+
+}  // namespace
+
+int run_redirected(const char* cmd, const char* in, const char* out, const char* err) {
+    term.flush();
+    pid_t pid = ::fork();
+    if (pid < 0) return FALSE;
+    if (pid == 0) start_program(cmd, in, out, err);
+    ::setpgid(pid, pid);  // both sides, whichever runs first
+    running_group = pid;
+    int status = 0, result = FALSE;
+    // Short waits at first, so that a quick program costs no delay; longer ones later.
+    for (int ms = 1;; ms = ms < 32 ? ms * 2 : ms) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            result = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? TRUE : FALSE;
+            break;
+        }
+        if (r < 0 && errno != EINTR) break;
+        if (abort_waiting()) {  // a hang-up or a termination rescues in there
+            ::kill(-pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            result = ABORT;
+            break;
+        }
+        pause_for(ms);
+    }
+    running_group = 0;
+    return result;
+}
+
 const char* shell_program() {
     const char* sh = std::getenv("SHELL");
     return sh && *sh ? sh : "/bin/sh";
@@ -64,29 +136,6 @@ int mkwork(char* name) {
     return fd;
 }
 
-int add_redirection(char* cmd, int size, const char* redir, const char* name) {
-    // Single quotes keep every character as it stands but the single quote itself, which
-    // closes the quotes, goes in escaped and opens them again.
-    int len = static_cast<int>(std::strlen(cmd));
-    auto put = [&](char c) {
-        if (len + 1 >= size) return false;
-        cmd[len++] = c;
-        cmd[len] = 0;
-        return true;
-    };
-    bool ok = put(' ');
-    for (const char* r = redir; ok && *r; ++r)
-        ok = put(*r);
-    ok = ok && put('\'');
-    for (const char* p = name; ok && *p; ++p) {
-        if (*p == '\'')
-            ok = put('\'') && put('\\') && put('\'') && put('\'');
-        else
-            ok = put(*p);
-    }
-    return ok && put('\'') ? TRUE : FALSE;
-}
-
 // ---- the rescue of changed buffers
 
 volatile std::sig_atomic_t rescue_signal = 0;
@@ -104,6 +153,7 @@ void catch_rescue_signals() {
         sigemptyset(&sa.sa_mask);
         sigaction(sig, &sa, nullptr);
     }
+    catch_fatal_signals();
 }
 
 namespace {
@@ -186,13 +236,41 @@ const char* home_directory() {
     return "/tmp";
 }
 
+// A path being put together in place: the rescue allocates nothing, since a fatal signal may
+// come from inside the allocator.
+struct path_text {
+    char text[PATH_MAX + 64];
+    size_t len = 0;
+    bool fits = true;
+    void add(const char* s) {
+        for (; *s; ++s)
+            add(*s);
+    }
+    void add(char c) {
+        if (len + 1 < sizeof text)
+            text[len++] = c;
+        else
+            fits = false;
+        text[len] = 0;
+    }
+};
+
 // Creates a rescue file for stem: stem.vexil-save, or stem.vexil-save.1 ... when taken.
-// Writes its name into path; the descriptor, or -1 with errno telling why.
-int create_rescue(const std::string& stem, mode_t mode, std::string& path) {
+// Leaves its name in path; the descriptor, or -1 with errno telling why.
+int create_rescue(const path_text& stem, mode_t mode, path_text& path) {
     for (int i = 0; i < 100; ++i) {
-        path = stem + ".vexil-save";
-        if (i > 0) path += "." + std::to_string(i);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        path = stem;
+        path.add(".vexil-save");
+        if (i > 0) {
+            path.add('.');
+            if (i >= 10) path.add(static_cast<char>('0' + i / 10));
+            path.add(static_cast<char>('0' + i % 10));
+        }
+        if (!path.fits) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        int fd = ::open(path.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -201,7 +279,7 @@ int create_rescue(const std::string& stem, mode_t mode, std::string& path) {
 
 // Writes bp to a rescue file with stem; true when the whole text is in it. A file that
 // could not be written whole is removed.
-bool rescue_to(buffer* bp, const std::string& stem, mode_t mode, std::string& path, int& err) {
+bool rescue_to(buffer* bp, const path_text& stem, mode_t mode, path_text& path, int& err) {
     int fd = create_rescue(stem, mode, path);
     if (fd < 0) {
         err = errno;
@@ -213,56 +291,134 @@ bool rescue_to(buffer* bp, const std::string& stem, mode_t mode, std::string& pa
         ok = false;
         err = errno;
     }
-    if (!ok) ::unlink(path.c_str());
+    if (!ok) ::unlink(path.text);
     return ok;
 }
 
-// A buffer name as a file name in the home directory: '/' would name a directory.
-std::string home_stem(const char* name) {
-    std::string s = std::string(home_directory()) + "/";
-    for (const char* p = name; *p; ++p)
-        s += *p == '/' ? '_' : *p;
+// A buffer name as a file name in the home directory: '/' would name a directory, and a
+// name is cut to leave room for ".vexil-save.NN" within the system's name length.
+path_text home_stem(const char* name) {
+    path_text s;
+    s.add(home_directory());
+    s.add('/');
+    for (const char* p = name; *p && p - name < NAME_MAX - 16; ++p)
+        s.add(*p == '/' ? '_' : *p);
     return s;
 }
 
-// Rescues one buffer; the line of the report about it.
-std::string rescue_one(buffer* bp) {
+// The report of a rescue, gathered in place and written on standard error once the
+// terminal is given back.
+char report[1 << 16];
+size_t report_len = 0;
+bool report_cut = false;
+
+void report_put(const char* s, size_t n) {
+    if (report_len + n > sizeof report - 64) {  // room is kept for the note that lines are missing
+        report_cut = true;
+        return;
+    }
+    std::memcpy(report + report_len, s, n);
+    report_len += n;
+}
+void report_put(const char* s) { report_put(s, std::strlen(s)); }
+
+// A name as the mode line shows it: control characters as ^X, in a UTF-8 locale bad bytes
+// and unprintable or invisible characters in their escaped forms, elsewhere high control
+// bytes as ^!X, so that a name cannot send the terminal a sequence of its own.
+void report_name(const char* name) {
+    char form[16];
+    int len = static_cast<int>(std::strlen(name));
+    for (int i = 0; i < len;) {
+        int c = static_cast<unsigned char>(name[i]);
+        int32_t cp = c;
+        int n = 1;
+        if (utf8_mode) {
+            n = utf8_decode(name + i, len - i, &cp);
+            if (escaped_char(cp)) {
+                report_put(form, static_cast<size_t>(escape_form(cp, c, form)));
+                i += n;
+                continue;
+            }
+        } else if (escaped_high(c)) {
+            report_put("^!");
+            c -= 0x80;
+            cp = c;
+        }
+        if (cp < 0x20 || cp == 0x7F) {
+            form[0] = '^';
+            form[1] = static_cast<char>(cp ^ 0x40);
+            report_put(form, 2);
+        } else if (utf8_mode) {
+            report_put(name + i, static_cast<size_t>(n));
+        } else {
+            form[0] = static_cast<char>(c);
+            report_put(form, 1);
+        }
+        i += n;
+    }
+}
+
+// Rescues one buffer and reports where its text went.
+void rescue_one(buffer* bp) {
     const char* fname = bp->file_name;
     mode_t mode = 0600;
     struct stat st;
     if (fname[0] && ::stat(fname, &st) == 0) mode = st.st_mode & 07777;
-    std::string path;
+    static path_text stem, path;  // static: a fatal signal's stack is small
     int err = 0;
     bool ok = false;
-    if (fname[0]) ok = rescue_to(bp, fname, mode, path, err);
+    if (fname[0]) {
+        stem = path_text{};
+        stem.add(fname);
+        ok = rescue_to(bp, stem, mode, path, err);
+    }
     if (!ok) {
         const char* slash = fname[0] ? std::strrchr(fname, '/') : nullptr;
         const char* base = !fname[0] ? bp->buf_name : slash ? slash + 1 : fname;
-        ok = rescue_to(bp, home_stem(base), mode, path, err);
+        stem = home_stem(base);
+        ok = rescue_to(bp, stem, mode, path, err);
     }
-    const char* what = fname[0] ? fname : bp->buf_name;
-    if (ok) return std::string("vexil: ") + what + " saved in " + path + "\n";
-    return std::string("vexil: ") + what + " could not be saved: " + std::strerror(err) + "\n";
+    report_put("vexil: ");
+    report_name(fname[0] ? fname : bp->buf_name);
+    if (ok) {
+        report_put(" saved in ");
+        report_name(path.text);
+    } else {
+        report_put(" could not be saved: ");
+        const char* why = strerrordesc_np(err);  // no translation: it must not allocate
+        report_put(why ? why : "unknown error");
+    }
+    report_put("\n");
+}
+
+// Rescues every changed buffer into the report, which starts empty.
+void rescue_buffers() {
+    report_len = 0;
+    report_cut = false;
+    for (buffer* bp = bheadp; bp; bp = bp->next)
+        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE) && bp->active) rescue_one(bp);
+    if (report_cut) report_put("vexil: the rescue files of more buffers are not listed\n");
 }
 
 }  // namespace
 
 std::string rescue_all() {
-    std::string report;
-    for (buffer* bp = bheadp; bp; bp = bp->next)
-        if ((bp->flags & BUF_CHANGED) && !(bp->flags & BUF_INVISIBLE) && bp->active)
-            report += rescue_one(bp);
-    return report;
+    rescue_buffers();
+    return std::string(report, report_len);
 }
 
-// Rescues, releases the locks, gives the terminal back when it is still ours, and reports
-// on standard error; true when any buffer needed a rescue.
+// Rescues, gives the terminal back when it is still ours, reports on standard error and
+// releases the locks; true when any buffer needed a rescue. Only the first call acts.
 static bool rescue_and_report(bool terminal) {
-    std::string report = rescue_all();
-    lock_release_quiet();
+    static volatile std::sig_atomic_t rescuing = 0;
+    if (rescuing) return report_len > 0;  // a fault in the rescue itself ends at once
+    rescuing = 1;
+    if (running_group > 0) ::kill(-running_group, SIGKILL);  // a program run dies with us
+    rescue_buffers();
     if (terminal) ttclose();
-    if (!report.empty()) write_all(2, report.data(), report.size());
-    return !report.empty();
+    if (report_len) write_all(2, report, report_len);
+    lock_release_quiet();  // last: it frees memory, which after a fault may fault again
+    return report_len > 0;
 }
 
 void leave_rescued(int status) {
@@ -270,14 +426,108 @@ void leave_rescued(int status) {
     std::exit(status);
 }
 
+// Ends the process by sig as the system would have: the default action, the signal sent
+// again and let through.
+[[noreturn]] static void end_by(int sig) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::raise(sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::_Exit(128 + sig);
+}
+
 void rescue_exit(int sig) {
     bool rescued = rescue_and_report(true);
-    if (sig) {  // the process still ends by the signal, as its parent expects
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
-        std::_Exit(128 + sig);
-    }
+    if (sig) end_by(sig);  // the process still ends by the signal, as its parent expects
     std::_Exit(rescued ? 1 : 0);
+}
+
+// ---- fatal signals
+
+namespace {
+
+// The signals that end the process at once; each rescues first.
+constexpr int fatal_signals[] = {
+    SIGSEGV,   SIGBUS,    SIGABRT, SIGFPE,  SIGILL, SIGXCPU,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGTRAP, SIGSYS, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+struct sigaction before[NSIG];  // what each was set to when it was caught
+
+// The signals a faulting instruction raises.
+bool fault_signal(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
+// A fault of the program's own (not a signal sent): returning makes it happen again.
+bool own_fault(int sig, const siginfo_t* info) {
+    return fault_signal(sig) && info && info->si_code > 0 && info->si_code != SI_KERNEL;
+}
+
+// A handler was set before the editor's (a sanitizer's, a profiler's).
+bool handled(const struct sigaction& sa) {
+    if (sa.sa_flags & SA_SIGINFO) return sa.sa_sigaction != nullptr;
+    return sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN;
+}
+
+void on_fatal(int sig, siginfo_t* info, void*) {
+    rescue_and_report(ttactive());
+    // A fault goes on to the handler that was there before (a sanitizer's report), which
+    // takes it when the faulting instruction runs again.
+    if (own_fault(sig, info) && handled(before[sig])) {
+        sigaction(sig, &before[sig], nullptr);
+        return;
+    }
+    end_by(sig);
+}
+
+// The stack the fatal signals are handled on: a stack overflow leaves none of its own.
+bool give_signal_stack() {
+    constexpr size_t size = 256 * 1024;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    stack_t st{};
+    st.ss_sp = p;
+    st.ss_size = size;
+    if (sigaltstack(&st, nullptr) == 0) return true;
+    ::munmap(p, size);
+    return false;
+}
+
+}  // namespace
+
+void catch_fatal_signals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    bool stack = give_signal_stack();
+    for (int sig : fatal_signals) {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_fatal;
+        sa.sa_flags = SA_SIGINFO | (stack ? SA_ONSTACK : 0);
+        sigemptyset(&sa.sa_mask);
+        for (int other : fatal_signals)
+            sigaddset(&sa.sa_mask, other);  // one rescue at a time
+        for (int asked : {SIGHUP, SIGTERM, SIGQUIT, SIGINT})
+            sigaddset(&sa.sa_mask, asked);
+        if (sigaction(sig, nullptr, &before[sig]) != 0) continue;
+        const struct sigaction& old = before[sig];
+        if (old.sa_handler == SIG_IGN && !(old.sa_flags & SA_SIGINFO))
+            continue;                                      // ignored from the start stays ignored
+        if (handled(old) && !fault_signal(sig)) continue;  // a timer of someone else's
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 }  // namespace vexil

@@ -746,8 +746,16 @@ static constexpr name_kind kinds[] = {
 };
 
 const char* complete(const char* prompt, const char* dflt, int kind, int maxlen) {
-    static char buf[NFILEN];  // the longest answer: a file name
+    // The longest answer, a file name, and room for a character more (up to four bytes): a
+    // file name from a command line that reaches into that room was cut.
+    static char buf[NFILEN + 4];
     if (maxlen > NFILEN) maxlen = NFILEN;
+    if (clexec && kind == CMP_FILE) {
+        if (nextarg(nullptr, buf, maxlen + 4, ctoec('\r')) != TRUE) return nullptr;
+        if (std::strlen(buf) <= static_cast<size_t>(maxlen - 1)) return buf;
+        mlwrite("[File name too long]");
+        return nullptr;
+    }
     if (clexec) return nextarg(nullptr, buf, maxlen, ctoec('\r')) == TRUE ? buf : nullptr;
     const name_kind& routines = kinds[kind];
     if (prompt) {
@@ -800,6 +808,7 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
             term.flush();
         } else if (c == 0x15) {
             erase_typed(a, 0);
+            a.cut = false;  // nothing is left of what did not fit
             term.flush();
         } else if (c == ' ' || c == '\t' || key == sterm) {
             routines.extend(buf, &a.cpos);
@@ -823,7 +832,9 @@ const char* complete(const char* prompt, const char* dflt, int kind, int maxlen)
         } else if (c > ' ') {
             bool was_cut = a.cut;
             type_char(a, c);
-            a.cut = was_cut;  // a refused key is heard, and the answer stays what it shows
+            // A refused key is heard, and the answer stays what it shows; but a file name
+            // without the keys that did not fit names another file.
+            if (kind != CMP_FILE) a.cut = was_cut;
             term.flush();
         }
     }

@@ -561,7 +561,25 @@ const char* buffer_line(char* rest) {
 
 }  // namespace
 
+bool eval_too_deep = false;
+
+static const char* value_of(char* tok);
+
 const char* getval(char* tok) {
+    static int depth = 0;  // values being evaluated, nested
+    if (depth == 0) eval_too_deep = false;
+    if (depth >= MAXEVAL) {
+        if (!eval_too_deep) mlwrite("%%Macro nesting too deep");
+        eval_too_deep = true;
+        return nullptr;
+    }
+    ++depth;
+    const char* v = value_of(tok);
+    --depth;
+    return eval_too_deep ? nullptr : v;  // every level fails on the way out
+}
+
+static const char* value_of(char* tok) {
     switch (gettyp(tok)) {
         case TOK_EMPTY:
             return "";

@@ -33,6 +33,12 @@ int gettyp(const char* tok);
 // The value of a token (a buffer of NSTRING bytes that may be overwritten), or none when the
 // token has no value. The value lives in storage that the next evaluation may reuse.
 const char* getval(char* tok);
+// Values nested in one another (functions taking functions as arguments, "@" and "#" reading
+// a named value) go this deep at most; past it the whole value fails with "%Macro nesting too
+// deep" on the message line, so that a hostile line cannot run the stack out.
+constexpr int MAXEVAL = 200;
+// Set when the last evaluation failed by nesting too deep; the next evaluation clears it.
+extern bool eval_too_deep;
 // Calls the function name (without '&', lower-cased in place), taking its arguments from
 // the command line; its value text, "ERROR" when it is unknown or an argument has no value.
 const char* gtfun(char* name);

@@ -88,10 +88,12 @@ const char* token(const char* src, char* dst, int capacity) {
 // ---- arguments
 
 int cmdline_arg(char* dst, int size) {
-    char tok[NSTRING];
-    execstr = token(fixnull(execstr), tok, size < NSTRING ? size : NSTRING);
+    // A token as long as the answer it gives: a file name may be as long as the system takes.
+    char tok[NFILEN + 4];
+    int room = static_cast<int>(sizeof tok);
+    execstr = token(fixnull(execstr), tok, size < room ? size : room);
     const char* value = getval(tok);
-    if (!value) return FALSE;
+    if (!value) return eval_too_deep ? ABORT : FALSE;  // a value nested too deep stops the line
     int len = static_cast<int>(std::strlen(value));
     bytecopy(dst, value, len > size - 1 ? char_cut(value, size - 1) : len);
     return TRUE;
@@ -547,7 +549,7 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
             if (unwinding) return s;
             line* lp = text.line_at(i);
             point_at(bp, lp);
-            errormesg("%%Macro Failed", bp, lp);
+            errormesg(eval_too_deep ? "%%Macro nesting too deep" : "%%Macro Failed", bp, lp);
             return s;
         }
         if (step) macbug = TRUE;

@@ -66,14 +66,17 @@ void backupword() {
     if (!inword()) forwchar(FALSE, 1);
 }
 
-// Puts the tags file's directory in front of a relative name.
-void add_path(const char* dir, char* name) {
-    if (std::strcmp(dir, "./") == 0 || std::strchr(name, '/')) return;
+// Puts the tags file's directory in front of a relative name; false, with name unchanged,
+// when the whole would not fit a file name (cut, it would name another file).
+bool add_path(const char* dir, char* name) {
+    if (std::strcmp(dir, "./") == 0 || std::strchr(name, '/')) return true;
+    size_t used = std::strlen(dir), len = std::strlen(name);
+    if (used + len > static_cast<size_t>(NFILEN - 1)) return false;
     char full[NFILEN];
-    bytecopy(full, dir, NFILEN - 1);
-    size_t used = std::strlen(full);
-    bytecopy(full + used, name, static_cast<int>(NFILEN - 1 - used));
+    bytecopy(full, dir, static_cast<int>(used));
+    bytecopy(full + used, name, static_cast<int>(len));
     bytecopy(name, full, NFILEN - 1);
+    return true;
 }
 
 // Cuts the fields that follow a ';"' marker after the address.
@@ -204,7 +207,10 @@ int tagger(const char* message, int again) {
     cut_extension_fields(address);
     bool by_line = all_digits(address);
     if (!by_line) alterpattern(address);
-    add_path(curtp->dir, file);
+    if (!add_path(curtp->dir, file)) {
+        mlwrite("[File name too long]");
+        return FALSE;
+    }
 
     int result = TRUE;
     thisfile = std::strcmp(file, curbp->file_name) == 0 || file_buffer(file) == curbp;

@@ -79,10 +79,23 @@ int utf8_encode(int32_t cp, char* out) {
     return 4;
 }
 
-bool zero_width(int32_t cp) { return cp >= 0x80 && wcwidth(static_cast<wchar_t>(cp)) == 0; }
+// The invisible characters that change how a terminal orders or joins the text around them:
+// the bidirectional embeddings, overrides and isolates, the zero-width spaces, joiners and
+// direction marks, the byte-order mark and the tag characters. Shown as they are, they would
+// let a line read on screen otherwise than it is, so they are shown escaped.
+static bool format_char(int32_t cp) {
+    return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069) || cp == 0x061C || cp == 0xFEFF ||
+           (cp >= 0xE0000 && cp <= 0xE007F);
+}
+
+bool zero_width(int32_t cp) {
+    return cp >= 0x80 && !format_char(cp) && wcwidth(static_cast<wchar_t>(cp)) == 0;
+}
 
 bool escaped_char(int32_t cp) {
-    return cp == BAD_BYTE || (cp >= 0x80 && wcwidth(static_cast<wchar_t>(cp)) < 0);
+    return cp == BAD_BYTE ||
+           (cp >= 0x80 && (format_char(cp) || wcwidth(static_cast<wchar_t>(cp)) < 0));
 }
 
 // The columns one character takes shown on its own; a mark alone stands on a blank.
@@ -101,7 +114,7 @@ static int char_width(int32_t cp, int byte) {
 // TRUE when marks after a character with this code point stay with it.
 static bool takes_marks(int32_t cp) {
     if (cp == BAD_BYTE || cp < 0x20 || cp == 0x7F) return false;
-    return cp < 0x80 || wcwidth(static_cast<wchar_t>(cp)) >= 0;
+    return cp < 0x80 || !escaped_char(cp);
 }
 
 glyph glyph_at(const char* s, int len, int i) {

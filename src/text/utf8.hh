@@ -30,7 +30,9 @@ int utf8_encode(int32_t cp, char* out);
 // TRUE for a valid character that shows no width of its own (a combining mark).
 bool zero_width(int32_t cp);
 
-// TRUE for what is shown in an escaped form: a bad byte or an unprintable character.
+// TRUE for what is shown in an escaped form: a bad byte, an unprintable character, or an
+// invisible format character (bidirectional controls, zero-width spaces, tags) that would
+// reorder or hide the text around it.
 bool escaped_char(int32_t cp);
 
 // ---- clusters: a character and the zero-width marks that follow and stay with it

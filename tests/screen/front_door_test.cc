@@ -123,9 +123,8 @@ TEST_F(FrontDoorFiles, InstalledEditorFindsItsHelpFileUnderThePrefix) {
     ASSERT_TRUE(s.wait_for_text("Vexil 4.06")) << s.screen();
     s.send(keys("Esc ?"));  // M-?: help
     ASSERT_TRUE(s.wait_for_text("a short guide to the keys")) << s.screen();
-    EXPECT_NE(s.screen().find("File: " + prefix + "/bin/../share/vexil/vexil.hlp"),
-              std::string::npos)
-        << s.screen();
+    // The mode line may be drawn a moment after the text.
+    EXPECT_TRUE(s.wait_for_text("File: " + prefix + "/bin/../share/vexil/vexil.hlp")) << s.screen();
     s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }

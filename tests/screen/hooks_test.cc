@@ -43,6 +43,39 @@ TEST_F(Hooks, TheCommandHookRunsBeforeEachKey) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A failing command hook shows its error before each key it fails at, but every key typed
+// still does its work and ^X^C still leaves; one that fails twice in a row is unset.
+TEST_F(Hooks, AFailingCommandHookNeitherEatsKeysNorKeepsTheUserIn) {
+    struct {
+        const char* body;
+        const char* after_a;  // the message line once "a" is typed
+    } hooks[] = {
+        {"  no-such-command\n", "[$cmdhook failed twice and was unset]"},
+        {"  set %n &add %n 1\n"  // fails before every other key
+         "  !if &equal &mod %n 2 0\n"
+         "    no-such-command\n"
+         "  !endif\n",
+         "--- Press any key to Continue ---"},
+    };
+    for (const auto& h : hooks) {
+        pty_session s(options(std::string("set %n 0\nstore-procedure bad\n") + h.body +
+                              "!endm\nset $cmdhook bad\n"));
+        ASSERT_TRUE(s.wait_for([&] {
+            return s.screen().find("Vexil 4") != std::string::npos ||
+                   s.screen().find("Press") != std::string::npos;
+        })) << s.screen();
+        s.send("a");
+        ASSERT_TRUE(s.wait_for_row(0, "a")) << s.screen();
+        EXPECT_TRUE(s.wait_for_row(23, h.after_a)) << s.screen();
+        s.send("b");
+        ASSERT_TRUE(s.wait_for_row(0, "ab")) << s.screen();
+        s.send("c");
+        ASSERT_TRUE(s.wait_for_row(0, "abc")) << s.screen();
+        s.send(keys("^X^C y"));
+        EXPECT_EQ(s.wait_exit(), 0) << s.screen();
+    }
+}
+
 TEST_F(Hooks, TheReadHookRunsWhenAFileIsReadAndTheWriteHookBeforeItIsWritten) {
     home.make("notes.txt", "text\n");
     pty_session s(

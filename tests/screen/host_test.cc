@@ -87,6 +87,30 @@ TEST_F(ScreenHost, FilterSortsFailsKeepingTheTextAndIsUndoneInOneStep) {
     EXPECT_EQ(slurp(dir + "/list.txt"), "pear\napple\nfig\n");
 }
 
+// A filter that runs long ends at the abort key, all of it, with the text as it was; a
+// hang-up while it runs rescues at once.
+TEST_F(ScreenHost, ALongFilterEndsAtTheAbortKeyAndAHangUpRescuesAtOnce) {
+    make("list.txt", "pear\napple\n");
+    pty_session s(on({"list.txt"}));
+    ASSERT_TRUE(s.wait_for_row(23, "[Read 2 lines]")) << s.screen();
+    s.send(keys("^X#") + "echo $$ >group; sleep 30; cat\r");
+    ASSERT_TRUE(s.wait_for([&] { return !slurp(dir + "/group").empty(); })) << s.screen();
+    s.send(keys("^G"));
+    ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
+    EXPECT_EQ(s.row(0), "pear");
+    EXPECT_EQ(s.row(22).substr(0, 4), "====");  // not changed
+    pid_t group = std::stoi(slurp(dir + "/group"));
+    EXPECT_TRUE(s.wait_for([&] { return ::kill(-group, 0) != 0; }));  // the sleep went too
+    EXPECT_EQ(entries(tmp), 0);
+    s.send("x");
+    ASSERT_TRUE(s.wait_for_row(0, "xpear")) << s.screen();
+    s.send(keys("^X#") + "echo >running; sleep 30; cat\r");
+    ASSERT_TRUE(s.wait_for([&] { return !slurp(dir + "/running").empty(); })) << s.screen();
+    kill(s.pid(), SIGHUP);
+    EXPECT_EQ(s.wait_exit(), -1);
+    EXPECT_EQ(slurp(dir + "/list.txt.vexil-save"), "xpear\napple\n");
+}
+
 TEST_F(ScreenHost, PipeCommandShowsLsInAWindowOfItsOwn) {
     make("list.txt", "x\n");
     pty_session s(on({"list.txt"}));
@@ -218,8 +242,10 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     ASSERT_TRUE(s.wait_for_row(0, "zabababab")) << s.screen();
 }
 
-TEST_F(ScreenHost, HangUpAndTerminationRescueEveryChangedBuffer) {
-    for (int sig : {SIGHUP, SIGTERM}) {
+// A fault or a CPU limit ends the editor at once, but not before the text is rescued and
+// the terminal given back.
+TEST_F(ScreenHost, HangUpTerminationAndFatalSignalsRescueEveryChangedBuffer) {
+    for (int sig : {SIGHUP, SIGTERM, SIGSEGV, SIGXCPU}) {
         std::string a = make("a.txt", "old a\n"), b = make("b.txt", "old b\n");
         pty_session s(on({"a.txt", "b.txt"}));
         ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();

@@ -1,6 +1,8 @@
 // Today's terminals through the real binary: marked pastes go in literally, control
 // sequences no key stands for are read whole and refused, xterm's modified keys arrive as
 // key codes that can be bound, and the editor works on the alternate screen.
+#include "keys.hh"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,6 +82,20 @@ TEST_F(Keys, ALargePasteAndTheKeysRightAfterItArriveWhole) {
     ASSERT_TRUE(s.wait_for_text("[Wrote 20002 lines]", 20000)) << s.screen();
     EXPECT_EQ(slurp(dir + "/big.txt"), text + "endagain\n\n");
     s.send("\x18\x03");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// A paste start whose end never comes must not make every later key text: a second of
+// silence ends the paste, and the keys after it are keys again.
+TEST_F(Keys, APasteWithoutItsEndEndsAfterASecondOfSilence) {
+    pty_session s(on_file("p.txt"));
+    ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
+    s.send(paste_start + "abc");
+    ASSERT_TRUE(s.wait_for_row(0, "abc", 2500)) << s.screen();
+    s.send(keys("^A x ^X^S"));
+    ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
+    EXPECT_EQ(slurp(dir + "/p.txt"), "xabc\n");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

@@ -125,6 +125,30 @@ TEST_F(ScreenUtf8, BadBytesShowEscapedEditAroundAndSaveAsTheyCame) {
     EXPECT_EQ(save_and_leave(s, p), want);
 }
 
+// Bidirectional controls, zero-width characters and tags would let a line read on screen
+// otherwise than it is: each shows as its escape, in the columns the cursor counts.
+TEST_F(ScreenUtf8, InvisibleFormatCharactersShowEscapedAndKeepTheirColumns) {
+    const std::string line =
+        "if x\xE2\x80\xAE } \xE2\x81\xA6y\xE2\x81\xA9 \xE2\x80\x8B\xEF\xBB\xBFz "
+        "\xF3\xA0\x81\x81 end";
+    std::string p = dir.make("bidi.txt", line + "\n");
+    pty_session s(on(p));
+    const std::string shown = "if x\\u202E } \\u2066y\\u2069 \\u200B\\uFEFFz \\U000E0041 end";
+    ASSERT_TRUE(s.wait_for_row(0, shown)) << s.screen();
+    EXPECT_TRUE(s.reverse(0, 4));                                   // the escape is in standout
+    EXPECT_EQ(s.output().find("\xE2\x80\xAE"), std::string::npos);  // never sent raw
+    s.send(keys("Esc 5 ^F"));                                       // over "if x" and the override
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == 10; })) << s.screen();
+    s.send(keys("^E"));
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == static_cast<int>(shown.size()); }))
+        << s.screen();
+    s.send(keys("^A Esc 4 ^F ^D"));  // the override goes alone
+    ASSERT_TRUE(s.wait_for([&] { return s.row(0).rfind("if x }", 0) == 0; })) << s.screen();
+    std::string want = line + "\n";
+    want.erase(4, 3);
+    EXPECT_EQ(save_and_leave(s, p), want);
+}
+
 // $line holds at most 127 bytes of the point's line, cut before the character (with its
 // combining marks) that would not fit whole: inserted back through a command line, the
 // text stays whole characters.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -229,20 +230,29 @@ TEST_F(FileCompletion, SharedPrefixThenAUniqueFile) {
 }
 
 // A file name completes whole up to the file field's length, not the 127 characters of
-// other answers; past that the prompt refuses with a beep.
-TEST_F(FileCompletion, ALongFileNameCompletesWholeAndTheFieldEndBeeps) {
-    std::string name = dir + "/long" + std::string(NFILEN - 7 - dir.size(), 'x');  // 254
+// other answers; a key past the field's end beeps, and the name without it is refused.
+TEST_F(FileCompletion, ALongFileNameCompletesWholeAndOneTooLongIsRefused) {
+    std::string deep = dir;
+    while (deep.size() < NFILEN - 300)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    std::string name = deep + "/long" + std::string(NFILEN - 7 - deep.size(), 'x');
+    ASSERT_EQ(name.size(), static_cast<size_t>(NFILEN - 2));
     std::ofstream(name) << "x\n";
-    type(dir + "/lo ");
+    type(deep + "/lo ");
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name);
-    type(name + "yz\r");
+    type(name + "y\r");
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name + "y");
+    EXPECT_EQ(script.bells, 0);
+    type(name + "yz\r");
+    EXPECT_EQ(complete("Write file", nullptr, CMP_FILE, NFILEN), nullptr);
     EXPECT_EQ(script.bells, 1);
+    EXPECT_EQ(last_message(), "[File name too long]");
 }
 
 // An expansion that does not fit the file field would name another file: refused.
 TEST_F(FileCompletion, AnExpansionTooLongForTheFieldIsRefused) {
-    setenv("VEXIL_TEST_LONG", ("/" + std::string(300, 'd')).c_str(), 1);
+    setenv("VEXIL_TEST_LONG", ("/" + std::string(NFILEN, 'd')).c_str(), 1);
     type("$VEXIL_TEST_LONG/\r");
     EXPECT_EQ(complete("Write file", nullptr, CMP_FILE, NFILEN), nullptr);
     EXPECT_EQ(last_message(), "[File name too long]");

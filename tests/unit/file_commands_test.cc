@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "files/crypt.hh"
 #include "files/file.hh"
 #include "keys.hh"
+#include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
 #include "text/kill.hh"
@@ -159,6 +161,34 @@ TEST_F(FileCommands, WriteFileRenamesAppendFileDoesNot) {
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
     EXPECT_STREQ(curbp->file_name, w.c_str());
     EXPECT_EQ(read_file(a), "old\n12text\n");
+}
+
+// Writing to a FIFO would wait for a reader that never comes, a device would take the text
+// as its own: both are refused at once with the reason, whether named so or put in the
+// place of the file being saved.
+TEST_F(FileCommands, WritingToASpecialFileIsRefusedWithoutWaiting) {
+    std::string p = make("t.txt", "text\n");
+    find(p);
+    run_keys("x");
+    std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(20);  // a write that blocks ends the test
+    const std::string refused = "Cannot open file for writing: not a regular file";
+    for (const std::string& name : {fifo, std::string("/dev/null")}) {
+        EXPECT_EQ(run_keys(std::string(WRITE) + name + "\r"), FALSE) << name;
+        EXPECT_EQ(last_message(), refused) << name;
+        EXPECT_EQ(run_keys(std::string(APPEND) + name + "\r"), FALSE) << name;
+        EXPECT_STREQ(curbp->file_name, p.c_str());
+    }
+    for (int safe : {TRUE, FALSE}) {  // the file replaced by a FIFO behind the editor's back
+        ssave = safe;
+        ASSERT_EQ(::unlink(p.c_str()), 0);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        EXPECT_EQ(run_keys(std::string(SAVE) + "y"), FALSE);  // yes, write though it changed
+        EXPECT_EQ(last_message(), refused);
+        EXPECT_TRUE(curbp->flags & BUF_CHANGED);
+    }
+    ::alarm(0);
 }
 
 TEST_F(FileCommands, ChangeFileNameSetsOrClearsIt) {
@@ -324,13 +354,52 @@ TEST_F(FileCommands, CommandLineGotoAndKey) {
     EXPECT_EQ(last_message(), "[Bogus goto argument]");
 }
 
-// A name too long for a buffer's file name is refused whole: cut short it would name
-// another file, which a save would then create or overwrite.
-TEST_F(FileCommands, CommandLineRefusesAFileNameTooLongToKeep) {
-    std::string longdir = dir.path(std::string(200, 'd'));
-    ASSERT_EQ(::mkdir(longdir.c_str(), 0777), 0);
-    std::string longname = longdir + "/" + std::string(100, 'f');
-    write_file(longname, "content\n");
+// A path of about len characters in the scratch directory: directories of 200 characters
+// and a file name that brings it to exactly len.
+std::string long_path(const std::string& top, size_t len) {
+    std::string d = top;
+    while (d.size() + 1 + 200 + 1 + 20 < len)
+        d += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(d);
+    return d + "/" + std::string(len - d.size() - 1, 'f');
+}
+
+// Long names are taken whole from the command line and the prompts: a 325-character name
+// cut at 255 characters once named, read and overwrote another file.
+TEST_F(FileCommands, LongFileNamesAreTakenWhole) {
+    for (size_t len : {325, 4000}) {
+        std::string p = long_path(dir.path("n" + std::to_string(len)), len);
+        std::string cut = p.substr(0, 255);
+        ASSERT_EQ(p.size(), len);
+        write_file(p, "whole\n");
+        write_file(cut, "other\n");  // the file the name cut at 255 characters named
+        ASSERT_EQ(read_file(cut), "other\n") << len;
+        std::vector<std::string> args = {"vexil", p};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        ASSERT_EQ(dcline(static_cast<int>(argv.size()), argv.data(), TRUE), TRUE) << len;
+        EXPECT_EQ(std::string(curbp->file_name), p) << len;
+        EXPECT_EQ(buffer_text(), "whole") << len;
+        set_buffer_text("written");
+        EXPECT_EQ(run_keys(std::string(WRITE) + p + "\r"), TRUE) << len;
+        EXPECT_EQ(last_message(), "[Wrote 1 line]") << len;
+        EXPECT_EQ(read_file(p), "written\n") << len;
+        EXPECT_EQ(read_file(cut), "other\n") << len;
+        EXPECT_EQ(find(p), TRUE);  // the buffer that holds it is found by its whole name
+        EXPECT_EQ(last_message(), "[Old buffer]") << len;
+        set_buffer_text("from a command line");
+        EXPECT_EQ(docmd(("write-file " + p).c_str()), TRUE) << len;
+        EXPECT_EQ(read_file(p), "from a command line\n") << len;
+    }
+}
+
+// A name longer than the system takes, or one a prompt had to cut, is refused whole:
+// cut short it would name another file, which a save would create or overwrite.
+TEST_F(FileCommands, AFileNameTooLongIsRefusedAndNothingIsReadOrWritten) {
+    std::string prefix = long_path(dir.path("t"), NFILEN - 1);  // the name cut to fit
+    write_file(prefix, "another file\n");
+    std::string longname = prefix + std::string(100, 'f');
     std::string other = make("other.txt", "other\n");
     std::vector<std::string> args = {"vexil", longname, other};
     std::vector<char*> argv;
@@ -338,9 +407,24 @@ TEST_F(FileCommands, CommandLineRefusesAFileNameTooLongToKeep) {
         argv.push_back(a.data());
     EXPECT_EQ(dcline(static_cast<int>(argv.size()), argv.data(), TRUE), TRUE);
     for (buffer* bp = bheadp; bp; bp = bp->next)
-        EXPECT_NE(std::string(bp->file_name).rfind(longdir, 0), 0u) << bp->buf_name;
+        EXPECT_NE(std::string(bp->file_name), prefix) << bp->buf_name;
     EXPECT_STREQ(curbp->buf_name, "other.txt");
-    EXPECT_EQ(read_file(longname), "content\n");
+    for (const char* cmd : {WRITE, FIND, INSERT}) {
+        EXPECT_NE(run_keys(std::string(cmd) + longname + "\r"), TRUE);
+        EXPECT_EQ(last_message(), "[File name too long]");
+    }
+    EXPECT_EQ(docmd(("write-file " + longname).c_str()), FALSE);
+    EXPECT_EQ(last_message(), "[File name too long]");
+    EXPECT_EQ(run_keys(std::string(RENAME) + longname + "\r"), FALSE);
+    EXPECT_EQ(last_message(), "[File name too long]");
+    EXPECT_STREQ(curbp->buf_name, "other.txt");
+    EXPECT_EQ(buffer_text(), "other");
+    EXPECT_EQ(std::string(curbp->file_name), other);
+    EXPECT_EQ(read_file(prefix), "another file\n");
+    EXPECT_EQ(readin(longname.c_str(), TRUE), FALSE);
+    EXPECT_EQ(writeout(longname.c_str(), "w"), FALSE);
+    EXPECT_EQ(last_message(), "[File name too long]");
+    EXPECT_EQ(read_file(prefix), "another file\n");
 }
 
 TEST_F(FileCommands, HelpShowsTheHelpFileReadOnly) {

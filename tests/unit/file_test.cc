@@ -3,8 +3,11 @@
 #include "files/file.hh"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -329,6 +332,8 @@ class small_disk {
     void (*old_handler_)(int);
 };
 
+// A disk that fills up (here a file size limit) fails the save before the old file is
+// touched: it is never rewritten in place, so it keeps its bytes, inode and change time.
 TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     std::string old = "precious\n";
     std::string p = make("doc", old);
@@ -339,6 +344,8 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
     set_buffer_text(text);
     bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
     curbp->flags |= BUF_CHANGED;
+    struct stat before {};
+    ASSERT_EQ(::stat(p.c_str(), &before), 0);
     for (int safe : {TRUE, FALSE}) {
         ssave = safe;
         int s;
@@ -350,14 +357,103 @@ TEST_F(Files, AFullDiskLeavesTheOldFileAndTheChangedBuffer) {
         EXPECT_TRUE(curbp->flags & BUF_CHANGED);
         EXPECT_EQ(buffer_text(), text);
         if (safe) {
-            EXPECT_EQ(last_message(), "Write I/O error");
+            EXPECT_EQ(last_message(), "[File too large: not saved, the file is unchanged]");
             EXPECT_EQ(read_file(p), old);
+            struct stat after {};
+            ASSERT_EQ(::stat(p.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+            EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "written in place";
             EXPECT_EQ(entries(), 1);
         }
     }
     ssave = TRUE;
     EXPECT_EQ(filesave(FALSE, 0), TRUE);
     EXPECT_EQ(read_file(p), text + "\n");
+}
+
+// A real full disk: a small file system of its own, mounted in a child that has a mount
+// namespace of its own (skipped where the system does not allow one). The child reports
+// the first check that failed as its exit status.
+TEST_F(Files, ASmallFileSystemFullUpLeavesTheFileUntouched) {
+    std::string small = dir.path("small");
+    ASSERT_EQ(::mkdir(small.c_str(), 0755), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(77);
+        std::string p = small + "/doc", old = "precious\n";
+        write_file(p, old);
+        struct stat before {
+        }, after{};
+        ::stat(p.c_str(), &before);
+        std::string text;
+        while (text.size() < 200000)
+            text += "a line for a disk too small " + std::to_string(text.size()) + "\n";
+        text.pop_back();
+        set_buffer_text(text);
+        bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
+        curbp->flags |= BUF_CHANGED;
+        if (filesave(FALSE, 0) != FALSE) ::_exit(1);
+        if (last_message() != "[No space left on device: not saved, the file is unchanged]")
+            ::_exit(2);
+        if (read_file(p) != old) ::_exit(3);
+        ::stat(p.c_str(), &after);
+        if (after.st_ino != before.st_ino || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+            after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            ::_exit(4);  // written in place
+        if (std::distance(std::filesystem::directory_iterator(small), {}) != 1) ::_exit(5);
+        if (buffer_text() != text || !(curbp->flags & BUF_CHANGED)) ::_exit(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small file system";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed";
+}
+
+// A file rewritten in place keeps its old text beside it while the new text goes out,
+// where its directory lets us, else in the temporary directory; nothing is left after.
+TEST_F(Files, TheOldTextOfAWriteInPlaceIsKeptBesideTheFile) {
+    std::string open_dir = dir.path("open"), closed = dir.path("closed");
+    ::mkdir(open_dir.c_str(), 0777);
+    ::mkdir(closed.c_str(), 0777);
+    scratch_dir tmp;
+    std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", tmp.dir().c_str(), 1);
+    for (const std::string& d : {open_dir, closed}) {
+        std::string p = d + "/doc";
+        write_file(p, "old\n");
+        ::chmod(p.c_str(), 0666);
+        ::chmod(d.c_str(), d == closed ? 0555 : 0777);
+        std::string kept_in;
+        {
+            unprivileged as_user;  // a read-only directory binds root too
+            ASSERT_EQ(ffwrewrite(p.c_str()), FIO_SUCCESS) << d;
+            for (const std::string& where : {d, tmp.dir()})
+                for (auto& e : std::filesystem::directory_iterator(where))
+                    if (e.path().filename().string().find("vexil-old-") != std::string::npos) {
+                        kept_in = where;
+                        EXPECT_EQ(read_file(e.path()), "old\n");
+                    }
+            EXPECT_EQ(ffputline("new", 3), FIO_SUCCESS);
+            EXPECT_EQ(ffsync(), FIO_SUCCESS);
+            EXPECT_EQ(ffclose(), FIO_SUCCESS);
+        }
+        EXPECT_EQ(kept_in, d == closed ? tmp.dir() : d);
+        EXPECT_EQ(read_file(p), "new\n");
+        ::chmod(d.c_str(), 0777);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d), {}), 1) << d;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.dir()));
+    }
+    if (saved_tmpdir.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
 }
 
 TEST_F(Files, NoMemoryForTheWriteBlockLeavesTheOldFileAndNoTemporary) {

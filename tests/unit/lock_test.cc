@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "editor_fixture.hh"
 #include "file_support.hh"
@@ -182,6 +183,120 @@ TEST_F(Locks, AMissingLockFileIsReportedWhenReleasing) {
     std::filesystem::remove(dir.path("_xlk/f"));
     EXPECT_EQ(lockrel(), FALSE);
     EXPECT_EQ(last_message(), "could not remove lock file - No such file or directory");
+    EXPECT_EQ(lock_count(), 0);
+}
+
+// Runs plant as another user when the tests run as root (the second user of a shared
+// directory); as ourselves otherwise.
+template <class Plant>
+void as_other_user(bool other, Plant plant) {
+    if (!other) return plant();
+    unprivileged as_user;
+    plant();
+}
+
+// A file in a fresh directory of the given mode, writable by anyone; its path.
+std::string file_in(const std::string& where, mode_t mode) {
+    ::mkdir(where.c_str(), 0777);
+    ::chmod(where.c_str(), mode);
+    std::string file = where + "/f";
+    write_file(file, "text\n");
+    ::chmod(file.c_str(), 0666);
+    return file;
+}
+
+// Reads file with its lock, edits it and saves it: the lock could not be made, which is
+// told, and the file is edited and saved all the same.
+void edit_unlocked(const std::string& file, const std::string& why) {
+    curbp->modes = 0;
+    EXPECT_EQ(readin(file.c_str(), TRUE), TRUE) << file;
+    EXPECT_EQ(last_message(), "[Cannot lock " + file + ": " + why + "]");
+    EXPECT_FALSE(curbp->modes & MDVIEW) << file;
+    set_buffer_text("edited");
+    curbp->flags |= BUF_CHANGED;
+    EXPECT_EQ(filesave(FALSE, 0), TRUE) << file << ": " << last_message();
+    EXPECT_EQ(read_file(file), "edited\n");
+}
+
+// A lock directory planted as a link to a directory of someone's choosing is never used:
+// no lock file goes there, and the file is edited without a lock. Under root the link is
+// also planted by another user in a shared sticky directory, as it would be in /tmp.
+TEST_F(Locks, APlantedLinkIsNeverFollowed) {
+    for (bool other : {false, true}) {
+        if (other && ::geteuid() != 0) continue;  // one user cannot play two
+        std::string where = dir.path(other ? "shared" : "mine");
+        std::string file = file_in(where, other ? 01777 : 0755);
+        as_other_user(other, [&] {
+            ASSERT_EQ(::mkdir((where + "/target").c_str(), 0777), 0);
+            ASSERT_EQ(::symlink("target", (where + "/_xlk").c_str()), 0);
+        });
+        EXPECT_EQ(lockchk(file.c_str()), ABORT);
+        EXPECT_EQ(last_message(),
+                  "LOCK ERROR -- _xlk is a symbolic link - Too many levels of symbolic links");
+        edit_unlocked(file, "_xlk is a symbolic link");
+        EXPECT_EQ(lock_count(), 0);
+        EXPECT_TRUE(std::filesystem::is_empty(where + "/target")) << other;
+    }
+}
+
+// The lock directory is held open: renamed away and replaced by a link or by another
+// directory holding a file of the lock's name, it still loses only our lock file.
+TEST_F(Locks, ALockDirectoryMovedMeanwhileLosesOnlyOurLock) {
+    for (bool by_link : {true, false}) {
+        std::string where = dir.path(by_link ? "link" : "dir");
+        std::string file = file_in(where, 0755);
+        ASSERT_EQ(lockchk(file.c_str()), TRUE);
+        std::string victims = by_link ? where + "/victims" : where + "/_xlk";
+        ASSERT_EQ(::rename((where + "/_xlk").c_str(), (where + "/moved").c_str()), 0);
+        ASSERT_EQ(::mkdir(victims.c_str(), 0755), 0);
+        write_file(victims + "/f", "a victim\n");
+        if (by_link) {
+            ASSERT_EQ(::symlink("victims", (where + "/_xlk").c_str()), 0);
+        }
+        EXPECT_EQ(lockrel(), TRUE);
+        EXPECT_EQ(read_file(victims + "/f"), "a victim\n") << by_link;
+        EXPECT_FALSE(std::filesystem::exists(where + "/moved/f")) << by_link;
+        EXPECT_TRUE(std::filesystem::exists(where + "/moved")) << "not ours to remove";
+    }
+}
+
+// A lock directory that the creation mask leaves open to all is made sticky, so that one
+// user cannot take another's lock away, and is used.
+TEST_F(Locks, ALockDirectoryOpenToAllIsMadeSticky) {
+    mode_t mask = ::umask(0);
+    EXPECT_EQ(lockchk("f"), TRUE);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.path("_xlk").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    EXPECT_EQ(lockrel(), TRUE);
+}
+
+// A lock that cannot be made never takes the file away: a read-only directory, a stray file
+// named _xlk, a lock directory anyone may change, and (under root) another user's lock
+// directory in a shared sticky directory. Only declining another's lock gives VIEW.
+TEST_F(Locks, ALockThatCannotBeMadeLeavesTheFileToEdit) {
+    {
+        std::string file = file_in(dir.path("read-only"), 0555);
+        unprivileged as_user;
+        edit_unlocked(file, "Permission denied");
+    }
+    std::string stray = file_in(dir.path("stray"), 0755);
+    write_file(dir.path("stray/_xlk"), "not a directory\n");
+    edit_unlocked(stray, "_xlk is not a directory");
+    EXPECT_EQ(read_file(dir.path("stray/_xlk")), "not a directory\n");
+
+    std::string open = file_in(dir.path("open"), 0755);
+    ASSERT_EQ(::mkdir(dir.path("open/_xlk").c_str(), 0777), 0);
+    ::chmod(dir.path("open/_xlk").c_str(), 0777);
+    edit_unlocked(open, "_xlk may be changed by anyone");
+
+    if (::geteuid() == 0) {
+        std::string shared = file_in(dir.path("sticky"), 01777);
+        as_other_user(true, [&] { ASSERT_EQ(::mkdir(dir.path("sticky/_xlk").c_str(), 0755), 0); });
+        edit_unlocked(shared, "_xlk belongs to another user");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path("sticky/_xlk")));
+    }
     EXPECT_EQ(lock_count(), 0);
 }
 

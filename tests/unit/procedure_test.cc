@@ -241,6 +241,29 @@ TEST_F(Procedure, RecursionEndsAtAFixedDepth) {
     EXPECT_EQ(var("d"), "0");
 }
 
+// A line of values nested tens of thousands deep fails with its reason instead of running
+// the stack out; one nested as deep as real lines go still has its value.
+TEST_F(Procedure, ValuesNestedTooDeepFailTheLine) {
+    auto nested = [](const char* fn, int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += fn;
+        return s + "1";
+    };
+    ASSERT_EQ(docmd("set %x kept"), TRUE);
+    for (const char* fn : {"&neg ", "&add 1 ", "&ind "}) {
+        EXPECT_NE(run("set %x " + nested(fn, 30000) + "\nset %x later"), TRUE) << fn;
+        EXPECT_NE(last_message().find("%Macro nesting too deep in < script> at line 1"),
+                  std::string::npos)
+            << last_message();
+        EXPECT_EQ(var("x"), "kept") << fn;
+    }
+    EXPECT_EQ(run("set %x " + nested("&neg ", 150)), TRUE);
+    EXPECT_EQ(var("x"), "1");
+    EXPECT_EQ(docmd("set %x &add 2 3"), TRUE);  // nothing is left failing
+    EXPECT_EQ(var("x"), "5");
+}
+
 TEST_F(Procedure, TheExecutingBufferMayChangeUnderItsOwnLines) {
     // The buffer runs the text it held when it started, whatever its lines do to it.
     EXPECT_EQ(run("beginning-of-file\n2 kill-to-end-of-line\nset %x done", "main"), TRUE);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,41 @@ TEST_F(Rescue, WithoutAFileNameOrAWritableDirectoryTheHomeDirectoryTakesIt) {
     EXPECT_EQ(read_file(home.path("f.txt.vexil-save")), "kept\n");
     EXPECT_FALSE(std::filesystem::exists(f + ".vexil-save"));
     EXPECT_EQ(read_file(f), "old");
+}
+
+// A file whose own name leaves no room for the rescue suffix, deep in a path as long as
+// the system takes, is rescued in the home directory under its name cut to fit.
+TEST_F(Rescue, ALongFileNameIsRescuedUnderANameThatFits) {
+    std::string d = dir.path("");
+    while (d.size() < NFILEN - 500)
+        d += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(d);
+    std::string base(250, 'n');
+    std::string f = d + "/" + base;
+    write_file(f, "old");
+    edited(f, "kept");
+    EXPECT_EQ(std::string(curbp->file_name), f);
+    std::string report = rescue_all();
+    std::string saved = home.path(base.substr(0, NAME_MAX - 16) + ".vexil-save");
+    EXPECT_EQ(read_file(saved), "kept\n") << report;
+    EXPECT_EQ(read_file(f), "old");
+}
+
+// The report goes to the user's terminal: a name cannot send it a sequence of its own.
+TEST_F(Rescue, TheReportShowsControlCharactersInNamesEscaped) {
+    std::string a = dir.make("t\x1b]0;owned\x07\x9b.txt", "old");
+    edited(a, "new");
+    std::string report = rescue_all();
+    std::string shown = dir.path("t^[]0;owned^G^!^[.txt");
+    EXPECT_EQ(report, "vexil: " + shown + " saved in " + shown + ".vexil-save\n");
+    EXPECT_EQ(read_file(a + ".vexil-save"), "new\n");
+    use_locale("C.UTF-8");  // bad bytes and invisible characters in their escaped forms
+    std::string b = dir.make("u\xE2\x80\xAE\x9b\x01.txt", "old");
+    edited(b, "new");
+    report = rescue_all();
+    EXPECT_NE(report.find(dir.path("u\\u202E\\x9B^A.txt") + " saved in "), std::string::npos)
+        << report;
+    use_locale("C");
 }
 
 TEST_F(Rescue, AFullDiskFailsAtOnceAndLeavesNoPartFile) {

@@ -123,6 +123,39 @@ TEST_F(Shell, AFailedFilterKeepsTheText) {
     EXPECT_EQ(entries(tmp.path("")), 0);
 }
 
+// Every part of a command line reads the text and writes the new one: none reads the
+// keyboard or writes to the screen.
+TEST_F(Shell, AFilterRedirectsTheWholeCommand) {
+    struct {
+        const char* cmd;
+        const char* want;
+    } cases[] = {
+        {"cat; true", "b\na"},
+        {"sort | tr a-z A-Z | sed s/^/-/", "-A\n-B"},
+        {"true && cat", "b\na"},
+        {"printf '\\033]0;title\\007'; sort",
+         "\x1b]0;title\x07"
+         "a\nb"},
+        {"sort # a comment", "a\nb"},
+        {"sort; echo oops >&2", "a\nb"},  // error output stays out of the text
+    };
+    for (const auto& c : cases) {
+        set_buffer_text("b\na");
+        EXPECT_EQ(filter(c.cmd), TRUE) << c.cmd;
+        EXPECT_EQ(buffer_text(), c.want) << c.cmd;
+    }
+    EXPECT_EQ(entries(tmp.path("")), 0);
+}
+
+TEST_F(Shell, APipeCommandCapturesTheWholeCommand) {
+    EXPECT_EQ(run_keys(std::string(PIPE) + "echo one; echo two | tr a-z A-Z; ls nothing-here\r"),
+              FALSE);  // the last part failed: nothing is shown
+    EXPECT_EQ(run_keys(std::string(PIPE) + "echo one; echo two | tr a-z A-Z; cat\r"), TRUE);
+    EXPECT_EQ(buffer_text(bfind("command", FALSE, 0)), "one\nTWO");
+    EXPECT_EQ(run_keys(std::string(PIPE) + "echo out; echo err >&2\r"), TRUE);
+    EXPECT_EQ(buffer_text(bfind("command", FALSE, 0)), "out\nerr");
+}
+
 TEST_F(Shell, FilterIsRefusedInViewModeAndRestrictedMode) {
     set_buffer_text("x");
     curbp->modes |= MDVIEW;
