@@ -12,8 +12,11 @@
 // A sequence that breaks is printed as hex, tokens split by '|'.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -22,6 +25,7 @@
 
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "files/file.hh"
 #include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/check.hh"
@@ -430,6 +434,36 @@ std::string check_sequences() {
     return {};
 }
 
+// Every buffer, saved and read back, saves the same bytes again: whatever its lines hold and
+// whichever line ending it writes, what it wrote reads back as what writes it. In the working
+// directory; the first fault.
+std::string check_saves() {
+    buffer* again = bfind("[saved]", TRUE, BUF_INVISIBLE);
+    auto bytes = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp == again || (bp->flags & BUF_INVISIBLE) || bp->buf_name[0] == '[' ||
+            (bp->modes & MDCRYPT))
+            continue;
+        std::remove("saved1");
+        std::remove("saved2");
+        if (swbuffer(bp) != TRUE || writeout("saved1", "w") != TRUE)
+            return std::string("can not save ") + bp->buf_name;
+        again->modes &= ~MDCRYPT;  // a global mode the keys may have set
+        if (swbuffer(again) != TRUE || readin("saved1", FALSE) != TRUE ||
+            writeout("saved2", "w") != TRUE)
+            return std::string("can not read back and save ") + bp->buf_name;
+        if (bytes("saved1") != bytes("saved2"))
+            return std::string("saved again, ") + bp->buf_name +
+                   " changes: " + ::testing::PrintToString(bytes("saved1")) + " then " +
+                   ::testing::PrintToString(bytes("saved2"));
+        again->flags |= BUF_INVISIBLE;
+    }
+    return {};
+}
+
 // The sequence running, named when the checker finds an invariant broken after one of its
 // commands, before the tests stop.
 std::string running;
@@ -441,7 +475,7 @@ void broken_in_sequence(const char* after, const char* fault) {
 // Runs one sequence on a fresh editor (in a UTF-8 locale with utf8); the first broken
 // invariant, or nothing.
 std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool check_undo,
-                         int cols = 80, bool utf8 = false) {
+                         int cols = 80, bool utf8 = false, bool saves = false) {
     running = hex(tokens);
     scoped_restore<void (*)(const char*, const char*)> named(invariant_broken, broken_in_sequence);
     start_editor(rows, cols);
@@ -454,6 +488,7 @@ std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool 
     run_keys(keys);
     std::string fault = check_invariants();
     if (fault.empty() && utf8) fault = check_sequences();
+    if (fault.empty() && saves) fault = check_saves();
     if (std::getenv("VEXIL_FUZZ_SHOW")) {
         std::fprintf(stderr, "text: [%s]\n", buffer_text().c_str());
         undolist();
@@ -478,9 +513,14 @@ int env_int(const char* name, int fallback) {
 }
 
 bool cuts_log(const std::vector<std::string>& tokens) {
-    for (const std::string& t : tokens)
+    std::string keys;
+    for (const std::string& t : tokens) {
         if (cuts_log(t)) return true;
-    return false;
+        keys += t;
+    }
+    // A search that ended early leaves the Escape that was to end it, and a ^U after it then
+    // makes delete-undos.
+    return keys.find(meta(ctl('U'))) != std::string::npos;
 }
 
 // Faults the random sequences found, each reduced to a few keys.
@@ -596,7 +636,7 @@ TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
             keys_of(g.sequence(env_int("VEXIL_FUZZ_LENGTH", 200), s % 4 == 0));
         if (verbose)
             std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
-        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols);
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols, false, true);
         EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
         if (!fault.empty() && !verbose) break;
     }
