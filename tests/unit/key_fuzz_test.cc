@@ -598,7 +598,8 @@ TEST(KeyFuzz, ScreensAbbrevsAndMacrosKeepEveryInvariant) {
 
 // Random keys with files of every line ending read, inserted, found and written, filters,
 // literal CRs killed and yanked, narrowing, and incremental searches, some of them inside
-// keyboard macros, in a scratch directory that is the working directory.
+// keyboard macros, in a scratch directory that is the working directory; every third seed
+// in a UTF-8 locale.
 TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
     scratch_dir scratch;
     ASSERT_FALSE(scratch.dir().empty());
@@ -629,14 +630,15 @@ TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
     const int rows_for[] = {24, 12, 7};
     for (int s = first; s < first + seeds; ++s) {
         fixtures();
-        generator g(static_cast<unsigned>(s), false, s % 2 == 0, true);
+        bool utf8 = s % 3 == 2;  // and then UTF-8 words in a UTF-8 locale
+        generator g(static_cast<unsigned>(s), utf8, s % 2 == 0, true);
         int rows = env_int("VEXIL_FUZZ_ROWS", rows_for[s % 3]);
         int cols = env_int("VEXIL_FUZZ_COLS", s % 5 == 4 ? 24 : 80);
         std::vector<std::string> tokens =
             keys_of(g.sequence(env_int("VEXIL_FUZZ_LENGTH", 200), s % 4 == 0));
         if (verbose)
             std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
-        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols, false, true);
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols, utf8, true);
         EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
         if (!fault.empty() && !verbose) break;
     }
