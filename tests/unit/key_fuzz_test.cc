@@ -605,11 +605,10 @@ TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
     ASSERT_FALSE(scratch.dir().empty());
     std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(scratch.dir());
-    auto fixtures = [&] {
+    auto fixtures = [&] {  // afresh for each seed, so that a seed replays alone
         std::error_code ec;
-        std::filesystem::remove_all(scratch.path("d"), ec);
-        for (const char* f : {"out", "link"})
-            std::filesystem::remove(scratch.path(f), ec);
+        for (const auto& e : std::filesystem::directory_iterator(scratch.dir(), ec))
+            std::filesystem::remove_all(e.path(), ec);
         scratch.make("crlf", "one\r\ntwo\r\n\r\nthree\r\n");
         scratch.make("cr", "one\rtwo\rthree\r");
         scratch.make("mixed", "a\r\nb\nc\rd\r\n\re\n");
