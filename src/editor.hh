@@ -42,10 +42,11 @@ constexpr int CHAR_KEY = 0x10000000;
 inline bool is_char_key(int key) { return (key & CHAR_KEY) != 0; }
 
 // ---- command flags in thisflag / lastflag
-constexpr int CMD_GOAL = 0x1;  // a line motion: the goal column is kept
-constexpr int CMD_KILL = 0x2;  // a kill: the next kill appends
-constexpr int CMD_HUNT = 0x4;  // a hunt
-constexpr int CMD_YANK = 0x8;  // a yank: yank-pop may replace the yanked text
+constexpr int CMD_GOAL = 0x1;    // a line motion: the goal column is kept
+constexpr int CMD_KILL = 0x2;    // a kill: the next kill appends
+constexpr int CMD_HUNT = 0x4;    // a hunt
+constexpr int CMD_YANK = 0x8;    // a yank: yank-pop may replace the yanked text
+constexpr int CMD_MOUSE = 0x10;  // a mouse press or drag: a drag or release may follow
 
 // ---- global flags in gflags ("$gflags")
 constexpr int GFL_READFIRST = 0x1;  // start-up switches to (and reads) the first file named
@@ -150,6 +151,12 @@ struct buffer {
     param_name* arg_names;
     undo_rec* undo_head;  // newest record of the undo log
     int undo_count;
+    undo_rec* redo_head;  // the redo list: what undo took back, the next to redo first
+    int redo_count;
+    int redo_lost;          // a step that could have been redone was lost for lack of memory
+    long long text_state;   // names the text: new for each change, an old one when undo or
+                            // redo brings that text back
+    long long saved_state;  // text_state when the text was last read or saved
     int last_access;
     file_stamp disk;  // the file as last read or written
     long line_count;  // lines of the visible text; -1 while unknown (counted when asked)
@@ -245,7 +252,7 @@ extern screen* first_screen;  // the screen list; its head is the current screen
 extern int gmode;             // global modes given to new buffers
 extern int access_time;       // counter stamped into last_access
 extern int undoflag;          // undo log switched on
-extern int undoing;           // undo in progress: primitives record nothing
+extern int undoing;           // the steps of a change recorded as a whole record nothing
 extern int dispundo;          // the buffer list and mode line show undo counts
 
 // ---- global editor state: the command loop

@@ -90,6 +90,7 @@ static constexpr default_binding default_bindings[] = {
     {0x54E, "move-window-down"},            // ^X^N
     {0x54F, "delete-blank-lines"},          // ^X^O
     {0x550, "move-window-up"},              // ^X^P
+    {0x551, "suspend-vexil"},               // ^X^Q
     {0x552, "read-file"},                   // ^X^R
     {0x553, "save-file"},                   // ^X^S
     {0x554, "trim-region"},                 // ^X^T
@@ -136,6 +137,7 @@ static constexpr default_binding default_bindings[] = {
     {0x346, "goto-matching-fence"},         // M-^F
     {0x347, "goto-mark"},                   // M-^G
     {0x348, "delete-previous-word"},        // M-^H
+    {0x33F, "delete-previous-word"},        // M-^? (Alt-Backspace)
     {0x34B, "unbind-key"},                  // M-^K
     {0x34C, "redraw-display"},              // M-^L
     {0x34D, "delete-global-mode"},          // M-^M
@@ -158,6 +160,7 @@ static constexpr default_binding default_bindings[] = {
     {0x23E, "end-of-file"},                 // M->
     {0x23C, "beginning-of-file"},           // M-<
     {0x27E, "unmark-buffer"},               // M-~
+    {0x25F, "redo"},                        // M-_ (undo is ^_)
     {0x241, "apropos"},                     // M-A
     {0x242, "previous-word"},               // M-B
     {0x243, "case-word-capitalize"},        // M-C
@@ -200,9 +203,15 @@ static constexpr default_binding default_bindings[] = {
     {0x946, "next-word"},                   // FN^F
     {0x95A, "previous-paragraph"},          // FN^Z
     {0x956, "next-paragraph"},              // FN^V
+    {0x831, "help"},                        // FN1 (F1)
+    {0x1061, "mouse-press"},                // MSa
+    {0x1062, "mouse-release"},              // MSb
+    {0x106D, "mouse-drag"},                 // MSm
+    {0x1075, "mouse-wheel-up"},             // MSu
+    {0x1076, "mouse-wheel-down"},           // MSv
     {0x13F, "delete-previous-character"},   // ^?
 };
-static_assert(std::size(default_bindings) == 154);
+static_assert(std::size(default_bindings) == 163);
 
 int nbinds() {
     int n = 0;

@@ -1,9 +1,10 @@
 // Start-up, the command loop, the running of one key, and leaving the editor.
 #include "dispatch/main.hh"
 
+#include <unistd.h>
+
 #include <array>
 #include <climits>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -227,6 +228,32 @@ static bool set_option_var(const char* name, const char* value) {
     return true;
 }
 
+// The text form of the first key other than except bound to fn into buf (16 bytes); false
+// when there is none.
+static bool key_for(cmdfn fn, int except, char* buf) {
+    for (const keybinding* kp = keytab; kp->type != BIND_NONE; ++kp)
+        if (kp->type == BIND_CMD && kp->fn == fn && kp->code != except && !(kp->code & MOUS)) {
+            cmdstr(kp->code, buf);
+            return true;
+        }
+    return false;
+}
+
+// A new user's first screen: which keys give help and leave, as the bindings now stand.
+static void show_first_hint() {
+    constexpr int f1 = SPEC | '1';
+    const keybinding* kp = getbind(f1);
+    bool f1_helps = kp && kp->type == BIND_CMD && kp->fn == help;
+    char key[16], helps[40], leave[16];
+    bool other = key_for(help, f1, key);
+    if (f1_helps && other)
+        std::snprintf(helps, sizeof helps, "F1 or %s", key);
+    else
+        bytecopy(helps, f1_helps ? "F1" : other ? key : "M-X help", sizeof helps - 1);
+    if (!key_for(quit, 0, leave)) bytecopy(leave, "M-X exit-vexil", sizeof leave - 1);
+    mlwrite("[%s for help, %s to leave]", helps, leave);
+}
+
 int dcline(int argc, char** argv, int firstflag) {
     exec_error = FALSE;
     disphigh = FALSE;
@@ -237,10 +264,13 @@ int dcline(int argc, char** argv, int firstflag) {
     buffer* first = nullptr;
     bool errfile = false, started = false;
     bool names_only = false;  // after "--" every argument is a file name
+    bool dash = false;        // "-": the text piped in goes into "main"
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!names_only && std::strcmp(arg, "--") == 0) {
             names_only = true;
+        } else if (!names_only && std::strcmp(arg, "-") == 0) {
+            dash = true;
         } else if (names_only) {
             name_file(arg, opt, first);
         } else if (arg[0] == '-') {
@@ -297,17 +327,27 @@ int dcline(int argc, char** argv, int firstflag) {
     if (firstflag && !started) startup("");
     if (firstflag) {
         buffer* mainbp = bfind("main", FALSE, 0);
-        if (first && (gflags & GFL_READFIRST)) {
+        bool piped = piped_input >= 0 && (dash || !first) && mainbp;
+        if (piped) {
+            swbuffer(mainbp);
+            read_piped(piped_input);
+            piped_input = -1;
+            mainbp->modes |= gmode;
+            redraw_keeping_message();
+        } else if (first && (gflags & GFL_READFIRST)) {
             swbuffer(first);
             first->modes |= gmode;
             redraw_keeping_message();
             if (mainbp && mainbp != first) zotbuf(mainbp);
         } else if (mainbp) {
             mainbp->modes |= gmode;
-            upmode();                              // a start-up file may have set modes
-            if (mpresf) redraw_keeping_message();  // a refused argument's message
+            upmode();  // a start-up file may have set modes
+            if (!first && !mpresf) show_first_hint();
+            if (mpresf) redraw_keeping_message();  // a refused argument's message, the hint
         }
     }
+    if (firstflag && piped_input >= 0) close(piped_input);  // text no buffer takes
+    piped_input = -1;
     if (go && search) {
         update(FALSE);
         mlwrite("[Can not search and goto at the same time!]");
@@ -417,7 +457,7 @@ static void pause_after_error(bool keep) {
         charpending = term.get_char();
         cpending = TRUE;
     } else {
-        tgetc();
+        get_key();  // whole: a function key's or a click's bytes are no keys of their own
     }
     forget_reports();
     sgarbf = TRUE;
@@ -542,6 +582,11 @@ int execute(int key, int f, int n) {
     // A character typed as a UTF-8 sequence is never a fence, a wrapping space or unbound.
     bool wide = is_char_key(key);
     int ch = key & 0xFF;
+    if (!wide && key == 'q' && is_help(curbp)) return close_help();
+    if (!wide && (key & MOUS)) {
+        lastflag = 0;  // a mouse event nothing is bound to: a click is no typing mistake
+        return FALSE;
+    }
     abbrev_typed(key);
     if (!wide && key == ' ' && (curbp->modes & MDWRAP) && fillcol > 0 && n >= 0 &&
         getccol(FALSE) > fillcol && !(curbp->modes & MDVIEW))
@@ -616,6 +661,17 @@ int quickexit(int f, int n) {
     return TRUE;
 }
 
+int suspend_vexil(int, int) {
+    if (!ttactive() || !job_control()) {
+        mlwrite("[No job control: the editor cannot be suspended here]");
+        return FALSE;
+    }
+    mlerase();
+    movecursor(term.nrows, 0);
+    suspend_editor();
+    return TRUE;
+}
+
 int nullproc(int, int) { return TRUE; }
 
 int unarg(int, int) { return TRUE; }
@@ -630,7 +686,7 @@ struct option_help {
 };
 
 // What --help lists, one row per option, in the order a user reaches for them.
-constexpr std::array<option_help, 12> usage_rows = {{
+constexpr std::array<option_help, 14> usage_rows = {{
     {"+N, -gN", "start at line N of the first file"},
     {"-pN", "start at column N"},
     {"-v", "open the files that follow read-only (VIEW mode)"},
@@ -641,8 +697,10 @@ constexpr std::array<option_help, 12> usage_rows = {{
     {"-e", "run error.cmd instead of .vexilrc"},
     {"-i$VAR VALUE", "set the variable $VAR (or %VAR) to VALUE"},
     {"@FILE", "run FILE as the start-up file instead of .vexilrc"},
+    {"-", "edit the text piped in (also when no file is named)"},
     {"--", "every argument after it is a file name"},
-    {"--help, --version", "show this text, or the version, and leave"},
+    {"-h, --help", "show this text and leave"},
+    {"--version", "show the version and leave"},
 }};
 
 void print_usage() {
@@ -653,7 +711,8 @@ void print_usage() {
         std::printf("  %-18s %s\n", o.form, o.meaning);
     std::printf(
         "\nLetters after - may be given in either case. Inside the editor M-? shows "
-        "the keys,\n^X^C leaves.\n");
+        "the keys,\n^X^C leaves. The -k cipher keeps files from casual reading; it is not "
+        "encryption\nto trust with secrets.\n");
 }
 
 // The options that answer without starting the editor, up to "--": the exit status when one
@@ -662,8 +721,9 @@ int front_door(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--") == 0) break;
-        if (std::strncmp(arg, "--", 2) != 0) continue;
-        if (std::strcmp(arg, "--help") == 0) {
+        bool short_help = std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "-H") == 0;
+        if (!short_help && std::strncmp(arg, "--", 2) != 0) continue;
+        if (short_help || std::strcmp(arg, "--help") == 0) {
             print_usage();
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
@@ -681,32 +741,17 @@ int front_door(int argc, char** argv) {
 
 int vexil_main(int argc, char** argv) {
     if (int status = front_door(argc, argv); status >= 0) return status;
-    reset_globals();
     // No SA_RESTART: a blocked read must end so that the new size is acted on at once.
     struct sigaction sa {};
     sa.sa_handler = winch_changed;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);
-    eexitflag = FALSE;
-    bheadp = nullptr;
-    int status = 0;
     std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the write instead of killing us
-    // The locale says what a character is: a UTF-8 sequence, or a byte.
-    std::setlocale(LC_CTYPE, "");
-    charset_init();
     termcap_install();
-    vtinit();
-    if (!eexitflag) {
-        edinit("main");
-        varinit();
-        exec_init();
-        initchars();
-        if (!eexitflag) {
-            dcline(argc, argv, TRUE);
-            status = editloop();
-        } else {
-            status = eexitval;
-        }
+    int status;
+    if (start_core("") == TRUE) {
+        dcline(argc, argv, TRUE);
+        status = editloop();
     } else {
         status = eexitval;
     }
@@ -722,7 +767,7 @@ int vexil_main(int argc, char** argv) {
     // cancelled it kept the files locked. A lock that could not be given back is told again
     // once the terminal is the user's, where it stays readable after the editor is gone.
     if (lockrel() != TRUE) bytecopy(exit_message, lastmesg, NSTRING - 1);
-    vttidy();
+    stop_core();
     if (exit_message[0]) std::fprintf(stderr, "%s\n", exit_message);
     return status;
 }

@@ -36,6 +36,9 @@ void edfree();
 // ---- leaving
 int quit(int f, int n);       // "exit-vexil"
 int quickexit(int f, int n);  // "quick-exit": saves every changed buffer, then leaves
+// "suspend-vexil": gives the terminal back and stops the editor until the shell continues
+// it (fg), the screen then redrawn; FALSE, with a message, where the shell has no job control.
+int suspend_vexil(int f, int n);
 
 // ---- small commands
 int nullproc(int f, int n);  // "nop"

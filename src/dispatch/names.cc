@@ -8,6 +8,7 @@
 #include "dispatch/main.hh"
 #include "dispatch/startup.hh"
 #include "display/display.hh"
+#include "display/mouse.hh"
 #include "display/screen.hh"
 #include "display/window.hh"
 #include "edit/abbrev.hh"
@@ -134,6 +135,11 @@ constexpr name_bind names[] = {
     {"local", local_var},
     {"macro-to-key", macrotokey},
     {"meta-prefix", meta},
+    {"mouse-drag", mouse_drag},
+    {"mouse-press", mouse_press},
+    {"mouse-release", mouse_release},
+    {"mouse-wheel-down", mouse_wheel_down},
+    {"mouse-wheel-up", mouse_wheel_up},
     {"move-window-down", mvdnwind},
     {"move-window-up", mvupwind},
     {"name-buffer", namebuffer},
@@ -162,6 +168,7 @@ constexpr name_bind names[] = {
     {"quote-character", quote},
     {"re-tag-word", retagword},
     {"read-file", fileread},
+    {"redo", redo},
     {"redraw-display", reposition},
     {"remove-mark", remmark},
     {"rename-screen", rename_screen},
@@ -186,6 +193,7 @@ constexpr name_bind names[] = {
     {"source", execfile},
     {"split-current-window", splitwind},
     {"store-procedure", storeproc},
+    {"suspend-vexil", suspend_vexil},
     {"tag-word", tagword},
     {"transpose-characters", twiddle},
     {"trim-region", trim},

@@ -1,10 +1,12 @@
-// The search path of the editor's own files, and the help command. Besides the fixed
+// The start and stop of the editor's core, the search path of the editor's own files, and
+// the help command. Besides the fixed
 // directories, the data directory beside the running binary's (where the build installs the
 // help file) and the binary's own directory (where a build tree links it) are searched.
 #include "dispatch/startup.hh"
 
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -14,15 +16,51 @@
 #include "display/window.hh"
 #include "files/file.hh"
 #include "files/fileio.hh"
+#include "host/lock.hh"
 #include "macro/exec.hh"
+#include "macro/settings.hh"
+#include "macro/vars.hh"
 #include "text/buffer.hh"
+#include "text/char.hh"
 #include "text/helpers.hh"
+#include "text/utf8.hh"
 
 #ifndef VEXIL_RELATIVE_DATADIR
 #define VEXIL_RELATIVE_DATADIR "../share/vexil"
 #endif
 
 namespace vexil {
+
+// ---- the core
+
+static char outer_locale[NSTRING] = "C";  // the character-type locale before start_core
+
+int start_core(const char* locale) {
+    bytecopy(outer_locale, std::setlocale(LC_CTYPE, nullptr), NSTRING - 1);
+    reset_globals();
+    // The locale says what a character is: a UTF-8 sequence, or a byte.
+    std::setlocale(LC_CTYPE, locale);
+    charset_init();
+    if (vtinit() != TRUE || edinit("main") != TRUE) return FALSE;
+    varinit();
+    exec_init();
+    initchars();
+    return eexitflag ? FALSE : TRUE;
+}
+
+void stop_core() {
+    eexitflag = TRUE;
+    lock_release_quiet();  // every way out gives the locks back
+    vttidy();
+    edfree();
+    varclean(uv_global);
+    reset_globals();
+    std::setlocale(LC_CTYPE, outer_locale);
+    charset_init();
+    initchars();
+}
+
+// ---- the editor's own files
 
 static char found[NFILEN];
 
@@ -121,6 +159,17 @@ int startup(const char* name) {
     char found_path[NFILEN];
     bytecopy(found_path, path, NFILEN - 1);
     return dofile(found_path);
+}
+
+bool is_help(const buffer* bp) {
+    return std::strcmp(bp->buf_name, "vexil.hlp") == 0 && (bp->modes & MDVIEW) &&
+           (bp->flags & BUF_INVISIBLE);
+}
+
+int close_help() {
+    if (wheadp->next) return delwind(FALSE, 1);
+    mlwrite("[Help: ^XB or ^XX goes back to your buffer]");
+    return FALSE;
 }
 
 int help(int, int) {

@@ -329,7 +329,7 @@ void vteeol() {
 }
 
 // The display column of offset off in lp.
-static int display_col(const line* lp, int off) {
+int display_col(const line* lp, int off) {
     int col = 0;
     if (utf8_mode) {
         const char* s = ltext(lp);
@@ -347,6 +347,21 @@ static int display_col(const line* lp, int off) {
     for (int i = 0; i < off; ++i)
         col = next_display_col(col, lgetc(lp, i));
     return col;
+}
+
+int offset_at_col(const line* lp, int col) {
+    int at = 0;
+    for (int i = 0; i < lp->used;) {
+        int next = i + 1, after;
+        if (utf8_mode)
+            after = char_col(ltext(lp), lp->used, i, at, tabsize, &next);
+        else
+            after = next_display_col(at, lgetc(lp, i));
+        if (after > col) return i;
+        at = after;
+        i = next;
+    }
+    return lp->used;
 }
 
 // Draws lp into row with shift line columns hidden at the left, blanked to the end.

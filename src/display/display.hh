@@ -87,6 +87,12 @@ void vtputc(int c);             // one byte, tabs, control and high bytes expand
 void vtputs(const char* s, int len);
 void vteeol();  // blanks the rest of the row
 
+// The display column at which offset off of lp is drawn, counted from the line's start.
+int display_col(const line* lp, int off);
+// The offset in lp of the character drawn over display column col, counted from the line's
+// start (a wide character or a tab covers several); the line's end past its last column.
+int offset_at_col(const line* lp, int col);
+
 // ---- redisplay
 // Brings the terminal up to date with the windows. Unforced, it draws nothing while input
 // is waiting and stops writing rows as soon as some arrives.

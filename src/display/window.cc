@@ -38,7 +38,7 @@ static window* window_before(const window* wp) {
     return prev;
 }
 
-static void select_window(window* wp) {
+void select_window(window* wp) {
     curwp = wp;
     curbp = wp->buffer;
     upmode();

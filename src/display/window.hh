@@ -19,6 +19,9 @@ void wtop(buffer* bp);
 // the one window could not be split for it.
 int wpopup(buffer* bp);
 
+// Makes wp (a window of the current screen) the current window, its buffer current.
+void select_window(window* wp);
+
 // ---- positions, for the window variables
 int getwpos();   // the point's row in the current window, the first row being 1
 int getcwnum();  // the number of the current window, the top one being 1

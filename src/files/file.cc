@@ -277,6 +277,19 @@ int readin(const char* fname, int lock) {
     return result;
 }
 
+int read_piped(int fd) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/dev/fd/%d", fd);
+    int s = readin(name, FALSE);
+    ::close(fd);
+    curbp->file_name[0] = 0;
+    curbp->disk = file_stamp{};
+    curbp->modes &= ~MDVIEW;  // what the pipe allows says nothing about the text
+    curbp->flags |= BUF_CHANGED;
+    upmode();
+    return s;
+}
+
 int ifile(const char* name) {
     if (too_long(name)) return FALSE;
     lchange(WIN_HARD);
@@ -701,6 +714,7 @@ static int write_to(const char* prompt, const char* mode, char* name) {
     int s = writeout(name, mode);
     if (s == TRUE) {
         curbp->flags &= ~BUF_CHANGED;
+        undo_saved(curbp);
         upmode();
     }
     return s;
@@ -763,6 +777,7 @@ int filesave(int, int) {
     int s = writeout(curbp->file_name, "w");
     if (s == TRUE) {
         curbp->flags &= ~BUF_CHANGED;
+        undo_saved(curbp);
         upmode();
     }
     return s;

@@ -33,6 +33,10 @@ int getfile(const char* name, int lock);
 // Replaces the current buffer's text by the file's lines; FALSE when the file does not
 // exist or a read error occurred (the message says which), TRUE otherwise.
 int readin(const char* name, int lock);
+// Replaces the current buffer's text by what comes on descriptor fd until its end (text
+// piped to the editor), then closes fd. The text has no file name and counts as changed,
+// since it is kept nowhere else. The status is readin's.
+int read_piped(int fd);
 // Inserts the file's lines before the point's line; FALSE when missing or on a read error.
 int ifile(const char* name);
 // Writes the current buffer (its visible part) to name with mode "w" or "a"; TRUE or FALSE

@@ -627,6 +627,7 @@ int ffsync() {
 
 int ffclose() {
     fending = into = EOL_LF;
+    cryptflag = FALSE;
     if (fd < 0) {
         release_blocks();
         return FIO_SUCCESS;

@@ -21,7 +21,7 @@ constexpr int NLTERM = 128;  // "$lterm" holds up to 127 characters
 
 extern char* fline;         // the last line read, terminated by a zero byte
 extern int eofflag;         // the last line had no ending and was delivered
-extern int cryptflag;       // the file belongs to a CRYPT-mode buffer
+extern int cryptflag;       // the open file belongs to a CRYPT-mode buffer (ffclose clears it)
 extern char lterm[NLTERM];  // the line terminator written after each line; empty: fending's
 extern int fending;         // with lterm empty, the EOL_* written after each line (ffclose
                             // puts back EOL_LF)

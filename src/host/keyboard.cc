@@ -357,6 +357,73 @@ int decode(const sequence& s) {
     return base;
 }
 
+void queue_plain(const sequence& s);
+
+// Queues a mouse event as the extended key the key reader joins (0, its flag bits, the
+// column and row from 0, its letter), from the button code b of a report and the cell (from
+// 1); nothing for the motion of a button other than the left one or a sideways wheel.
+void queue_mouse_event(int b, int col, int row, bool release) {
+    if (b < 0 || col < 1 || row < 1) return;
+    int letter;
+    if (b & 64) {
+        if ((b & 3) > 1) return;  // sideways
+        letter = (b & 1) ? MOUSE_WHEEL_DOWN : MOUSE_WHEEL_UP;
+    } else if (b & 32) {
+        if ((b & 3) != 0) return;  // only the left button drags
+        letter = MOUSE_DRAG;
+    } else if ((b & 3) == 3) {
+        letter = MOUSE_PRESS + 1;  // the older form's release names no button: the left one
+    } else {
+        letter = MOUSE_PRESS + 2 * (b & 3) + (release ? 1 : 0);
+    }
+    int flags = MOUS;
+    if (b & 4) flags |= SHFT;
+    if (b & 8) flags |= ALTD;
+    if (b & 16) flags |= CTRL;
+    qin(0);
+    qin(flags >> 8);
+    qin(col - 1);
+    qin(row - 1);
+    qin(letter);
+}
+
+// An xterm mouse report in the SGR form, ESC [ < button ; column ; row, then M for a press
+// or a motion and m for a release. True when s is one (also one that stands for no event).
+bool sgr_mouse(const sequence& s) {
+    int fin = s.b[static_cast<size_t>(s.n - 1)];
+    if (s.overlong || s.n < 4 || s.b[2] != '<' || (fin != 'M' && fin != 'm')) return false;
+    int p[3] = {0, 0, 0}, count = 0;
+    for (int i = 3; i < s.n - 1; ++i) {
+        int c = s.b[static_cast<size_t>(i)];
+        if (c == ';') {
+            if (++count > 2) return true;
+        } else if (c >= '0' && c <= '9') {
+            if (p[count] < 100000) p[count] = p[count] * 10 + (c - '0');
+        } else {
+            return true;  // not a report this reader knows; nothing comes of it
+        }
+    }
+    if (count == 2) queue_mouse_event(p[0], p[1], p[2], fin == 'm');
+    return true;
+}
+
+// The older report, ESC [ M and three bytes (the button code, the column and the row, each
+// with 32 added), which a terminal that does not know the SGR form sends instead; true when
+// s is its start and its bytes came (an incomplete one is queued as it came).
+bool x10_mouse(sequence& s) {
+    if (s.n != 3 || s.b[1] != '[' || s.b[2] != 'M') return false;
+    for (int k = 0; k < 3; ++k) {
+        int c = next_byte_soon();
+        if (c == 255) {
+            queue_plain(s);
+            return true;
+        }
+        s.add(c);
+    }
+    queue_mouse_event(s.b[3] - 32, s.b[4] - 32, s.b[5] - 32, false);
+    return true;
+}
+
 void queue_plain(const sequence& s) {
     for (int i = 0; i < s.n; ++i)
         qin(s.b[static_cast<size_t>(i)]);
@@ -434,6 +501,7 @@ void cook() {
         queue_plain(s);
         return;
     }
+    if (sgr_mouse(s) || x10_mouse(s)) return;
     static constexpr unsigned char paste_start[] = {ESC, '[', '2', '0', '0', '~'};
     if (s.n == 6 && std::memcmp(s.b.data(), paste_start, 6) == 0) {
         if (gather_paste()) qin(KEY_PASTE);

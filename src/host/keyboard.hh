@@ -13,18 +13,28 @@ constexpr int KEY_EVENT = 0x10000;    // the first event code
 constexpr int KEY_UNKNOWN = 0x10000;  // a control sequence no key stands for, read whole
 constexpr int KEY_PASTE = 0x20000;    // a pasted block arrived: its text is paste_text()
 
+// The letters of mouse events, which arrive as MOUS keys with $xpos and $ypos set: a press
+// of the left, middle or right button is 'a', 'c' or 'e' and its release the letter after;
+// moving with the left button held is 'm'; the wheel turned up 'u', down 'v'. Shift, Alt and
+// Control held add SHFT, ALTD and CTRL.
+constexpr int MOUSE_PRESS = 'a';
+constexpr int MOUSE_DRAG = 'm';
+constexpr int MOUSE_WHEEL_UP = 'u';
+constexpr int MOUSE_WHEEL_DOWN = 'v';
+
 // Enters the byte string seq (NUL-terminated) for code; TRUE when it is in the table
 // afterwards (the first code entered for a string wins), FALSE for none, a single byte, a
 // string that would extend a complete sequence, or a full pool ("No more room...").
 int addkey(const char* seq, int code);
 // Reads at least one byte from the terminal and queues one of: the key code of a complete
-// known sequence; for a control sequence the table does not hold (ESC [ with its parameter
-// and intermediate bytes up to the final byte, or ESC O and its final byte), the key code of
-// the xterm modifier forms (ESC [ 1 ; m X, ESC [ n ; m ~: the unmodified key with SHFT, ALTD
-// and CTRL added) or KEY_UNKNOWN; KEY_PASTE for a marked paste; otherwise the bytes as they
-// came (a NUL as the three entries 0, 1, 32). The byte after an escape must follow within
-// escape_delay and each later byte of a sequence within half a second; an escape that
-// nothing follows in time is a key of its own.
+// known sequence; an xterm mouse report (the SGR or the older form) as a mouse event; for a
+// control sequence the table does not hold (ESC [ with its parameter and intermediate bytes
+// up to the final byte, or ESC O and its final byte), the key code of the xterm modifier
+// forms (ESC [ 1 ; m X, ESC [ n ; m ~: the unmodified key with SHFT, ALTD and CTRL added) or
+// KEY_UNKNOWN; KEY_PASTE for a marked paste; otherwise the bytes as they came (a NUL as the
+// three entries 0, 1, 32). The byte after an escape must follow within escape_delay and each
+// later byte of a sequence within half a second; an escape that nothing follows in time is a
+// key of its own.
 void cook();
 // Bytes read past the end of a paste, waiting to be cooked (typahead counts them).
 int keyboard_pending();

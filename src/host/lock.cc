@@ -51,12 +51,9 @@ lock_paths paths_for(const char* fname) {
     lock_paths p;
     const char* slash = std::strrchr(fname, '/');
     p.base = slash ? slash + 1 : fname;
-    if (!slash)
-        p.dir = ".";
-    else if (slash == fname)
-        p.dir = "/";  // a file in the root directory is locked there, not where we stand
-    else
-        p.dir.assign(fname, static_cast<size_t>(slash - fname));
+    // A file in the root directory is locked there ("/"), not where we stand.
+    size_t dir_len = !slash ? 0 : slash == fname ? 1 : static_cast<size_t>(slash - fname);
+    p.dir = slash ? std::string(fname, dir_len) : std::string(1, '.');
     return p;
 }
 

@@ -114,6 +114,18 @@ static bool screen_shown = false;       // the strings going over were sent
 static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
 static bool driver_open = false;        // the real terminal is ours (not a test's)
 
+// Mouse reports are asked of a terminal that looks like an xterm (it has the "Km" key
+// capability, or its type is of a family that reports), in the SGR form with button-event
+// tracking: presses, releases, drags and the wheel, while shift-drag stays the terminal's
+// own selection. A terminal that knows only the older form sends that; both are read. They are
+// asked only once the editor waits for a key, after the start-up file could turn them off, and are
+// switched off whenever the terminal is handed back.
+int mouseflag = TRUE;
+static bool mouse_capable = false;
+static volatile std::sig_atomic_t mouse_on = 0;  // the terminal sends reports
+static constexpr char mouse_in[] = "\x1b[?1002h\x1b[?1006h";
+static constexpr char mouse_out[] = "\x1b[?1006l\x1b[?1002l";
+
 static const char* capability(const char* name) {
     // ncurses keeps the strings for as long as the description stays loaded, so they are
     // used in place instead of being copied into a fixed area that a long string overflows.
@@ -172,10 +184,16 @@ static void enter_session() {
 }
 
 static int write_out();
+static void putpad_still(const char* str);
 
-// Gives the user's screen back and ends paste marking, when they were taken.
+// Ends mouse reports, and gives the user's screen back and ends paste marking when they
+// were taken.
 static void leave_session() {
     screen_wanted = false;
+    if (mouse_on) {
+        putpad_still(mouse_out);
+        mouse_on = 0;
+    }
     if (!screen_shown) return;
     screen_shown = false;
     putpad(paste_out);
@@ -424,6 +442,14 @@ int grabbulk(char* buf, int max, int tenths) {
     }
 }
 
+// Asks for mouse reports, or ends them, as $msflag now says.
+static void mouse_sync() {
+    bool wanted = driver_open && screen_shown && mouse_capable && mouseflag;
+    if (wanted == (mouse_on != 0)) return;
+    putpad_still(wanted ? mouse_in : mouse_out);
+    mouse_on = wanted ? 1 : 0;
+}
+
 int ttgetc() {
     rescue_if_asked();
     ttflush();
@@ -438,6 +464,8 @@ int ttgetc() {
             show_new_size();
             continue;
         }
+        mouse_sync();  // after the redraws above, which may have taken the screen again
+        ttflush();
         cook();
     }
     int c = inbuf[static_cast<size_t>(inbufh++)];
@@ -815,8 +843,9 @@ static void read_session_strings(const char* tname) {
     paste_in = capability("BE");
     paste_out = capability("BD");
     bool xterm_like = false;
-    for (const char* family : {"xterm", "tmux", "screen", "rxvt"})
+    for (const char* family : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty"})
         if (std::strncmp(tname, family, std::strlen(family)) == 0) xterm_like = true;
+    mouse_capable = xterm_like || capability("Km") != nullptr;
     if ((!paste_in || !paste_out) && xterm_like) {
         paste_in = "\x1b[?2004h";
         paste_out = "\x1b[?2004l";
@@ -840,6 +869,20 @@ static int env_count(const char* name) {
     if (!s) return 0;
     long v = std::strtol(s, nullptr, 10);
     return v > 0 ? capped(v) : 0;
+}
+
+int piped_input = -1;
+
+// Text piped in (cmd | vexil -) leaves the keyboard to the controlling terminal: its
+// descriptor moves aside for the editor to read, and /dev/tty takes its place.
+static void take_terminal_keyboard() {
+    if (isatty(0)) return;
+    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (tty < 0 || !isatty(tty))
+        open_failed("vexil: standard input and /dev/tty are not terminals\n");
+    piped_input = fcntl(0, F_DUPFD_CLOEXEC, 3);
+    dup2(tty, 0);
+    close(tty);
 }
 
 int scopen() {
@@ -897,6 +940,7 @@ int scopen() {
     for (const key_capability& k : keycap)
         addkey(capability(k.name), k.code);
 
+    take_terminal_keyboard();
     if (ttopen() != 0) open_failed("Cannot open terminal\n");
     driver_open = true;
     catch_job_control();
@@ -986,11 +1030,31 @@ static void on_stop(int) {
     int saved = errno;
     if (driver_open) {
         if (const char* ke = capstr[CAP_KE]) (void)!write(1, ke, std::strlen(ke));
+        if (mouse_on) (void)!write(1, mouse_out, sizeof mouse_out - 1);
+        mouse_on = 0;  // asked again at the next key after the continue
         tcsetattr(0, TCSADRAIN, &oldterm);
     }
     // SIGSTOP, as the stop signal of an orphaned process group would be thrown away
     raise(SIGSTOP);
     errno = saved;
+}
+
+int job_control() {
+    pid_t group = getpgrp();
+    if (group == getsid(0)) return FALSE;  // the session's leader: no shell above it
+    pid_t parent = getppid();
+    return getpgid(parent) != group && getsid(parent) == getsid(0) ? TRUE : FALSE;
+}
+
+int suspend_editor() {
+    if (!driver_open || !job_control()) return FALSE;
+    putpad(capstr[CAP_KE]);
+    leave_session();  // the user's screen back, paste marking and mouse reports off
+    ttflush();
+    raise(SIGTSTP);  // stopped here, the modes found put back; continued, raw again
+    screen_wanted = true;
+    cursor_unknown();
+    return TRUE;
 }
 
 void catch_job_control() {

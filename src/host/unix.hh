@@ -12,10 +12,17 @@ extern int winch_flag;  // the window size changed and has not been acted on
 extern int revexist;    // the terminal has standout ("so" and "se")
 extern int eolexist;    // the terminal can clear to end of line ("ce")
 extern char os[];       // the operating system's name, "UNIX" once raw mode is entered
+// Mouse reports are wanted ("$msflag", TRUE): while it is set and the terminal looks like an
+// xterm, the terminal is asked for them whenever the editor waits for a key.
+extern int mouseflag;
 
 // ---- installing the driver
 // Fills the sixteen slots of term with this driver (before vtinit opens the terminal).
 void termcap_install();
+
+// The descriptor of what came on standard input when it was not a terminal (the
+// controlling terminal, /dev/tty, then became the keyboard), or -1; the start-up reads it.
+extern int piped_input;
 
 // ---- the operation slots
 int scopen();    // finds the terminal, reads it, enters raw mode; exits 1 on failure
@@ -107,5 +114,14 @@ extern void (*show_again)();
 // Catches the stop and continue signals (the terminal is given back while stopped) and
 // ignores the user signals; the terminal driver calls it when it opens.
 void catch_job_control();
+// TRUE when the shell that started the editor has job control: the editor's process group
+// is not its session's leader's, and its parent, in the same session, is in another group,
+// so that a stopped editor can be brought back.
+int job_control();
+// Gives the terminal back as a shell command does (keypad, screen, paste marking and mouse
+// reports) and stops the editor with SIGTSTP; continued, raw mode is back at once and the
+// next key waited for redraws the screen. FALSE, doing nothing, without job control or
+// away from the real terminal.
+int suspend_editor();
 
 }  // namespace vexil

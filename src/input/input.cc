@@ -127,6 +127,18 @@ int get_key() {
     return key;
 }
 
+int answer_char() {
+    int c = tgetc();
+    if (c != 0) return c;
+    bool mouse = (tgetc() & (MOUS >> 8)) != 0;
+    if (mouse) {
+        tgetc();
+        tgetc();
+    }
+    tgetc();
+    return mouse ? -1 : 0;
+}
+
 keybinding* (*binding_of)(int code) = nullptr;
 cmdfn (*command_named)(const char* name) = nullptr;
 name_table_view (*command_table)() = nullptr;

@@ -50,6 +50,10 @@ extern void (*kbd_record)(int c);
 // One key code: the key given back in keyback, else the next one read, extended keys and
 // control characters folded in.
 int get_key();
+// One raw character for a one-key answer (query-replace): an extended key is read whole and
+// gives 0 (a function key) or -1 (a mouse event), so that none of its bytes, a mouse event's
+// column and row among them, is taken for an answer.
+int answer_char();
 // One key; a meta-prefix or ctlx-prefix key joins with the key after it.
 int getcmd();
 // ---- calls up into the dispatcher's tables, which name every command; edinit fills them

@@ -16,7 +16,6 @@ int flickcode;
 int hscrollbar;
 int vscrollbar;
 int mouse_move;
-int mouseflag;
 char palstr[NPALETTE];
 char sres[NSTRING];
 

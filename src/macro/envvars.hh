@@ -16,7 +16,6 @@ extern int flickcode;          // "$flicker" (TRUE)
 extern int hscrollbar;         // "$hscrlbar" (TRUE)
 extern int vscrollbar;         // "$vscrlbar" (TRUE)
 extern int mouse_move;         // "$mmove", 0..2 (1)
-extern int mouseflag;          // "$msflag" (TRUE)
 constexpr int NPALETTE = 48;   // bytes of the palette text with its terminator
 extern char palstr[NPALETTE];  // "$palette": the palette command last applied
 extern char sres[NSTRING];     // "$sres": the resolution the terminal took last

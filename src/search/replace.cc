@@ -151,7 +151,9 @@ answer ask(bool& query, bool can_undo) {
     for (;;) {
         if (posflag) upmode();
         update(TRUE);
-        int c = tgetc() & 0xFF;
+        int c = answer_char();
+        if (c < 0) continue;  // a click is no answer
+        c &= 0xFF;
         mlerase();
         switch (c) {
             case 'y':

@@ -66,10 +66,11 @@ void backupword() {
     if (!inword()) forwchar(FALSE, 1);
 }
 
-// Puts the tags file's directory in front of a relative name; false, with name unchanged,
-// when the whole would not fit a file name (cut, it would name another file).
+// Puts the tags file's directory in front of a relative name, also one with directories in
+// it (a tags file made at a project's top names its files from there); false, with name
+// unchanged, when the whole would not fit a file name (cut, it would name another file).
 bool add_path(const char* dir, char* name) {
-    if (std::strcmp(dir, "./") == 0 || std::strchr(name, '/')) return true;
+    if (std::strcmp(dir, "./") == 0 || name[0] == '/') return true;
     size_t used = std::strlen(dir), len = std::strlen(name);
     if (used + len > static_cast<size_t>(NFILEN - 1)) return false;
     char full[NFILEN];
@@ -152,6 +153,17 @@ int newtags(const char* dir) {
     return TRUE;
 }
 
+// Makes the tags file of directory dir (ending in "/") current, opening it if it is not
+// open yet; false when it has none.
+static bool tags_of(const char* dir) {
+    for (tagfile* tp = theadp; tp; tp = tp->next)
+        if (std::strcmp(tp->dir, dir) == 0) {
+            curtp = tp;
+            return true;
+        }
+    return newtags(dir) == TRUE;
+}
+
 int lookup() {
     char dir[NFILEN];
     const char* slash = std::strrchr(curbp->file_name, '/');
@@ -159,12 +171,24 @@ int lookup() {
         bytecopy(dir, curbp->file_name, static_cast<int>(slash - curbp->file_name + 1));
     else
         bytecopy(dir, "./", 2);
-    for (tagfile* tp = theadp; tp; tp = tp->next)
-        if (std::strcmp(tp->dir, dir) == 0) {
-            curtp = tp;
-            return TRUE;
-        }
-    return newtags(dir);
+    if (tags_of(dir)) return TRUE;
+    // None beside the file: each directory above it, up to the root, as after a tags file
+    // made for a whole project at its top.
+    char* real = ::realpath(dir, nullptr);
+    if (!real) return FALSE;
+    char up[NFILEN];
+    bool fits = std::strlen(real) < NFILEN - 1;
+    if (fits) bytecopy(up, real, NFILEN - 1);
+    std::free(real);
+    if (!fits) return FALSE;
+    while (char* end = std::strrchr(up, '/')) {
+        if (end == up && up[1] == 0) break;  // the root was looked at
+        end[1] = 0;                          // the parent, with its "/"
+        if (tags_of(up)) return TRUE;
+        *end = 0;
+        if (end == up) break;
+    }
+    return FALSE;
 }
 
 void fix_index() {
@@ -284,7 +308,13 @@ int tagword(int, int) {
 
 int retagword(int, int) {
     if (restflag) return resterr();
-    if (!curtp || !curtp->backfile[0] || tagvalid != TRUE) return FALSE;
+    if (!curtp || !curtp->backfile[0] || tagvalid != TRUE) {
+        if (curtp && curtp->tagword[0])
+            mlwrite("[No additional tag entry for '%s' found]", curtp->tagword);
+        else
+            mlwrite("[No tag looked up yet]");
+        return FALSE;
+    }
     return tagger("[No additional tag entry for '%s' found]", TRUE);
 }
 

@@ -98,6 +98,7 @@ int bclear(buffer* bp) {
     reset_positions(bp, hp);
     bp->first_col = 0;
     undo_zot(bp);
+    undo_saved(bp);  // empty and unchanged: the text of a file read in counts from here
     return TRUE;
 }
 

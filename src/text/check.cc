@@ -224,16 +224,18 @@ std::string check_narrowing(const buffer* bp) {
     return {};
 }
 
-std::string check_record(const undo_entry& e, int number) {
+// Record number of a list whose records are named kind ("undo", "redo").
+std::string check_record(const undo_entry& e, const char* kind, int number) {
     if (e.kind < CMND || e.kind > CPOS)
-        return format("undo record %d is of no kind (%d)", number, e.kind);
+        return format("%s record %d is of no kind (%d)", kind, number, e.kind);
     if (e.line < 1 || e.offset < 0 || e.count < 0)
-        return format("undo record %d is at line %d offset %d with count %d", number, e.line,
+        return format("%s record %d is at line %d offset %d with count %d", kind, number, e.line,
                       e.offset, e.count);
     if (e.line_end != 0 && (e.line_end != 1 || e.kind != INSC || e.count < 1))
-        return format("undo record %d counts a line end (%d) it cannot have", number, e.line_end);
+        return format("%s record %d counts a line end (%d) it cannot have", kind, number,
+                      e.line_end);
     if (e.kind == DSTR && !e.terminated)
-        return format("undo record %d keeps deleted text without its terminator", number);
+        return format("%s record %d keeps deleted text without its terminator", kind, number);
     return {};
 }
 
@@ -243,21 +245,30 @@ std::string check_record(const undo_entry& e, int number) {
 // it after every key would cost more than the commands themselves.
 constexpr int UNDO_CHECKED = 256;
 
-// The log has undo_count sound records; a longer chain stops the walk one past the count.
-std::string check_undo(const buffer* bp) {
-    if (bp->undo_count < 0) return format("its undo log counts %d records", bp->undo_count);
-    if (bp->last_access < 0 || bp->last_access > access_time)
-        return "its last access is not one the access counter stamped";
+// A list of records (the undo log, or the redo list) has count sound records; a longer chain
+// stops the walk one past the count.
+std::string check_records(const buffer* bp, const char* kind, const char* list, int count,
+                          const undo_rec* (*next)(const buffer*, const undo_rec*)) {
+    if (count < 0) return format("its %s counts %d records", list, count);
     int n = 0;
-    for (const undo_rec* rp = undo_next(bp, nullptr); rp; rp = undo_next(bp, rp)) {
-        if (++n > bp->undo_count)
-            return format("its undo log holds more than the %d records it counts", bp->undo_count);
-        if (std::string f = check_record(undo_entry_of(rp), n); !f.empty()) return f;
+    for (const undo_rec* rp = next(bp, nullptr); rp; rp = next(bp, rp)) {
+        if (++n > count)
+            return format("its %s holds more than the %d records it counts", list, count);
+        if (std::string f = check_record(undo_entry_of(rp), kind, n); !f.empty()) return f;
         if (n == UNDO_CHECKED) return {};
     }
-    if (n != bp->undo_count)
-        return format("its undo log holds %d records and counts %d", n, bp->undo_count);
+    if (n != count) return format("its %s holds %d records and counts %d", list, n, count);
     return {};
+}
+
+// The undo log and the redo list are sound.
+std::string check_undo(const buffer* bp) {
+    if (bp->last_access < 0 || bp->last_access > access_time)
+        return "its last access is not one the access counter stamped";
+    if (std::string f = check_records(bp, "undo", "undo log", bp->undo_count, undo_next);
+        !f.empty())
+        return f;
+    return check_records(bp, "redo", "redo list", bp->redo_count, redo_next);
 }
 
 std::string check_windows_of(const buffer* bp) {

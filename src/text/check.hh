@@ -20,7 +20,8 @@ namespace vexil {
 //   offset within the line's text and, in UTF-8 mode, never inside a character;
 // - the chains of lines cut off by narrowing end, hold no line of the ring and are linked
 //   both ways, and only a narrowed buffer has them;
-// - its undo log has undo_count records, each of a known kind with sound fields.
+// - its undo log has undo_count records and its redo list redo_count, each of a known kind
+//   with sound fields.
 std::string check_buffer(const buffer* bp);
 
 // The first broken invariant of the whole editor, or empty: every buffer as check_buffer

@@ -771,12 +771,18 @@ int linstr(const char* s) {
 
 int linsert_bytes(const char* s, int len) {
     if (len <= 0) return TRUE;
-    scoped_restore<int> unrecorded(undoing, TRUE);
-    // One insertion of the whole run: byte by byte, a long run would copy its line again
-    // every sixteen bytes.
-    int status = linsert(len, static_cast<unsigned char>(s[0]));
-    if (status == TRUE)
-        std::memcpy(ltext(curwp->dot_line) + curwp->dot_offset - len, s, static_cast<size_t>(len));
+    int o = curwp->dot_offset;
+    int at_end = curwp->dot_line == curbp->header ? 1 : 0;
+    int status;
+    {
+        scoped_restore<int> one_step(undoing, TRUE);
+        // One insertion of the whole run: byte by byte, a long run would copy its line again
+        // every sixteen bytes.
+        status = linsert(len, static_cast<unsigned char>(s[0]));
+    }
+    if (status != TRUE) return status;
+    std::memcpy(ltext(curwp->dot_line) + curwp->dot_offset - len, s, static_cast<size_t>(len));
+    undo_insert_at(ISTR, len + at_end, nullptr, curwp->dot_line, at_end ? 0 : o);
     return status;
 }
 
@@ -841,6 +847,7 @@ int addline_len(buffer* bp, const char* s, int len) {
     hp->prev = lp;
     count_lines(bp, 1);  // a new last line: no other line's number changes
     if (bp->dot_line == hp) bp->dot_line = lp;
+    undo_unrecorded(bp);
     return TRUE;
 }
 

@@ -80,7 +80,7 @@ int linsert_killed(const char* s, long len);
 // The same with the line breaks where marks[i] is not 0 (the byte there is then not
 // inserted), every other byte, a carriage return too, going into its line as it is.
 int linsert_marked(const char* s, const char* marks, long len);
-// Insert len bytes exactly as they are (no line breaks), recording nothing.
+// Insert len bytes exactly as they are (no line breaks), recorded as one insertion.
 int linsert_bytes(const char* s, int len);
 // Replace the byte at offset o of lp, a line of the current buffer, with c, recorded so that
 // undo puts the old byte back; rdonly in VIEW mode.

@@ -1,6 +1,9 @@
 // The memory reserve (room/reroom) with injectable allocation failures, and the undo log
-// that the reserve draws on. Undo records are allocated straight from the platform: when
-// memory is short a change is simply not recorded.
+// and redo list that the reserve draws on. Records are allocated straight from the
+// platform: when memory is short a change is simply not recorded. Undoing applies each
+// record's inverse through the line primitives, whose own records then go to the redo
+// list; redoing applies those the same way, recording back into the undo log, so that each
+// is the exact inverse of the other wherever the primitives record exactly.
 #include "text/undo.hh"
 
 #include <cstdio>
@@ -9,22 +12,48 @@
 
 #include "text/buffer.hh"
 #include "text/helpers.hh"
+#include "text/hooks.hh"
 #include "text/line.hh"
+#include "text/position.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
 
 // A record of the log, newest first. DSTR keeps count bytes of text and a terminator in
-// data; the other kinds keep one character there.
+// data; a boundary of the redo list keeps the spots below; the other kinds keep one
+// character there.
 struct undo_rec {
     undo_rec* next;
     int kind;
     int line;    // line number of the point, 1 for the first line
     int offset;  // the point's offset in that line
     int count;
-    int line_end;  // 1 when count includes the line end of a new last line after the text
+    int line_end;      // 1 when count includes the line end of a new last line after the text
+    long long before;  // the buffer's text_state before the change
     char data[1];
 };
+
+namespace {
+
+// Where a window's point and marks stood, by line number (0 for an unset mark): found again
+// in the same text after undo took it apart and redo put it back.
+struct spot {
+    long line;
+    int offset;
+};
+struct spots {
+    spot at[1 + NMARKS];  // the point, then the marks
+};
+
+// The buffer whose records undo_op or redo_op is applying, with its records going to its
+// redo list (undoing) or its undo log (redoing); none while changes are made afresh.
+buffer* replay_bp;
+bool into_redo;
+bool redo_broken;  // a record of this undo step was lost: the rest of the step is not kept
+
+long long last_state;  // the last text_state handed out
+
+}  // namespace
 
 // ---- injected failures
 
@@ -70,11 +99,51 @@ static void drop_oldest(buffer* bp) {
     --bp->undo_count;
 }
 
-// Frees one undo record of the least recently used buffer; false when none is left.
+// Frees bp's redo list.
+static void free_redo(buffer* bp) {
+    while (undo_rec* rp = bp->redo_head) {
+        bp->redo_head = rp->next;
+        std::free(rp);
+    }
+    bp->redo_count = 0;
+}
+
+// Empties bp's redo list for lack of memory: "redo" then says so. A step being recorded
+// into it keeps nothing more.
+static void lose_redo(buffer* bp) {
+    free_redo(bp);
+    bp->redo_lost = TRUE;
+    if (bp == replay_bp && into_redo) redo_broken = true;
+}
+
+// Frees the last step of bp's redo list, which is not empty: from its boundary on, so that
+// what is left redoes whole commands only.
+static void drop_last_redo(buffer* bp) {
+    undo_rec** cut = nullptr;
+    for (undo_rec** link = &bp->redo_head; *link; link = &(*link)->next)
+        if ((*link)->kind == CMND) cut = link;
+    if (!cut || cut == &bp->redo_head) {
+        lose_redo(bp);  // one step, or one still being recorded
+        return;
+    }
+    while (undo_rec* rp = *cut) {
+        *cut = rp->next;
+        std::free(rp);
+        --bp->redo_count;
+    }
+    bp->redo_lost = TRUE;
+}
+
+// Frees undo records of the least recently used buffer, the way forward (its redo list)
+// before the way back; false when none is left.
 static bool give_back() {
     for (;;) {
         buffer* bp = getoldb();
         if (!bp) return false;
+        if (bp->redo_count > 0) {
+            drop_last_redo(bp);
+            return true;
+        }
         if (bp->undo_count == 0) {
             bp->last_access = 0;  // nothing to give: never asked again
             continue;
@@ -104,11 +173,36 @@ void* reroom(void* p, size_t size) {
 
 int undo_lineno(const line* lp) { return static_cast<int>(linenumber(curbp, lp)); }
 
+// A change, as against a boundary or a point position.
+static bool changes_text(int kind) { return kind != CMND && kind != CPOS; }
+
+// bp's text changed: it gets a new state. A change made afresh, rather than by undo or
+// redo, empties the redo list (a straight history).
+static void text_changed(buffer* bp, bool afresh) {
+    bp->text_state = ++last_state;
+    if (afresh && (bp->redo_head || bp->redo_lost)) {
+        free_redo(bp);
+        bp->redo_lost = FALSE;
+    }
+}
+
+void undo_unrecorded(buffer* bp) { text_changed(bp, true); }
+
 // Adds a record at line number ln, offset o, unless a merge or the rules say otherwise;
-// line_end is 1 for an insertion that made a new last line and counts its line end.
+// line_end is 1 for an insertion that made a new last line and counts its line end. While
+// undo_op applies a record, the record goes to the redo list. Every change, recorded or
+// not, gives the text a new state; a change made afresh empties the redo list.
 static void record(int kind, int count, const char* data, const line* lp, int o, int line_end = 0) {
-    if (!undoflag || undoing) return;
-    undo_rec* top = curbp->undo_head;
+    if (undoing) return;
+    buffer* bp = curbp;
+    bool change = changes_text(kind);
+    long long before = bp->text_state;
+    if (change) text_changed(bp, !replay_bp);
+    if (!undoflag) return;
+    bool to_redo = bp == replay_bp && into_redo;
+    if (to_redo && redo_broken) return;
+    undo_rec** head = to_redo ? &bp->redo_head : &bp->undo_head;
+    undo_rec* top = *head;
     if (kind == CMND && top && top->kind == CMND) return;
     // An insertion merges only where the previous one ended: a command can leave its last
     // insertion elsewhere (entab-region), and typing after it must stay its own record.
@@ -121,12 +215,17 @@ static void record(int kind, int count, const char* data, const line* lp, int o,
     }
     size_t text = kind == DSTR ? static_cast<size_t>(count) + 1 : 1;
     auto* rp = static_cast<undo_rec*>(platform_alloc(sizeof(undo_rec) + text));
-    if (!rp) return;
+    if (!rp) {
+        // A redo list with a step missing would redo the wrong text.
+        if (to_redo && change) lose_redo(bp);
+        return;
+    }
     rp->kind = kind;
     rp->line = ln;
     rp->offset = o;
     rp->count = count;
     rp->line_end = line_end;
+    rp->before = before;
     rp->data[0] = 0;
     if (kind == DSTR) {
         std::memcpy(rp->data, data, static_cast<size_t>(count));
@@ -134,9 +233,9 @@ static void record(int kind, int count, const char* data, const line* lp, int o,
     } else if (kind == DELC || kind == INSC || kind == REPC) {
         rp->data[0] = data[0];
     }
-    rp->next = curbp->undo_head;
-    curbp->undo_head = rp;
-    ++curbp->undo_count;
+    rp->next = *head;
+    *head = rp;
+    ++(to_redo ? bp->redo_count : bp->undo_count);
 }
 
 void undo_insert(int kind, int count, const char* data) {
@@ -183,45 +282,167 @@ static void after_character() {
         ++curwp->dot_offset;
 }
 
-int undo_op() {
-    if (!undoflag) return FALSE;
-    undo_rec* rp = curwp->buffer->undo_head;
-    if (!rp) return FALSE;
-    // Unlinked before anything is applied, so the reserve can not free it underneath.
-    curwp->buffer->undo_head = rp->next;
-    --curwp->buffer->undo_count;
-    undoing = TRUE;
+// The record's inverse, applied at its place.
+static int apply_inverse(const undo_rec* rp) {
     goto_record(rp);
     int c = static_cast<unsigned char>(rp->data[0]);
-    int status;
     switch (rp->kind) {
         case CMND:
+            return TRUE;
         case CPOS:
-            status = TRUE;
-            break;
+            // its own inverse: redo leaves the point where undo did before it, and back
+            undo_insert(CPOS, 0, nullptr);
+            return TRUE;
         case INSC:
         case ISTR:
-            status = ldelete(rp->count, FALSE);
-            break;
+            return ldelete(rp->count, FALSE);
         case DSTR:
-            status = linsert_bytes(rp->data, rp->count);
-            break;
-        case REPC:
+            return linsert_bytes(rp->data, rp->count);
+        case REPC: {
             // A byte replaced in place, never a line break: a carriage return in the text
-            // comes back as that byte.
-            status = ldelete(1, FALSE);
-            if (status == TRUE) status = linsert(rp->count, c);
+            // comes back as that byte. Put back in place, it moves no position and records
+            // its own inverse.
+            line* lp = curwp->dot_line;
+            int o = curwp->dot_offset;
+            int status;
+            if (rp->count == 1 && lp != curbp->header && o < lp->used) {
+                status = lreplace_byte(lp, o, c);
+                curwp->dot_offset = o + 1;
+            } else {
+                status = ldelete(1, FALSE);
+                if (status == TRUE) status = linsert(rp->count, c);
+            }
             if (status == TRUE && utf8_mode) after_character();
-            break;
+            return status;
+        }
         case DELC:
-            status = reinsert(rp->count, c);
-            break;
+            return reinsert(rp->count, c);
         default:
-            status = FALSE;
-            break;
+            return FALSE;
+    }
+}
+
+// While a record of bp is applied, the changes it makes are recorded into bp's redo list
+// (into_redo) or its undo log.
+class replaying {
+   public:
+    replaying(buffer* bp, bool redo_list) : bp_(replay_bp, bp), into_(into_redo, redo_list) {}
+
+   private:
+    scoped_restore<buffer*> bp_;
+    scoped_restore<bool> into_;
+};
+
+// Takes the newest record of *head off (head being bp's undo log or redo list) and applies
+// its inverse, recording into the other; the text then has the state it had before the
+// record's change. A step that fails having changed nothing stays, when keep is set.
+static int replay(buffer* bp, undo_rec** head, int* count, bool keep) {
+    undo_rec* rp = *head;
+    // Unlinked before anything is applied, so the reserve can not free it underneath.
+    *head = rp->next;
+    --*count;
+    long long was = bp->text_state;
+    int status;
+    {
+        replaying scope(bp, head == &bp->undo_head);
+        status = apply_inverse(rp);
+    }
+    if (status == TRUE) {
+        bp->text_state = rp->before;
+    } else if (keep && bp->text_state == was) {
+        rp->next = *head;
+        *head = rp;
+        ++*count;
+        return status;
     }
     std::free(rp);
-    undoing = FALSE;
+    return status;
+}
+
+int undo_op() {
+    if (!undoflag) return FALSE;
+    buffer* bp = curwp->buffer;
+    if (!bp->undo_head) return FALSE;
+    return replay(bp, &bp->undo_head, &bp->undo_count, false);
+}
+
+int redo_op() {
+    if (!undoflag) return FALSE;
+    buffer* bp = curwp->buffer;
+    if (!bp->redo_head) return FALSE;
+    // The text to put back stays on the list when memory for it runs out.
+    return replay(bp, &bp->redo_head, &bp->redo_count, true);
+}
+
+// ---- the point and marks of a step
+
+static spots take_spots(window* wp) {
+    spots s{};
+    int i = 0;
+    positions_of(wp, [&](position p) {
+        s.at[i++] = {p.lp ? linenumber(wp->buffer, p.lp) : 0, p.offset};
+    });
+    return s;
+}
+
+static void put_spots(window* wp, const spots& s) {
+    int i = 0;
+    positions_of(wp, [&](position p) {
+        const spot& at = s.at[i++];
+        if (at.line == 0) {
+            p.lp = nullptr;
+            p.offset = 0;
+            return;
+        }
+        p.lp = line_at(wp->buffer, at.line);
+        p.offset = at.offset < p.lp->used ? at.offset : p.lp->used;
+    });
+    wp->flags |= WIN_MOVE;
+}
+
+// Pushes the boundary that ends a step of bp's redo list: the point and marks to go back to
+// once the step is redone.
+static void push_redo_boundary(buffer* bp, const spots& s) {
+    if (redo_broken) return;
+    auto* rp = static_cast<undo_rec*>(platform_alloc(sizeof(undo_rec) + sizeof(spots)));
+    if (!rp) {
+        lose_redo(bp);
+        return;
+    }
+    // listed at the point it gives back
+    int line = static_cast<int>(s.at[0].line);
+    *rp = undo_rec{bp->redo_head, CMND, line, s.at[0].offset, 0, 0, bp->text_state, {0}};
+    std::memcpy(rp->data, &s, sizeof s);
+    bp->redo_head = rp;
+    ++bp->redo_count;
+}
+
+// After undo or redo changed the text from the state was, the changed flag says whether it
+// is the text last read or saved.
+static void changed_follows_text(buffer* bp, long long was) {
+    if (bp->text_state == was) return;
+    int flag = bp->text_state == bp->saved_state ? 0 : BUF_CHANGED;
+    if ((bp->flags & BUF_CHANGED) == flag) return;
+    bp->flags = (bp->flags & ~BUF_CHANGED) | flag;
+    each_window([&](window* wp) {
+        if (wp->buffer == bp) wp->flags |= WIN_MODE;
+    });
+}
+
+// ---- the commands
+
+// Undoes one command: its boundary, where the command left the point, and its records, up
+// to the boundary before it; the step goes on the redo list with the point and marks.
+static int undo_command(buffer* bp) {
+    redo_broken = false;
+    bool boundary = bp->undo_head->kind == CMND;
+    spots after{};
+    if (!boundary) after = take_spots(curwp);
+    int status = undo_op();
+    if (boundary) after = take_spots(curwp);
+    while (status == TRUE && bp->undo_head && bp->undo_head->kind != CMND)
+        status = undo_op();
+    push_redo_boundary(bp, after);
     return status;
 }
 
@@ -230,39 +451,102 @@ int undo(int f, int n) {
     if (n <= 0) return FALSE;
     // Refused before a record is taken: its inverse would fail and the record be lost.
     if (curbp->modes & MDVIEW) return rdonly();
-    if (!curbp->undo_head) return TRUE;
+    buffer* bp = curbp;
+    if (!bp->undo_head) return TRUE;
+    if (!undoflag) return FALSE;
+    long long was = bp->text_state;
     int status;
-    for (;;) {
-        status = undo_op();
-        undo_rec* top = curbp->undo_head;
-        if (status == TRUE && top && top->kind != CMND) continue;
-        if (--n <= 0 || status != TRUE || !top) break;
-    }
+    do
+        status = undo_command(bp);
+    while (status == TRUE && --n > 0 && bp->undo_head);
+    changed_follows_text(bp, was);
     return status;
 }
 
-void undo_zot(buffer* bp) {
+// Redoes one command: its records up to the next boundary, as one step of the undo log,
+// and puts the point and marks back where the command left them.
+static int redo_command(buffer* bp) {
+    spots after{};
+    bool boundary = bp->redo_head->kind == CMND;
+    if (boundary) {
+        undo_rec* rp = bp->redo_head;
+        std::memcpy(&after, rp->data, sizeof after);
+        bp->redo_head = rp->next;
+        --bp->redo_count;
+        std::free(rp);
+    }
+    undo_insert(CMND, 0, nullptr);
+    int status = TRUE;
+    while (status == TRUE && bp->redo_head && bp->redo_head->kind != CMND)
+        status = redo_op();
+    if (status == TRUE && boundary) put_spots(curwp, after);
+    return status;
+}
+
+int redo(int f, int n) {
+    if (!f) n = 1;
+    if (n <= 0) return FALSE;
+    if (curbp->modes & MDVIEW) return rdonly();
+    buffer* bp = curbp;
+    long long was = bp->text_state;
+    int status = TRUE;
+    for (int done = 0; status == TRUE && done < n; ++done) {
+        if (!bp->redo_head) {
+            if (bp->redo_lost) {
+                show_failure("%%Out of memory");
+                status = FALSE;
+            }
+            break;
+        }
+        if (!undoflag) return FALSE;
+        if (done > 0 && abort_asked && abort_asked()) {
+            status = ctrlg(FALSE, 0);
+            break;
+        }
+        status = redo_command(bp);
+    }
+    changed_follows_text(bp, was);
+    return status;
+}
+
+// Frees bp's undo log and redo list.
+static void free_logs(buffer* bp) {
     while (undo_rec* rp = bp->undo_head) {
         bp->undo_head = rp->next;
         std::free(rp);
     }
     bp->undo_count = 0;
+    free_redo(bp);
+    bp->redo_lost = FALSE;
 }
 
+void undo_zot(buffer* bp) {
+    free_logs(bp);
+    // The text may now change unrecorded (a file read in or inserted, lines renumbered by
+    // narrowing): no record left can lead back to the state it had.
+    bp->text_state = ++last_state;
+}
+
+void undo_saved(buffer* bp) { bp->saved_state = bp->text_state; }
+
 int undo_delete(int, int) {
-    undo_zot(curbp);
+    free_logs(curbp);  // the text stays what it was, and so does its changed flag
     return TRUE;
 }
 
 void undo_dump() {
     for (buffer* bp = bheadp; bp; bp = bp->next)
-        undo_zot(bp);
+        free_logs(bp);
 }
 
 // ---- reading the log
 
 const undo_rec* undo_next(const buffer* bp, const undo_rec* rp) {
     return rp ? rp->next : bp->undo_head;
+}
+
+const undo_rec* redo_next(const buffer* bp, const undo_rec* rp) {
+    return rp ? rp->next : bp->redo_head;
 }
 
 undo_entry undo_entry_of(const undo_rec* rp) {
@@ -311,8 +595,14 @@ int undolist() {
     int status = start_list(ulistp, "           Line/Pos  REP   Type  Data",
                             "           --------  ---   ----  ----");
     if (status != TRUE) return status;
-    int number = curwp->buffer->undo_count;
-    for (const undo_rec* rp = curwp->buffer->undo_head; rp; rp = rp->next)
+    const buffer* bp = curwp->buffer;
+    int number = bp->undo_count;
+    for (const undo_rec* rp = bp->undo_head; rp; rp = rp->next)
+        if (!list_record(number--, rp)) return FALSE;
+    if (!bp->redo_head) return TRUE;
+    if (addline(ulistp, "           Redo, the next first") != TRUE) return FALSE;
+    number = bp->redo_count;
+    for (const undo_rec* rp = bp->redo_head; rp; rp = rp->next)
         if (!list_record(number--, rp)) return FALSE;
     return TRUE;
 }

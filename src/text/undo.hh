@@ -1,6 +1,7 @@
-// The memory reserve behind every allocation of records and lines, and the undo log of
-// each buffer. When the platform has no memory left the reserve gives back the oldest undo
-// records of the least recently used buffer and retries.
+// The memory reserve behind every allocation of records and lines, and the undo log and
+// redo list of each buffer. When the platform has no memory left the reserve gives back
+// the last step of the least recently used buffer's redo list, or else its oldest undo
+// records, and retries.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,8 @@ constexpr int CPOS = 7;  // a point position
 // Adds a record for the current buffer at the current window's point, or merges it into
 // the newest one (a boundary after a boundary, an insertion after an insertion). data is
 // the character (DELC, INSC, REPC) or the count bytes of deleted text (DSTR). Nothing is
-// recorded while undo is off or running, or when memory is short.
+// recorded while undo is off or undoing is set, or when memory is short. While undo_op
+// runs, the record goes to the redo list; a change made afresh empties the redo list.
 void undo_insert(int kind, int count, const char* data);
 // The same at offset o of line lp of the current buffer.
 void undo_insert_at(int kind, int count, const char* data, const line* lp, int o);
@@ -39,14 +41,26 @@ void undo_insert_at(int kind, int count, const char* data, const line* lp, int o
 // one INSC record that counts the line end too, so that undoing removes the line again.
 // Typing on after it merges into it as typing elsewhere does.
 void undo_insert_last_line(int count, const char* data, const line* lp);
-// Undoes the newest record of the current window's buffer and removes it; its status.
+// Undoes the newest record of the current window's buffer and removes it, recording what
+// undoing changes into the buffer's redo list; its status.
 int undo_op();
-// Frees a buffer's whole log.
+// Redoes the newest record of the current window's buffer's redo list and removes it,
+// recording into the undo log; its status. A step that runs out of memory having changed
+// nothing stays on the list.
+int redo_op();
+// Frees a buffer's whole log and redo list; the text counts as changed from any state the
+// records knew (the caller may go on to change it unrecorded).
 void undo_zot(buffer* bp);
-// Frees the logs of all buffers.
+// Frees the logs and redo lists of all buffers.
 void undo_dump();
-// Fills "[Undos]" with the current buffer's log, newest first; FALSE when a line can not
-// be added.
+// bp's text changed without a record (lines added behind the log): no record can bring
+// back a text it had, and what could be redone is forgotten.
+void undo_unrecorded(buffer* bp);
+// bp's text is now what its file holds: undo and redo that bring this text back clear
+// BUF_CHANGED, and a step away from it sets it again.
+void undo_saved(buffer* bp);
+// Fills "[Undos]" with the current buffer's log, newest first, then under a heading line
+// of its own its redo list, the next to redo first; FALSE when a line can not be added.
 int undolist();
 // The line number of lp in the current buffer: 1 for the first line, one past the last
 // for the header line.
@@ -64,11 +78,14 @@ struct undo_entry {
 };
 // The record after rp in bp's log: the newest for rp none; none after the oldest.
 const undo_rec* undo_next(const buffer* bp, const undo_rec* rp);
+// The same in bp's redo list: the next to redo for rp none.
+const undo_rec* redo_next(const buffer* bp, const undo_rec* rp);
 // The facts of record rp.
 undo_entry undo_entry_of(const undo_rec* rp);
 
 // ---- undo commands
 int undo(int f, int n);         // "undo": takes back n commands
+int redo(int f, int n);         // "redo": applies again the n commands undone last
 int undo_delete(int f, int n);  // "delete-undos": empties the current buffer's log; TRUE
 
 // ---- injected failures, for tests

@@ -30,7 +30,7 @@ class Exec : public ::testing::Test {
     }
     // Runs the command file name with "execute-file".
     static void execute_file(pty_session& s, const std::string& name) {
-        s.send(keys("M-^S") + name + "\r");
+        s.send(keys("M-^S") + name + keys("Ret"));
     }
     // Waits for the pause with the reports on the rows above it, the latest just above.
     static bool paused_showing(pty_session& s, const std::vector<std::string>& reports) {
@@ -138,15 +138,15 @@ TEST_F(Exec, ParametersDeclaredWithOrWithoutTheirSignAreTheSameLocals) {
     ASSERT_TRUE(s.wait_for_row(0, "mn")) << s.screen();
     execute_file(s, "t.cmd");
     ASSERT_TRUE(s.wait_for_row(0, "mnpq<r>stglobal")) << s.screen();
-    s.send(keys("M-^E") + "two\r");  // asked from the keyboard
+    s.send(keys("M-^E two Ret"));  // asked from the keyboard
     ASSERT_TRUE(s.wait_for_row(23, "Argument:")) << s.screen();
-    s.send("x\r");
+    s.send(keys("x Ret"));
     ASSERT_TRUE(s.wait_for_row(23, "Argument:")) << s.screen();
-    s.send("y\r");
+    s.send(keys("y Ret"));
     ASSERT_TRUE(s.wait_for_row(0, "mnpq<r>stglobalxy")) << s.screen();
 
     // The list's window alone, at its end: the procedure's frame, then the global one.
-    s.send(keys("M-^E") + "show\rv\rw\r" + keys("^XO ^X1 Esc >"));
+    s.send(keys("M-^E show Ret v Ret w Ret ^XO ^X1 Esc >"));
     ASSERT_TRUE(s.wait_for_text("----- Defined in [show](a, b) -----")) << s.screen();
     std::vector<std::string> listed;
     for (int r = 0; r < 22; ++r) {

@@ -47,7 +47,7 @@ TEST_F(ScreenFiles, ManyFilesOfOneLongNameStartUp) {
 TEST_F(ScreenFiles, TheAbortKeyStopsAnEndlessRead) {
     pty_session s(with_file("/dev/urandom"));
     ASSERT_TRUE(s.wait_for_text("[Reading file]")) << s.screen();
-    s.send("\x07");
+    s.send(keys("^G"));
     ASSERT_TRUE(s.wait_for_text("[I/O ERROR, Read ")) << s.screen();
     EXPECT_TRUE(s.wait_for([&] { return s.row(22).rfind('#', 0) == 0; }))  // truncated
         << s.row(22);
@@ -68,7 +68,7 @@ TEST_F(ScreenFiles, AFileReadIsDrawnFromItsTopOnly) {
         pty_session s(o);
         if (!named) {
             ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
-            s.send(keys("^X^F") + p + "\r");
+            s.send(keys("^X^F") + p + keys("Ret"));
         }
         ASSERT_TRUE(s.wait_for_text("[Read 200 lines]")) << s.screen();
         ASSERT_TRUE(s.wait_for_row(0, "row 1")) << s.screen();
@@ -199,9 +199,9 @@ TEST_F(ScreenFiles, ViewOptionAndFindFile) {
     ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
     ASSERT_TRUE(s.wait_for([&] { return s.row(22).find("(VIEW)") != std::string::npos; }))
         << s.screen();
-    s.send("\x18\x06" + b + "\r");  // ^X^F
+    s.send(keys("^X^F") + b + keys("Ret"));  // ^X^F
     ASSERT_TRUE(s.wait_for_row(0, "beta")) << s.screen();
-    s.send("\x18\x06" + a + "\r");
+    s.send(keys("^X^F") + a + keys("Ret"));
     ASSERT_TRUE(s.wait_for_row(23, "[Old buffer]")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(0, "alpha")) << s.screen();
     s.send(keys("^X^C"));

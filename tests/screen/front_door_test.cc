@@ -28,9 +28,8 @@ struct captured {
 // Runs argv with standard input from /dev/null and the two output streams kept apart.
 captured run_captured(const std::vector<std::string>& argv,
                       const std::vector<std::string>& env = {}) {
-    char tmpl[] = "/tmp/vexil-out-XXXXXX";
-    std::string dir = ::mkdtemp(tmpl);
-    std::string out = dir + "/out", err = dir + "/err";
+    scratch_dir dir;
+    std::string out = dir.path("out"), err = dir.path("err");
     pid_t pid = fork();
     if (pid == 0) {
         int in = open("/dev/null", O_RDONLY);
@@ -55,7 +54,6 @@ captured run_captured(const std::vector<std::string>& argv,
     c.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     c.out = slurp(out);
     c.err = slurp(err);
-    std::filesystem::remove_all(dir);
     return c;
 }
 

@@ -39,7 +39,7 @@ TEST_F(Hooks, TheCommandHookRunsBeforeEachKey) {
     s.send("x");
     ASSERT_TRUE(s.wait_for_text("[key 2]")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(0, "x")) << s.screen();
-    s.send("\x18\x03y");  // ^X^C, and yes to leaving the changed buffer
+    s.send(keys("^X^C y"));  // ^X^C, and yes to leaving the changed buffer
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -92,11 +92,11 @@ TEST_F(Hooks, TheReadHookRunsWhenAFileIsReadAndTheWriteHookBeforeItIsWritten) {
     ASSERT_TRUE(s.wait_for_row(0, "text")) << s.screen();
     ASSERT_TRUE(s.wait_for([&] { return s.row(22).find("(WRAP)") != std::string::npos; }))
         << s.screen();
-    s.send("more \x18\x13");  // a change, then ^X^S
+    s.send(keys("more Space ^X^S"));  // a change, then ^X^S
     ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(0, "stamped more text")) << s.screen();
     EXPECT_EQ(home.read(home.path("notes.txt")), "stamped more text\n");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -113,11 +113,9 @@ TEST_F(Hooks, TheBufferHooksRunOnLeavingAndEnteringABuffer) {
                 "set $bufhook entering\n",
                 {"a.txt"}));
     ASSERT_TRUE(s.wait_for_row(0, "in a")) << s.screen();
-    s.send(
-        "\x18"
-        "bmain\r");  // ^XB main
+    s.send(keys("^X bmain Ret"));  // ^XB main
     ASSERT_TRUE(s.wait_for_text("a.txt -> main")) << s.screen();
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -132,7 +130,7 @@ TEST_F(Hooks, TheWrapHookRunsInPlaceOfWrappingAtTheFillColumn) {
     ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
     s.send("aaaa bbbb cccc dddd");
     ASSERT_TRUE(s.wait_for_row(0, "aaaa bbbb cccc| dddd")) << s.screen();
-    s.send("\x18\x03y");
+    s.send(keys("^X^C y"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 

@@ -19,17 +19,8 @@ namespace {
 
 class ScreenHost : public ::testing::Test {
    protected:
-    std::string dir, tmp;
-    void SetUp() override {
-        char a[] = "/tmp/vexil-host-XXXXXX";
-        char b[] = "/tmp/vexil-work-XXXXXX";
-        dir = ::mkdtemp(a);
-        tmp = ::mkdtemp(b);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(dir);
-        std::filesystem::remove_all(tmp);
-    }
+    scratch_dir scratch, work;
+    std::string dir = scratch.dir(), tmp = work.dir();
     std::string make(const std::string& name, const std::string& bytes) {
         return write_bytes(dir + "/" + name, bytes);
     }
@@ -74,15 +65,13 @@ TEST_F(ScreenHost, FilterSortsFailsKeepingTheTextAndIsUndoneInOneStep) {
     s.send(keys("^X# false Ret"));
     ASSERT_TRUE(s.wait_for_row(23, "[Execution failed]")) << s.screen();
     EXPECT_EQ(s.row(0), "apple");
-    s.send("\x1f");  // undo: the sort is taken back
+    s.send(keys("^_"));  // undo: the sort is taken back
     ASSERT_TRUE(s.wait_for_row(0, "pear")) << s.screen();
     EXPECT_EQ(s.row(1), "apple");
     EXPECT_EQ(slurp(dir + "/fltinp"), "a user's own file\n");
     EXPECT_EQ(entries(tmp), 0);
     EXPECT_FALSE(std::filesystem::exists(dir + "/fltout"));
-    s.send(
-        "\x1b"
-        "0\x18\x03");
+    s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(slurp(dir + "/list.txt"), "pear\napple\nfig\n");
 }
@@ -93,7 +82,7 @@ TEST_F(ScreenHost, ALongFilterEndsAtTheAbortKeyAndAHangUpRescuesAtOnce) {
     make("list.txt", "pear\napple\n");
     pty_session s(on({"list.txt"}));
     ASSERT_TRUE(s.wait_for_row(23, "[Read 2 lines]")) << s.screen();
-    s.send(keys("^X#") + "echo $$ >group; sleep 30; cat\r");
+    s.send(keys("^X#") + "echo $$ >group; sleep 30; cat" + keys("Ret"));
     ASSERT_TRUE(s.wait_for([&] { return !slurp(dir + "/group").empty(); })) << s.screen();
     s.send(keys("^G"));
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
@@ -104,7 +93,7 @@ TEST_F(ScreenHost, ALongFilterEndsAtTheAbortKeyAndAHangUpRescuesAtOnce) {
     EXPECT_EQ(entries(tmp), 0);
     s.send("x");
     ASSERT_TRUE(s.wait_for_row(0, "xpear")) << s.screen();
-    s.send(keys("^X#") + "echo >running; sleep 30; cat\r");
+    s.send(keys("^X#") + "echo >running; sleep 30; cat" + keys("Ret"));
     ASSERT_TRUE(s.wait_for([&] { return !slurp(dir + "/running").empty(); })) << s.screen();
     kill(s.pid(), SIGHUP);
     EXPECT_EQ(s.wait_exit(), -1);
@@ -129,7 +118,7 @@ TEST_F(ScreenHost, ShellCommandShowsItsOutputThenTheRedrawnScreen) {
     make("list.txt", "first line\n");
     pty_session s(on({"list.txt"}));
     ASSERT_TRUE(s.wait_for_row(23, "[Read 1 line]")) << s.screen();
-    s.send("\x18!echo hello-from-the-shell\r");
+    s.send(keys("^X!") + "echo hello-from-the-shell" + keys("Ret"));
     ASSERT_TRUE(s.wait_for_text("[End]")) << s.screen();
     EXPECT_NE(s.screen().find("hello-from-the-shell"), std::string::npos) << s.screen();
     s.send("x");  // the key the wait takes
@@ -147,7 +136,7 @@ TEST_F(ScreenHost, IShellWithoutShellRunsBinShAndComesBack) {
     o.env.push_back("SHELL");  // a name without a value takes the variable away
     pty_session s(o);
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
-    s.send(std::string("\x18") + "C");  // i-shell
+    s.send(keys("^X") + "C");  // i-shell
     // The shell runs on the user's own screen (the editor's is the alternate one), its prompt
     // wherever that screen's cursor was.
     ASSERT_TRUE(s.wait_for([&] {
@@ -155,7 +144,7 @@ TEST_F(ScreenHost, IShellWithoutShellRunsBinShAndComesBack) {
             if (s.row(r) == "#" || s.row(r) == "$") return true;
         return false;
     })) << s.screen();
-    s.send("echo $0-was-here; exit\r");
+    s.send("echo $0-was-here; exit" + keys("Ret"));
     // The screen may be drawn again before it is looked at: the bytes tell.
     ASSERT_TRUE(s.wait_for([&] {
         return s.output().find("/bin/sh-was-here") != std::string::npos;
@@ -224,19 +213,13 @@ TEST_F(ScreenHost, AMacroReplaysWithACountAndTheAbortKeyStopsAHugeReplay) {
     ASSERT_TRUE(s.wait_for_text("== main ==")) << s.screen();
     s.send(keys("^X( ab ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
-    s.send(
-        "\x1b"
-        "3\x18"
-        "E");
+    s.send(keys("Esc 3 ^XE"));
     ASSERT_TRUE(s.wait_for_row(0, "abababab")) << s.screen();
     // A macro that changes nothing, replayed nearly without end, ends at ^G.
     s.send(keys("^X( ^A ^X)"));
     ASSERT_TRUE(s.wait_for_row(23, "[End macro]")) << s.screen();
-    s.send(
-        "\x1b"
-        "999999999\x18"
-        "E");
-    s.send("y\x07");  // the abort key counts also behind another key
+    s.send(keys("Esc 999999999 ^XE"));
+    s.send(keys("y ^G"));  // the abort key counts also behind another key
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("z");
     ASSERT_TRUE(s.wait_for_row(0, "zabababab")) << s.screen();

@@ -58,17 +58,17 @@ std::string as_pasted(std::string s) {
 TEST_F(Keys, APasteInWrapAndCModeIsSavedAsItCameAndOneUndoTakesItBack) {
     pty_session s(on_file("paste.c"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
-    s.send("\x18mwrap\r\x18mcmode\r");  // ^XM twice
+    s.send(keys("^X mwrap Ret ^X mcmode Ret"));  // ^XM twice
     ASSERT_TRUE(s.wait_for_text("(WRAP CMODE)")) << s.screen();
     std::string text = c_lines(200, 10);
     s.send(as_pasted(text));
-    s.send("\x18\x13");  // ^X^S
+    s.send(keys("^X^S"));
     ASSERT_TRUE(s.wait_for_text("[Wrote 200 lines]")) << s.screen();
     EXPECT_EQ(slurp(dir + "/paste.c"), text);
-    s.send("\x1f\x18\x13");  // ^_, ^X^S
+    s.send(keys("^_ ^X^S"));
     ASSERT_TRUE(s.wait_for_text("[Wrote 0 line]")) << s.screen();
     EXPECT_EQ(slurp(dir + "/paste.c"), "");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -77,11 +77,11 @@ TEST_F(Keys, ALargePasteAndTheKeysRightAfterItArriveWhole) {
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
     std::string text = c_lines(20000, 7);  // about a megabyte: many reads, a marker anywhere
     s.send(as_pasted(text) + "end" + as_pasted("again\n"));
-    s.send("\x18\x13");
+    s.send(keys("^X^S"));
     // The second paste's line break splits the last line: an empty line follows.
     ASSERT_TRUE(s.wait_for_text("[Wrote 20002 lines]", 20000)) << s.screen();
     EXPECT_EQ(slurp(dir + "/big.txt"), text + "endagain\n\n");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -104,10 +104,10 @@ TEST_F(Keys, AnEmptyPasteInsertsNothing) {
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
     s.send(as_pasted("") + "x" + as_pasted("") + "y");  // the very first paste is empty
     ASSERT_TRUE(s.wait_for_row(0, "xy")) << s.screen();
-    s.send("\x18\x13");  // ^X^S
+    s.send(keys("^X^S"));
     ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
     EXPECT_EQ(slurp(dir + "/e.txt"), "xy\n");
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -118,23 +118,22 @@ TEST_F(Keys, SequencesNoKeyStandsForInsertNothing) {
     ASSERT_TRUE(s.wait_for_row(0, "ab")) << s.screen();
     for (const char* seq : {"\x1b[1;5A",      // Control-Up: a key code nothing is bound to
                             "\x1b[1~",        // Home as tmux sends it
-                            "\x1b[<0;5;5M",   // a mouse click in SGR form
                             "\x1bOZ",         // SS3 with a final byte no key has
                             "\x1b[?1;2c"}) {  // an answer to a question never asked
         s.send(seq);
         ASSERT_TRUE(s.wait_for_row(23, "[Key not bound]")) << seq << "\n" << s.screen();
         s.send("c");  // the next key clears the message
         ASSERT_TRUE(s.wait_for_row(23, "")) << seq;
-        s.send("\x08");  // and is taken back
+        s.send(keys("^H"));  // and is taken back
         ASSERT_TRUE(s.wait_for_row(0, "ab")) << seq << "\n" << s.screen();
     }
-    s.send("\x1b" + as_pasted("p"));  // Escape right before a paste: the paste still goes in
+    s.send(keys("Esc") + as_pasted("p"));  // Escape right before a paste: the paste still goes in
     ASSERT_TRUE(s.wait_for_row(0, "abp")) << s.screen();
     // The keypad in application mode, keys the terminal database does not name: 8 + 4 Enter.
     s.send("\x1bOx\x1bOk\x1bOt\x1bOMz");
     ASSERT_TRUE(s.wait_for_row(1, "z")) << s.screen();
     EXPECT_EQ(s.row(0), "abp8+4");
-    s.send(std::string("\x1b") + "3\x18\x03");  // a lone Escape still prefixes: Esc 3 ^X^C
+    s.send(keys("Esc 3 ^X^C"));  // a lone Escape still prefixes
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
@@ -150,7 +149,7 @@ TEST_F(Keys, KeysTypedWhileAFileIsReadArriveAsKeys) {
     pty_session s(o);
     s.send("\x1bOBZ");
     ASSERT_TRUE(s.wait_for_row(1, "Z" + line, 20000)) << s.screen();
-    s.send("\x1b" + std::string("0\x18\x03"));
+    s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -165,34 +164,34 @@ TEST_F(Keys, AFastBurstOfKeysArrivesInOrderWithItsSequencesWhole) {
         typed += n + "\x1bOD" + "X" + "\x1bOC" + "\r";  // X goes in before the last digit
         want += n.substr(0, n.size() - 1) + "X" + n.back() + "\n";
     }
-    s.send(typed + "\x18\x13");  // ^X^S
+    s.send(typed + keys("^X^S"));  // ^X^S
     ASSERT_TRUE(s.wait_for_text("[Wrote 3001 lines]", 20000)) << s.screen();
     std::string got = slurp(dir + "/burst.txt");
     want += "\n";
     auto diverge = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
     EXPECT_TRUE(got == want) << "saved " << got.size() << " bytes, typed " << want.size()
                              << "; they part at byte " << (diverge.first - got.begin());
-    s.send("\x18\x03");
+    s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
 TEST_F(Keys, ModifiedKeysArriveAsKeyCodesThatCanBeBound) {
     pty_session s(on_file("m.txt"));
     ASSERT_TRUE(s.wait_for_text("[New file]")) << s.screen();
-    // ^X? describe-key: a mouse click is no key to describe, Control-Right is.
-    s.send("\x18?\x1b[<0;5;5M\x1b[1;5C");
+    // ^X? describe-key: a mouse click is a key with a binding, and so is Control-Right.
+    s.send(keys("^X?") + "\x1b[<0;5;5M");
+    ASSERT_TRUE(s.wait_for_text("MSa mouse-press")) << s.screen();
+    s.send(keys("^X?") + "\x1b[1;5C");
     ASSERT_TRUE(s.wait_for_text("FN^F next-word")) << s.screen();
-    s.send("\x18?\x1b[3;2~");  // Shift-Delete
+    s.send(keys("^X?") + "\x1b[3;2~");  // Shift-Delete
     ASSERT_TRUE(s.wait_for_text("S-FND Not Bound")) << s.screen();
-    s.send("\x1bkbeginning-of-line\r\x1b[1;2C");  // M-K: bind Shift-Right
+    s.send(keys("Esc kbeginning-of-line Ret") + "\x1b[1;2C");  // M-K: bind Shift-Right
     ASSERT_TRUE(s.wait_for_text("S-FNF")) << s.screen();
     s.send("one two\x1b[1;2CX");
     ASSERT_TRUE(s.wait_for_row(0, "Xone two")) << s.screen();
     s.send("\x1b[1;5D\x1b[1;5DY");  // Control-Left twice: previous-word
     ASSERT_TRUE(s.wait_for_row(0, "YXone two")) << s.screen();
-    s.send(
-        "\x1b"
-        "3\x18\x03");
+    s.send(keys("Esc 3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
 }
 
@@ -204,9 +203,7 @@ TEST_F(Keys, TheEditorWorksOnTheAlternateScreenWithPasteMarking) {
     size_t in = s.output().find("\x1b[?1049h"), paste_on = s.output().find("\x1b[?2004h");
     EXPECT_NE(in, std::string::npos);
     EXPECT_NE(paste_on, std::string::npos);
-    s.send(
-        "\x1b"
-        "3\x18\x03");
+    s.send(keys("Esc 3 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 3);
     size_t paste_off = s.output().rfind("\x1b[?2004l"), out = s.output().rfind("\x1b[?1049l");
     ASSERT_NE(out, std::string::npos);

@@ -16,16 +16,12 @@ namespace {
 // A scratch directory with a home directory and a working directory inside it.
 class StartupFiles : public ::testing::Test {
    protected:
-    std::string dir, home, work;
+    scratch_dir scratch;
+    std::string dir = scratch.dir(), home = dir + "/home", work = dir + "/work";
     void SetUp() override {
-        char tmpl[] = "/tmp/vexil-startup-XXXXXX";
-        dir = ::mkdtemp(tmpl);
-        home = dir + "/home";
-        work = dir + "/work";
         std::filesystem::create_directory(home);
         std::filesystem::create_directory(work);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     static void write(const std::string& path, const std::string& text) {
         std::ofstream(path) << text;
     }
@@ -57,9 +53,7 @@ TEST_F(StartupFiles, TheHomeStartupFileSetsModesAndBindsProcedures) {
         << s.screen();
     s.send(keys("^X^]"));
     ASSERT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
-    s.send(
-        "\x1b"
-        "0\x18\x03");
+    s.send(keys("Esc 0 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
@@ -91,20 +85,15 @@ TEST_F(StartupFiles, TheAbortKeyStopsARunawayLoopAndKeepsTheText) {
     write(work + "/notes.txt", "keep me\n");
     pty_session s(options({"notes.txt"}));
     ASSERT_TRUE(s.wait_for_row(0, "keep me")) << s.screen();
-    s.send(
-        "x\x18"
-        "bspin-text\r!while TRUE\r  set %n &add %n 1\r!endwhile\r");
+    s.send(keys("x ^X bspin-text Ret") + "!while TRUE" + keys("Ret Space Space") +
+           "set %n &add %n 1" + keys("Ret !endwhile Ret"));
     s.send(keys("Esc x execute-buffer Ret Ret"));
     // Keys are read in order: the prompts take theirs, the loop finds the abort key.
-    s.send("\x07");
+    s.send(keys("^G"));
     ASSERT_TRUE(s.wait_for_text("[Macro aborted]", 15000)) << s.screen();
-    s.send(
-        " \x18"
-        "bnotes.txt\r");
+    s.send(keys("Space ^X bnotes.txt Ret"));
     ASSERT_TRUE(s.wait_for_row(0, "xkeep me")) << s.screen();
-    s.send(
-        "\x18\x03"
-        "y");
+    s.send(keys("^X^C y"));
 }
 
 TEST(ScreenMacro, ExecuteNamedCommandCompletesAndAsksForItsArgument) {
@@ -116,9 +105,7 @@ TEST(ScreenMacro, ExecuteNamedCommandCompletesAndAsksForItsArgument) {
     ASSERT_TRUE(s.wait_for_text("String to insert")) << s.screen();
     s.send(keys("named Esc"));
     ASSERT_TRUE(s.wait_for_row(0, "named")) << s.screen();
-    s.send(
-        "\x18\x03"
-        "y");
+    s.send(keys("^X^C y"));
 }
 
 TEST(ScreenMacro, ExecuteCommandLineRunsWithArguments) {
@@ -126,15 +113,11 @@ TEST(ScreenMacro, ExecuteCommandLineRunsWithArguments) {
     ASSERT_TRUE(s.wait_for_text("main")) << s.screen();
     s.send(keys("M-^X"));
     ASSERT_TRUE(s.wait_for_row(23, ":")) << s.screen();
-    s.send("3 insert-string &cat \"ab\" &add 1 2\r");
+    s.send("3 insert-string &cat \"ab\" &add 1 2" + keys("Ret"));
     ASSERT_TRUE(s.wait_for_row(0, "ab3ab3ab3")) << s.screen();
-    s.send(
-        "\x1b\x18"
-        "set %x &divide 1 0\r");
+    s.send(keys("M-^X") + "set %x &divide 1 0" + keys("Ret"));
     ASSERT_TRUE(s.wait_for_row(23, "%Division by Zero is illegal")) << s.screen();
-    s.send(
-        "\x18\x03"
-        "y");
+    s.send(keys("^X^C y"));
 }
 
 }  // namespace

@@ -82,12 +82,12 @@ TEST_P(PageMotion, PagesShowTheFileExactly) {
     pty_session s(on_terminal());
     expect_page(s, 0);
     for (int top : {20, 40, 60}) {
-        s.send("\x16");  // next page
+        s.send(keys("^V"));  // next page
         expect_page(s, top);
     }
     s.send(keys("Esc v"));  // previous page
     expect_page(s, 40);
-    s.send("\x0e\x0e\x0e\x06Z");  // three lines down, one right: typing shows at the cursor
+    s.send(keys("^N ^N ^N ^F Z"));  // three lines down, one right: typing shows at the cursor
     std::string want = page_lines()[43];
     want.insert(1, "Z");
     EXPECT_TRUE(s.wait_for_row(3, shown(want))) << s.screen();
@@ -99,9 +99,7 @@ TEST_P(PageMotion, PagesShowTheFileExactly) {
 TEST_P(PageMotion, PagingOneWindowLeavesTheOtherAsItWas) {
     pty_session s(on_terminal());
     expect_page(s, 0);
-    s.send(
-        "\x18"
-        "2");  // two windows of 10 text rows each
+    s.send(keys("^X2"));  // two windows of 10 text rows each
     std::vector<std::string> lines = page_lines();
     auto split_shown = [&] {
         return s.row(11) == shown(lines[0]) && s.row(20) == shown(lines[9]) &&
@@ -113,8 +111,8 @@ TEST_P(PageMotion, PagingOneWindowLeavesTheOtherAsItWas) {
     std::vector<std::string> lower;  // the other window's rows and its mode line
     for (int r = 11; r < 23; ++r)
         lower.push_back(s.row(r));
-    for (auto [key, top] : {std::pair<const char*, int>{"\x16", 8}, {"\x16", 16}, {"\x1bv", 8}}) {
-        s.send(key);
+    for (auto [key, top] : {std::pair<const char*, int>{"^V", 8}, {"^V", 16}, {"Esc v", 8}}) {
+        s.send(keys(key));
         auto upper_shown = [&] {
             for (int r = 0; r < 10; ++r)
                 if (s.row(r) != shown(lines[static_cast<size_t>(top + r)])) return false;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 namespace vexil::testing {
 
@@ -61,9 +63,39 @@ pty_session::pty_session(const pty_options& opt)
     tio.c_cc[VINTR] = 3;
     tio.c_cc[VSTART] = 17;
     tio.c_cc[VSTOP] = 19;
+    int report[2] = {-1, -1};  // the job's process id, from the shell in between
+    int input[2] = {-1, -1};
+    if (opt.job_control && pipe(report) != 0) std::abort();
+    if ((opt.stdin_pipe || !opt.stdin_text.empty()) && pipe(input) != 0) std::abort();
     pid_ = forkpty(&master_, nullptr, &tio, &ws);
     if (pid_ < 0) std::abort();
     if (pid_ == 0) {
+        if (input[0] >= 0) {
+            // The text waits in the pipe (it fits); the end of input follows it.
+            if (write(input[1], opt.stdin_text.data(), opt.stdin_text.size()) < 0) _exit(127);
+            close(input[1]);
+            dup2(input[0], 0);
+            close(input[0]);
+        }
+        if (opt.job_control) {
+            close(report[0]);
+            pid_t job = fork();
+            if (job < 0) _exit(127);
+            if (job > 0) {
+                // The shell: its job has the terminal; it waits and passes the status on.
+                if (write(report[1], &job, sizeof job) != sizeof job) _exit(127);
+                close(report[1]);
+                int st = 0;
+                while (waitpid(job, &st, 0) < 0 && errno == EINTR) {
+                }
+                _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+            }
+            close(report[1]);
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(1, getpid());
+            signal(SIGTTOU, SIG_DFL);
+        }
         if (opt.ignore_hangup) signal(SIGHUP, SIG_IGN);
         if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(127);
         unsetenv("LINES");
@@ -88,6 +120,17 @@ pty_session::pty_session(const pty_options& opt)
         execv(program, argv.data());
         _exit(127);
     }
+    editor_ = pid_;
+    if (opt.job_control) {
+        close(report[1]);
+        pid_t job = -1;
+        if (read(report[0], &job, sizeof job) == sizeof job) editor_ = job;
+        close(report[0]);
+    }
+    if (input[0] >= 0) {
+        close(input[0]);
+        close(input[1]);
+    }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     vt_ = vterm_new(opt.rows, opt.cols);
     vterm_set_utf8(vt_, utf8_ ? 1 : 0);
@@ -98,6 +141,7 @@ pty_session::pty_session(const pty_options& opt)
 
 pty_session::~pty_session() {
     if (!exited_ && pid_ > 0) {
+        if (editor_ > 0 && editor_ != pid_) kill(editor_, SIGKILL);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -252,6 +296,21 @@ int pty_session::cursor_col() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos.col;
+}
+
+char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+bool becomes_stopped(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        if (process_state(pid) == 'T') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::string write_bytes(const std::string& path, const std::string& bytes) {

@@ -4,7 +4,7 @@
 //     ASSERT_TRUE(s.wait_for_text("Vexil 4.06"));     // waits (with a timeout) for the screen
 //     s.send("abc");                                  // bytes as the keyboard sends them
 //     ASSERT_TRUE(s.wait_for([&] { return s.row(0) == "abc"; }));
-//     s.send("\x1b" "3\x18\x03");                     // Escape 3 ^X^C
+//     s.send(keys("Esc 3 ^X^C"));                     // keys in the README's notation
 //     EXPECT_EQ(s.wait_exit(), 3);
 //
 // Every wait polls the terminal's output until its condition holds or the timeout passes;
@@ -38,6 +38,14 @@ struct pty_options {
     // The editor's locale (LC_ALL) and the terminal's character set with it: "C" is a byte
     // a character; a UTF-8 locale makes the terminal decode UTF-8 as well.
     std::string locale = "C";
+    // The editor runs as a job of a shell with job control: in a process group of its own,
+    // the terminal's foreground group, below a parent that waits for it (editor_pid tells
+    // its process). Otherwise it is the session's leader, as no shell can stop and resume.
+    bool job_control = false;
+    // Bytes the editor reads on its standard input, a pipe, while the pseudo-terminal stays
+    // its controlling terminal; empty leaves the terminal on standard input.
+    std::string stdin_text;
+    bool stdin_pipe = false;  // standard input is a pipe even when stdin_text is empty
 };
 
 class pty_session {
@@ -73,10 +81,12 @@ class pty_session {
     const std::string& output() const { return out_; }  // every byte the editor wrote
     int master_fd() const { return master_; }           // for termios checks
     pid_t pid() const { return pid_; }                  // for signals sent to the editor
+    pid_t editor_pid() const { return editor_; }        // the editor itself, also as a job
 
    private:
     bool pump(int timeout_ms);  // reads what is ready within timeout_ms; false at the end
     pid_t pid_ = -1;
+    pid_t editor_ = -1;
     int master_ = -1;
     int rows_, cols_;
     bool utf8_;
@@ -96,6 +106,12 @@ class scratch_test : public ::testing::Test {
 
 // The directory the fixture terminal types are compiled into (compiled on first use).
 const std::string& fixture_terminfo();
+
+// ---- the editor's process and terminal
+// The state letter of a process in /proc ('T' while stopped, '?' when it cannot be read).
+char process_state(pid_t pid);
+// Waits (with a timeout) until the process is stopped; false when it did not stop.
+bool becomes_stopped(pid_t pid);
 
 // ---- files the tests hand the editor and read back
 // Writes bytes to path, replacing it; returns path.

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "keys.hh"
 #include "pty_session.hh"
 
 namespace vexil::testing {
@@ -16,21 +16,15 @@ namespace {
 // The screen commands' own keys are Alt keys, which terminals do not send as such; the
 // tests bind them to ^X 7, ^X 8 and ^X 9 with bind-to-key first.
 void bind_keys(pty_session& s) {
-    s.send(
-        "\x1bkfind-screen\r\x18"
-        "7");
-    s.send(
-        "\x1bkcycle-screens\r\x18"
-        "8");
-    s.send(
-        "\x1bklist-screens\r\x18"
-        "9");
+    s.send(keys("Esc kfind-screen Ret ^X7"));
+    s.send(keys("Esc kcycle-screens Ret ^X8"));
+    s.send(keys("Esc klist-screens Ret ^X9"));
 }
 
 // Runs the screen command bound to ^X key, then answers its prompt.
 void command(pty_session& s, char key, const std::string& answer = "") {
-    s.send(std::string("\x18") + key);
-    if (!answer.empty()) s.send(answer + "\r");
+    s.send(keys("^X") + key);
+    if (!answer.empty()) s.send(answer + keys("Ret"));
 }
 
 // TRUE when row r of the session is a mode line.
@@ -40,9 +34,7 @@ TEST(ScreenSwitch, TwoLayoutsComeBackAsTheyWereLeft) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_text("Vexil"));
     bind_keys(s);
-    s.send(
-        "alpha\x18"
-        "2");  // MAIN: two windows of the buffer, mode lines on rows 10 and 22
+    s.send(keys("alpha ^X2"));  // MAIN: two windows of the buffer, mode lines on rows 10 and 22
     ASSERT_TRUE(s.wait_for([&] { return mode_row(s, 10) && mode_row(s, 22); })) << s.screen();
 
     command(s, '7', "Second");
@@ -75,15 +67,13 @@ TEST(ScreenSwitch, TwoLayoutsComeBackAsTheyWereLeft) {
     command(s, '9');
     ASSERT_TRUE(s.wait_for_text("Second         main")) << s.screen();
     s.send(" ");
-    s.send(
-        "\x1b"
-        "1\x18\x03");  // leave without saving: Esc 1 ^X^C exits at once with status 1
+    s.send(keys("Esc 1 ^X^C"));  // leave without saving: Esc 1 ^X^C exits at once with status 1
     EXPECT_EQ(s.wait_exit(), 1);
 }
 
 TEST(StartupAbbrevs, DefinedInTheStartupFileAndExpandedAsTyped) {
-    char tmpl[] = "/tmp/vexil-home-XXXXXX";
-    std::string home = ::mkdtemp(tmpl);
+    scratch_dir scratch;
+    const std::string& home = scratch.dir();
     std::ofstream(home + "/.vexilrc") << "add-abbrev btw \"by the way\"\n"
                                          "add-mode ABBREV\n";
     pty_options o;
@@ -92,13 +82,10 @@ TEST(StartupAbbrevs, DefinedInTheStartupFileAndExpandedAsTyped) {
     ASSERT_TRUE(s.wait_for_text("(ABBREV)")) << s.screen();
     s.send("so btw, ok");
     ASSERT_TRUE(s.wait_for_row(0, "so by the way, ok")) << s.screen();
-    s.send("\x1f\x1f");  // undo: the typing after it, then the expansion
+    s.send(keys("^_ ^_"));  // undo: the typing after it, then the expansion
     ASSERT_TRUE(s.wait_for_row(0, "so btw")) << s.screen();
-    s.send(
-        "\x1b"
-        "1\x18\x03");
+    s.send(keys("Esc 1 ^X^C"));
     EXPECT_EQ(s.wait_exit(), 1);
-    std::filesystem::remove_all(home);
 }
 
 }  // namespace

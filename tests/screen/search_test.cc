@@ -36,7 +36,7 @@ TEST_F(ScreenSearch, IncrementalSearchFollowsTheTypingAndAbortGoesBack) {
     EXPECT_TRUE(s.wait_for_row(23, "ISearch: <META>: 1"));
     s.send("5");
     EXPECT_TRUE(s.wait_for([&] { return at(s, 15, 7); })) << s.screen();
-    s.send("\x07");
+    s.send(keys("^G"));
     EXPECT_TRUE(s.wait_for_row(23, "[search failed]")) << s.screen();
     EXPECT_TRUE(s.wait_for([&] { return at(s, 0, 0); })) << s.screen();
     s.send(keys("^X^C"));

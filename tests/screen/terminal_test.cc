@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,9 +46,7 @@ termios modes(const pty_session& s) {
     return t;
 }
 
-const std::string exit3 =
-    "\x1b"
-    "3\x18\x03";  // Escape 3 ^X^C: exit with status 3
+const std::string exit3 = keys("Esc 3 ^X^C");  // exit with status 3
 
 TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
     pty_session s;
@@ -66,9 +63,9 @@ TEST(Terminal, RunsInRawModeShowsTypingAndRestoresModesOnExit) {
     EXPECT_FALSE(s.reverse(0, 0));
     EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 3; }));
 
-    s.send("\x13");  // ^S reaches the editor instead of stopping the output
+    s.send(keys("^S"));  // ^S reaches the editor instead of stopping the output
     EXPECT_TRUE(s.wait_for_row(23, "Search <META>:")) << s.screen();
-    s.send("\x07");
+    s.send(keys("^G"));
     EXPECT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
 
     s.send(exit3);
@@ -85,6 +82,7 @@ struct failure_case {
     std::vector<std::string> env;
     const char* message;
 };
+void PrintTo(const failure_case& c, std::ostream* os) { *os << "TERM " << quoted(c.term); }
 
 class StartupFailure : public ::testing::TestWithParam<failure_case> {};
 
@@ -121,7 +119,7 @@ TEST(Terminal, ZeroLinesInTheEnvironmentTakesTheTerminalsCount) {
 TEST(Terminal, ArrowKeyArrivesAsOneCode) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send("ab\rcd\x1bOA");  // the up arrow in keypad mode: one key, "previous-line"
+    s.send(keys("ab Ret cd") + "\x1bOA");  // the up arrow in keypad mode: one key, "previous-line"
     s.send("X");
     ASSERT_TRUE(s.wait_for_row(0, "abX")) << s.screen();
     EXPECT_EQ(s.row(1), "cd");
@@ -145,7 +143,7 @@ TEST(Terminal, EscapeThenPauseIsTheMetaPrefix) {
 // Types "the target is here" on the third of three lines, ready for escape_to_match_ms.
 void type_search_text(pty_session& s) {
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
-    s.send("one\rtwo\rthe target is here");
+    s.send(keys("one Ret two Ret") + "the target is here");
     ASSERT_TRUE(s.wait_for_row(2, "the target is here")) << s.screen();
 }
 
@@ -189,6 +187,11 @@ struct split_key {
     const char* escdelay;             // "ESCDELAY=..." or "" for the default
     std::vector<std::string> pieces;  // the bytes of one up arrow, written 200 ms apart
 };
+void PrintTo(const split_key& c, std::ostream* os) {
+    *os << (*c.escdelay ? c.escdelay : "default delay") << ",";
+    for (const std::string& p : c.pieces)
+        *os << " " << quoted(p.c_str());
+}
 
 class SplitKey : public ::testing::TestWithParam<split_key> {};
 
@@ -197,7 +200,7 @@ TEST_P(SplitKey, SlowBytesOfASequenceStillMakeOneKey) {
     if (*GetParam().escdelay) env.push_back(GetParam().escdelay);
     pty_session s(with("xterm", env));
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send("ab\rcd");
+    s.send(keys("ab Ret cd"));
     ASSERT_TRUE(s.wait_for_row(1, "cd")) << s.screen();
     // The pauses are the input itself: a slow link delivering one key's bytes.
     for (const std::string& piece : GetParam().pieces) {
@@ -230,7 +233,7 @@ TEST(Terminal, EscapeThenAKeyTypedByHandIsTheMetaPrefix) {
 TEST(Terminal, WithoutClearToEndOfLineMessagesAreBlankedWithSpaces) {
     pty_session s(with("vexil-noeol"));
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
-    s.send("\x13\x07");
+    s.send(keys("^S ^G"));
     ASSERT_TRUE(s.wait_for_row(23, "[Aborted]")) << s.screen();
     s.send("xy");
     ASSERT_TRUE(s.wait_for_row(0, "xy")) << s.screen();
@@ -243,9 +246,7 @@ TEST(Terminal, WithoutStandoutOtherWindowsFillWithDashes) {
     pty_session s(with("vexil-nostandout"));
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80))) << s.screen();
     EXPECT_FALSE(s.reverse(22, 0));
-    s.send(
-        "\x18"
-        "2");  // split: the window that is not current fills with '-'
+    s.send(keys("^X2"));  // split: the window that is not current fills with '-'
     std::string other = "---- Vexil 4.06 () -- main --";
     other.resize(80, '-');
     EXPECT_TRUE(s.wait_for([&] { return s.screen().find(other) != std::string::npos; }))
@@ -260,9 +261,7 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(true, 80, "[<22]"))) << s.screen();
     EXPECT_EQ(s.row(0), std::string(78, 'x'));
     EXPECT_EQ(s.cursor_col(), 78);
-    s.send(
-        "\x18"
-        "2");                      // a second window on the same line
+    s.send(keys("^X2"));           // a second window on the same line
     s.send(std::string(30, 'x'));  // the other window still shows from column 22
     std::string wide = std::string(79, 'x') + "$";
     EXPECT_TRUE(s.wait_for([&] { return s.screen().find(wide) != std::string::npos; }))
@@ -272,9 +271,7 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
 TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send(
-        "\x18"
-        "2abc");
+    s.send(keys("^X2 abc"));
     ASSERT_TRUE(s.wait_for_text("abc"));
     s.resize(30, 100);
     ASSERT_TRUE(s.wait_for_row(28, main_mode_line(true, 100))) << s.screen();
@@ -290,14 +287,12 @@ TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
 TEST(Terminal, ResizeDuringAPromptKeepsThePromptAndTheAnswer) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));
-    s.send(
-        "\x18"
-        "bab");  // select-buffer, "ab" typed so far
+    s.send(keys("^X bab"));  // select-buffer, "ab" typed so far
     ASSERT_TRUE(s.wait_for_row(23, "Use buffer[main]: ab")) << s.screen();
     s.resize(30, 100);
     ASSERT_TRUE(s.wait_for_row(28, main_mode_line(false, 100))) << s.screen();
     EXPECT_TRUE(s.wait_for_row(29, "Use buffer[main]: ab")) << s.screen();
-    s.send("c\r");  // the answer goes on where it was
+    s.send(keys("c Ret"));  // the answer goes on where it was
     EXPECT_TRUE(s.wait_for_text("== abc ==")) << s.screen();
     s.send(exit3);
     EXPECT_EQ(s.wait_exit(), 3);
@@ -351,14 +346,6 @@ TEST(Terminal, HugeSizesAreHeldAtASaneLimit) {
     EXPECT_EQ(t.wait_exit(), 3);
 }
 
-// The state letter of a process in /proc ('T' while stopped).
-char process_state(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
-}
-
 // Stopped, the editor gives the terminal back as it found it; continued, it is raw again
 // and redraws everything, and the signals that once left the terminal raw do no harm.
 TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
@@ -367,12 +354,7 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
     s.send("hello");
     ASSERT_TRUE(s.wait_for_row(0, "hello"));
     kill(s.pid(), SIGTSTP);
-    bool stopped = false;
-    for (int i = 0; i < 500 && !stopped; ++i) {
-        stopped = process_state(s.pid()) == 'T';
-        if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(becomes_stopped(s.pid()));
     EXPECT_TRUE(modes(s).c_lflag & ICANON);
     EXPECT_TRUE(modes(s).c_lflag & ECHO);
     size_t before = s.output().size();
@@ -387,10 +369,7 @@ TEST(Terminal, StoppedAndContinuedItGivesBackAndRetakesTheTerminal) {
         kill(s.pid(), sig);
     s.send(" world");
     EXPECT_TRUE(s.wait_for_row(0, "hello world")) << s.screen();
-    s.send(
-        "\x1b"
-        "0\x18\x03"
-        "y");
+    s.send(keys("Esc 0 ^X^C y"));
     s.wait_exit();
 }
 
@@ -427,8 +406,8 @@ TEST(Terminal, TheShellsScreenComesBackWholeAfterExit) {
 // At the end of input the changed text is rescued into the home directory (the buffer has
 // no file name) and the editor ends instead of spinning on reads that return nothing.
 TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
-    char tmpl[] = "/tmp/vexil-home-XXXXXX";
-    std::string home = ::mkdtemp(tmpl);
+    scratch_dir scratch;
+    const std::string& home = scratch.dir();
     pty_options o;
     o.ignore_hangup = true;  // so that the reads themselves meet the end of input
     o.env = {"HOME=" + home};
@@ -441,7 +420,6 @@ TEST(Terminal, HangUpEndsTheEditorInsteadOfSpinning) {
     std::ifstream in(home + "/main.vexil-save");
     std::string text(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(text, "abc\n");
-    std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(ScreenUtf8, BackspaceAfterCafeTakesTheWholeCharacter) {
     ASSERT_TRUE(s.wait_for_text("Vexil")) << s.screen();
     s.send("caf\xC3\xA9");
     ASSERT_TRUE(s.wait_for_row(0, "caf\xC3\xA9")) << s.screen();
-    s.send("\x7F");
+    s.send(keys("Del"));
     ASSERT_TRUE(s.wait_for_row(0, "caf")) << s.screen();
     EXPECT_EQ(s.cursor_col(), 3);
     EXPECT_EQ(save_and_leave(s, p), "caf\n");
@@ -55,7 +55,7 @@ TEST_F(ScreenUtf8, FourCharactersForwardOverCafeThenTyping) {
     std::string p = dir.make("cafe.txt", "caf\xC3\xA9\n");
     pty_session s(on(p));
     ASSERT_TRUE(s.wait_for_row(0, "caf\xC3\xA9")) << s.screen();
-    s.send("\x06\x06\x06\x06X");
+    s.send(keys("^F ^F ^F ^F X"));
     ASSERT_TRUE(s.wait_for_row(0, "caf\xC3\xA9X")) << s.screen();
     EXPECT_EQ(save_and_leave(s, p), "caf\xC3\xA9X\n");
 }
@@ -64,7 +64,7 @@ TEST_F(ScreenUtf8, TheCLocaleStillStepsByByte) {
     std::string p = dir.make("cafe.txt", "caf\xC3\xA9\n");
     pty_session s(on(p, "C"));
     ASSERT_TRUE(s.wait_for_text("[Read 1 line]")) << s.screen();
-    s.send("\x06\x06\x06\x06X");
+    s.send(keys("^F ^F ^F ^F X"));
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == 5; })) << s.screen();
     EXPECT_EQ(save_and_leave(s, p), "caf\xC3X\xA9\n");
 }
@@ -79,14 +79,14 @@ TEST_F(ScreenUtf8, TheCursorLandsWhereTheTerminalShowsTheCharacter) {
         int row, col;
     } ends[] = {{0, 12}, {1, 13}, {2, 10}};
     for (const auto& e : ends) {
-        s.send("\x05");  // ^E
+        s.send(keys("^E"));
         ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == e.col; }))
             << "row " << e.row << " cursor " << s.cursor_col() << "\n"
             << s.screen();
-        s.send("\x0E");  // ^N
+        s.send(keys("^N"));
     }
     // Typing at the end of the wide line leaves no gap, without a redraw.
-    s.send("\x10\x10\x10\x05X");
+    s.send(keys("^P ^P ^P ^E X"));
     ASSERT_TRUE(s.wait_for_row(0, CJK_LINE + "X")) << s.screen();
     EXPECT_EQ(s.cursor_col(), 13);
     EXPECT_EQ(save_and_leave(s, p), CJK_LINE + "X\n" + EMOJI_LINE + "\n" + MARK_LINE + "\n");
@@ -106,14 +106,12 @@ TEST_F(ScreenUtf8, BadBytesShowEscapedEditAroundAndSaveAsTheyCame) {
     EXPECT_FALSE(s.reverse(1, 25));  // the b after it is not
     // Down to the stray byte's line: 22 characters in is the b after it, whose column is
     // 25; deleting the bad byte before it takes that byte alone.
-    s.send(
-        "\x0E\x1b"
-        "22\x06");
+    s.send(keys("^N Esc 22 ^F"));
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_col() == 25; })) << s.screen();
-    s.send("\x08");
+    s.send(keys("^H"));
     ASSERT_TRUE(s.wait_for_row(1, "stray continuation: ab")) << s.screen();
     // At the end of the last line, after the lone lead byte, a character typed is its own.
-    s.send("\x1b>\x10\x05\xC3\xA9");
+    s.send(keys("Esc > ^P ^E é"));
     ASSERT_TRUE(s.wait_for_row(5, "never used: \\xFE\\xFF lone lead at end \\xC3\xC3\xA9"))
         << s.screen();
     std::string want = mixed;

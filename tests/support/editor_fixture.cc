@@ -7,11 +7,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
-#include "display/display.hh"
-#include "host/lock.hh"
-#include "macro/exec.hh"
-#include "macro/settings.hh"
-#include "macro/vars.hh"
+#include "dispatch/startup.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
 #include "text/kill.hh"
@@ -39,22 +35,16 @@ void use_locale(const char* name) {
 }
 
 void start_editor(int rows, int cols) {
-    use_locale("C");
     room_inject(0);
-    reset_globals();
     install_scripted_term(rows, cols);
-    initchars();
-    vtinit();
-    edinit("main");
-    varinit();
-    exec_init();
+    if (start_core("C") != TRUE) {
+        std::fprintf(stderr, "the editor did not start\n");
+        std::abort();
+    }
 }
 
 void stop_editor() {
-    lock_release_quiet();
-    edfree();
-    varclean(uv_global);
-    vttidy();
+    stop_core();
     room_inject(0);
 }
 

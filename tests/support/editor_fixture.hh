@@ -12,9 +12,11 @@
 
 namespace vexil::testing {
 
-// Start-up without a command line: globals, scripted terminal, display, first buffer.
+// Start-up without a command line, the editor's own (start_core) on the scripted terminal of
+// rows by cols in the "C" locale.
 void start_editor(int rows = 24, int cols = 80);
-// Frees everything start_editor made and closes the display.
+// The editor's own stop (stop_core): frees everything start_editor made, closes the display
+// and puts back every setting and the locale and byte mode in force before start_editor.
 void stop_editor();
 // Types the keys of s (one byte each) into the command loop and runs it until they are used
 // up; returns the status of the last command executed.
@@ -39,7 +41,7 @@ class EditorTest : public ::testing::Test {
 };
 
 // Sets the character-type locale (LC_CTYPE) and the editor's character mode with it;
-// start_editor puts back "C", where a byte is a character.
+// stop_editor puts back the locale in force before start_editor.
 void use_locale(const char* name);
 
 // A test in a UTF-8 locale: the unit of text is the UTF-8 character.

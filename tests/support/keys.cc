@@ -66,4 +66,26 @@ std::string keys(const std::string& notation) {
     return out;
 }
 
+std::string quoted(const char* text) {
+    if (!text) return "(none)";
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "\"";
+    for (const char* p = text; *p; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '"' || c == '\\')
+            out += {'\\', static_cast<char>(c)};
+        else if (c < 0x20 || c >= 0x7F)
+            out += {'\\', 'x', digits[c >> 4], digits[c & 15]};
+        else
+            out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
 }  // namespace vexil::testing

@@ -12,4 +12,8 @@ namespace vexil::testing {
 // the test that asks for it.
 std::string keys(const std::string& notation);
 
+// Text in double quotes, its control and upper-half bytes escaped, as a failing test names a
+// case of its table; "(none)" for no text.
+std::string quoted(const char* text);
+
 }  // namespace vexil::testing

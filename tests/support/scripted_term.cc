@@ -1,12 +1,18 @@
 // The scripted terminal behind the descriptor's sixteen slots.
 #include "scripted_term.hh"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string_view>
 
 #include "editor.hh"
+#include "host/keyboard.hh"
 #include "host/unix.hh"
 #include "text/utf8.hh"
 
@@ -25,8 +31,11 @@ static void clear_grid() {
     script.rev.assign(rows, std::string(cols, ' '));
 }
 
+// A terminal without key capabilities: the key table starts empty, as the real driver's
+// starts with only the terminal's own keys.
 static int s_open() {
     script.opened = true;
+    keyboard_reset();
     revexist = TRUE;  // the grid records reverse video and clears to end of line
     eolexist = TRUE;
     term.nrows = term.max_rows = script.rows - 1;
@@ -45,7 +54,10 @@ static int s_flush() {
         script.messages.push_back(m);
     return 0;
 }
+static void next_key_step();
+
 static int s_get_char() {
+    next_key_step();
     if (script.keys.empty()) {
         // A test that reads more keys than it typed would otherwise never end.
         std::fprintf(stderr, "scripted terminal: read past the typed keys\n");
@@ -203,5 +215,82 @@ std::string screen_row(int r) {
 std::string message_line() { return screen_row(script.rows - 1); }
 
 std::string last_message() { return script.messages.empty() ? "" : script.messages.back(); }
+
+// ---- the step limit
+
+namespace {
+
+int limit_seconds = 0;  // 0: no limit alive
+char step_name[200];    // what the running step is
+long keys_in_step = 0;  // keys read since step() named it
+
+extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
+
+// The message of a step over the limit, built without allocating (in a signal handler).
+struct limit_message {
+    char text[sizeof step_name + 80];
+    size_t len = 0;
+    void add(const char* s) {
+        while (*s && len < sizeof text)
+            text[len++] = *s++;
+    }
+    void add(long n) {
+        char digits[24];
+        int k = 0;
+        do {
+            digits[k++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (k > 0 && len < sizeof text)
+            text[len++] = digits[--k];
+    }
+};
+
+// The step ran past the limit: names it, shows where it hangs when the sanitizers can, and
+// ends the process, which fails the test.
+void step_over_limit(int) {
+    limit_message m;
+    m.add("step limit: ");
+    m.add(step_name);
+    m.add(", key ");
+    m.add(keys_in_step);
+    m.add(" of the step: no end within ");
+    m.add(static_cast<long>(limit_seconds));
+    m.add(" s\n");
+    ssize_t written = ::write(2, m.text, m.len);
+    (void)written;
+    if (__sanitizer_print_stack_trace) __sanitizer_print_stack_trace();
+    ::_exit(1);
+}
+
+}  // namespace
+
+static void next_key_step() {
+    if (!limit_seconds) return;
+    ++keys_in_step;
+    ::alarm(static_cast<unsigned>(limit_seconds));
+}
+
+step_limit::step_limit(int seconds) {
+    limit_seconds = seconds;
+    step_name[0] = 0;
+    keys_in_step = 0;
+    std::signal(SIGALRM, step_over_limit);
+    ::alarm(static_cast<unsigned>(seconds));
+}
+
+step_limit::~step_limit() {
+    ::alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
+    limit_seconds = 0;
+}
+
+void step_limit::step(const std::string& what) {
+    size_t n = std::min(what.size(), sizeof step_name - 1);
+    std::memcpy(step_name, what.data(), n);
+    step_name[n] = 0;
+    keys_in_step = 0;
+    ::alarm(static_cast<unsigned>(limit_seconds));
+}
 
 }  // namespace vexil::testing

@@ -41,4 +41,18 @@ std::string message_line();
 // The last non-empty text the message line showed, even if erased since.
 std::string last_message();
 
+// A bound on each step of a long run of random input, so that a fault that hangs fails its
+// test instead of stopping the suite. While one is alive, a step starts at each step() and
+// at each key the editor reads from the script; a step that runs past the limit ends the
+// process with a message naming it (what step() was last told and the keys read since).
+class step_limit {
+   public:
+    explicit step_limit(int seconds);
+    ~step_limit();
+    step_limit(const step_limit&) = delete;
+    step_limit& operator=(const step_limit&) = delete;
+    // A new step, named what (a seed, a phase): the count of keys read starts again.
+    void step(const std::string& what);
+};
+
 }  // namespace vexil::testing

@@ -12,6 +12,7 @@
 #include "display/window.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
@@ -81,11 +82,11 @@ TEST_F(Abbrevs, NothingExpandsWithoutAbbrevModeOrInView) {
 TEST_F(Abbrevs, UndoTakesTheExpansionBackInOneStep) {
     run_keys("btw, ");
     ASSERT_EQ(buffer_text(), "by the way, ");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "by the way");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "btw");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "");
 }
 
@@ -138,10 +139,10 @@ TEST_F(Abbrevs, TheTableKeepsOneEntryPerNameInNameOrder) {
     EXPECT_EQ(table_names(), (std::vector<std::string>{"Btw", "zz"}));
     script.messages.clear();
     EXPECT_EQ(ab_delete("btw"), FALSE);
-    type("nope\r");
+    type(keys("nope Ret"));
     EXPECT_EQ(del_abbrev(FALSE, 1), FALSE);
     EXPECT_TRUE(script.messages.empty() || script.messages.back() != "nope");
-    type("zz\r");
+    type(keys("zz Ret"));
     EXPECT_EQ(del_abbrev(FALSE, 1), TRUE);
 
     ab_insert(std::string(40, 'n').c_str(), "cut");
@@ -151,20 +152,20 @@ TEST_F(Abbrevs, TheTableKeepsOneEntryPerNameInNameOrder) {
 }
 
 TEST_F(Abbrevs, AddAsksForNameAndValue) {
-    type("five\r");
+    type(keys("five Ret"));
     ASSERT_EQ(add_abbrev(TRUE, 5), TRUE);  // the argument is the expansion
     EXPECT_STREQ(ab_lookup("five"), "5");
-    type("empty\r\r");
+    type(keys("empty Ret Ret"));
     ASSERT_EQ(add_abbrev(FALSE, 1), TRUE);  // an empty value is allowed
     EXPECT_STREQ(ab_lookup("empty"), "");
-    type("gone\r\x07");
+    type(keys("gone Ret ^G"));
     EXPECT_EQ(add_abbrev(FALSE, 1), ABORT);
     EXPECT_EQ(ab_lookup("gone"), nullptr);
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(add_abbrev(FALSE, 1), FALSE);
 
     room_inject(1, true);
-    type("x\ry\r");
+    type(keys("x Ret y Ret"));
     EXPECT_EQ(add_abbrev(FALSE, 1), FALSE);
     room_inject(0);
     EXPECT_EQ(last_message(), "%Out of memory");
@@ -197,7 +198,7 @@ TEST_F(Abbrevs, InsertedTableDefinesTheSameTableAgain) {
 
     swbuffer(home);
     kill_abbrevs(FALSE, 1);
-    type("saved\r");
+    type(keys("saved Ret"));
     ASSERT_EQ(def_abbrevs(FALSE, 1), TRUE);
     EXPECT_EQ(table_names(), (std::vector<std::string>{"btw", "long"}));
     EXPECT_STREQ(ab_lookup("btw"), "by the way");
@@ -211,11 +212,11 @@ TEST_F(Abbrevs, DefineReadsPairsAndIgnoresALastLineAlone) {
     set_buffer_text("one\n1\n" + std::string(40, 'n') + "\nforty\nalone");
     swbuffer(home);
     ab_clean();
-    type("defs\r");
+    type(keys("defs Ret"));
     ASSERT_EQ(def_abbrevs(FALSE, 1), TRUE);
     EXPECT_EQ(table_names(), (std::vector<std::string>{std::string(32, 'n'), "one"}));
     EXPECT_EQ(ab_lookup("alone"), nullptr);
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(def_abbrevs(FALSE, 1), ABORT);
 }
 

@@ -53,7 +53,7 @@ TEST_F(Binding, RebindingAKeyReplacesItInPlace) {
     int count = nbinds();
     int key = first_control_key();
     int code = keytab[0].code;
-    EXPECT_EQ(run_keys("\x1bknop\r" + std::string(1, static_cast<char>(key))), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc knop Ret") + std::string(1, static_cast<char>(key))), TRUE);
     EXPECT_EQ(nbinds(), count);
     EXPECT_EQ(keytab[0].code, code);
     EXPECT_EQ(keytab[0].fn, nullproc);
@@ -94,7 +94,7 @@ TEST_F(Binding, UnbindingMovesTheLastBindingIntoThePlace) {
     int count = nbinds();
     int key = first_control_key();
     int code = keytab[0].code;
-    EXPECT_EQ(run_keys("\x1b\x0b" + std::string(1, static_cast<char>(key))), TRUE);  // M-^K
+    EXPECT_EQ(run_keys(keys("M-^K") + std::string(1, static_cast<char>(key))), TRUE);  // M-^K
     EXPECT_EQ(getbind(code), nullptr);
     EXPECT_EQ(nbinds(), count - 1);
     EXPECT_EQ(keytab[0].code, CTRL | '?');
@@ -123,16 +123,13 @@ TEST_F(Binding, UniversalArgumentHasOneKey) {
     EXPECT_EQ(getbind(CTRL | 'U'), nullptr);
     ASSERT_NE(getbind(CTRL | 'O'), nullptr);
     EXPECT_EQ(getbind(CTRL | 'O')->fn, unarg);
-    run_keys(
-        "\x0f"
-        "3x");
+    run_keys(keys("^O 3x"));
     EXPECT_EQ(buffer_text(), "xxx");
-    EXPECT_EQ(run_keys("\x15"), FALSE);  // ^U is no longer bound
+    EXPECT_EQ(run_keys(keys("^U")), FALSE);  // ^U is no longer bound
 }
 
 TEST_F(Binding, AbortCommandHasOneKey) {
-    EXPECT_EQ(run_keys("\x1b"
-                       "kabort-command\r\x1c"),
+    EXPECT_EQ(run_keys(keys("Esc kabort-command Ret ^\\")),
               TRUE);  // ^\ read as one key
     EXPECT_EQ(abortc, CTRL | '\\');
     EXPECT_EQ(getbind(CTRL | 'G'), nullptr);
@@ -145,10 +142,7 @@ TEST_F(Binding, MetaPrefixAlsoEndsSearches) {
     ASSERT_NE(getbind(CTRL | '\\'), nullptr);
     EXPECT_EQ(getbind(CTRL | '\\')->fn, meta);
     // The new key is a meta prefix, and the old one still is too.
-    EXPECT_EQ(run_keys("\x1c"
-                       "k"
-                       "nop\r\x18q"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^\\ knop Ret ^X q")), TRUE);
     EXPECT_NE(getbind(CTLX | 'Q'), nullptr);
 }
 
@@ -183,8 +177,7 @@ TEST_F(Binding, BindingListIsShownInAPopUp) {
 
 TEST_F(Binding, AproposListsOnlyNamesContainingTheString) {
     bfind("[window-procedure]", TRUE, BUF_INVISIBLE);
-    EXPECT_EQ(run_keys("\x1b"
-                       "awindow\r"),
+    EXPECT_EQ(run_keys(keys("Esc awindow Ret")),
               TRUE);  // M-A
     std::vector<std::string> names;
     for (const std::string& l : lines_of("Binding list"))
@@ -199,9 +192,7 @@ TEST_F(Binding, AproposListsOnlyNamesContainingTheString) {
 }
 
 TEST_F(Binding, AproposWithNoStringListsNothing) {
-    EXPECT_EQ(run_keys("\x1b"
-                       "a\r"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("Esc a Ret")), FALSE);
     EXPECT_EQ(bfind("Binding list", FALSE, 0), nullptr);
 }
 

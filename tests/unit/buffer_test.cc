@@ -135,13 +135,10 @@ TEST_F(Buffers, NextBufferSkipsInvisibleOnesAndFailsWithoutOthers) {
     EXPECT_EQ(curbp, a);
     EXPECT_EQ(run_keys(keys("^X x")), TRUE);
     EXPECT_EQ(curbp, b);
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x18x"),
+    EXPECT_EQ(run_keys(keys("Esc 2 ^X x")),
               TRUE);  // main, then a
     EXPECT_EQ(curbp, a);
-    EXPECT_EQ(run_keys("\x1b"
-                       "0\x18x"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 0 ^X x")), FALSE);
     EXPECT_EQ(curbp, a);
 }
 
@@ -309,33 +306,24 @@ TEST_F(Buffers, ListBuffersShowsAReadOnlyWindowWithoutFullScreenPopups) {
     EXPECT_EQ(pop->dot_line, blistp->header->next);
     EXPECT_TRUE(blistp->modes & MDVIEW);
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"main"}));
-    EXPECT_EQ(run_keys("\x1b"
-                       "1\x18\x02"),
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X^B")),
               TRUE);  // with an argument the hidden ones too
     EXPECT_EQ(listed_names().size(), 4u);
 }
 
 TEST_F(Buffers, SelectBufferSwitchesMakingItWhenMissing) {
-    EXPECT_EQ(run_keys("\x18"
-                       "bnotes\r"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^X bnotes Ret")), TRUE);
     EXPECT_STREQ(curbp->buf_name, "notes");
     EXPECT_FALSE(curbp->flags & BUF_INVISIBLE);
-    EXPECT_EQ(run_keys("\x18"
-                       "b\r"),
+    EXPECT_EQ(run_keys(keys("^X b Ret")),
               TRUE);  // the default: the buffer after this one
     EXPECT_STREQ(curbp->buf_name, "main");
-    EXPECT_EQ(run_keys("\x18"
-                       "b\x07"),
-              ABORT);
+    EXPECT_EQ(run_keys(keys("^X b ^G")), ABORT);
     EXPECT_STREQ(curbp->buf_name, "main");
 }
 
 TEST_F(Buffers, SelectBufferWithArgumentHidesIt) {
-    EXPECT_EQ(run_keys("\x1b"
-                       "1\x18"
-                       "bsecret\r"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X bsecret Ret")), TRUE);
     EXPECT_STREQ(curbp->buf_name, "secret");
     EXPECT_TRUE(curbp->flags & BUF_INVISIBLE);
     ASSERT_EQ(makelist(FALSE), TRUE);
@@ -353,8 +341,7 @@ TEST_F(Buffers, DeleteBufferCommand) {
 
 TEST_F(Buffers, NameBufferAsksAgainWhileTheNameIsTaken) {
     bfind("a", TRUE, 0);
-    EXPECT_EQ(run_keys("\x1b\x0e"
-                       "a\rz\r"),
+    EXPECT_EQ(run_keys(keys("M-^N a Ret z Ret")),
               TRUE);  // "a" is taken: asked again
     EXPECT_STREQ(curbp->buf_name, "z");
     EXPECT_EQ(bfind("main", FALSE, 0), nullptr);
@@ -375,20 +362,20 @@ TEST_F(Buffers, ListBuffersPopsUpOverTheScreen) {
 
 TEST_F(Buffers, PopBufferShowsWithoutSwitching) {
     buffer* notes = filled("notes", {"remember this"});
-    type("notes\r ");
+    type(keys("notes Ret Space"));
     EXPECT_EQ(popbuffer(TRUE, 1), TRUE);
     EXPECT_EQ(screen_row(0), "remember this");
     EXPECT_STREQ(curbp->buf_name, "main");
     EXPECT_EQ(notes->nwindows, 0);
     EXPECT_TRUE(notes->flags & BUF_INVISIBLE);  // an argument hides it, as for select-buffer
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(popbuffer(FALSE, 1), ABORT);
 }
 
 TEST_F(Buffers, PopBufferLeavesTheTextAsItWas) {
     buffer* notes = filled("notes", {"one", "two"});
     for (const char* name : {"notes", "main"}) {
-        type(std::string(name) + "\r ");
+        type(std::string(name) + keys("Ret Space"));
         EXPECT_EQ(popbuffer(FALSE, 1), TRUE) << name;
     }
     EXPECT_EQ(buffer_text(notes), "one\ntwo");

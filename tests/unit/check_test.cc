@@ -201,6 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
                         b.set(curbp->undo_count, 3);
                     },
                     "buffer main: its undo log holds 1 records and counts 3"},
+        broken_case{"RedoCount",
+                    [](breaker& b) {
+                        linsert(1, 'x');
+                        undo(FALSE, 1);
+                        b.repair_with([] { undo_zot(curbp); });
+                        b.set(curbp->redo_count, curbp->redo_count + 1);
+                    },
+                    "buffer main: its redo list holds 2 records and counts 3"},
         broken_case{"LastAccessInTheFuture",
                     [](breaker& b) { b.set(other()->last_access, access_time + 5); },
                     "buffer other: its last access is not one the access counter stamped"},

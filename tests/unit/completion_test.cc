@@ -18,6 +18,7 @@
 #include "host/dir.hh"
 #include "host/unix.hh"
 #include "input/input.hh"
+#include "keys.hh"
 #include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
@@ -62,28 +63,28 @@ TEST_F(Completion, CommandPrefixGrowsToTheSharedPartAndListsTheMatches) {
 }
 
 TEST_F(Completion, UniqueCommandCompletesWithoutReturn) {
-    type("unb\t");
+    type(keys("unb Tab"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "unbind-key");
     EXPECT_TRUE(completion_list().empty());  // nothing needed listing
 }
 
 TEST_F(Completion, QuestionMarkListsAndKeepsTheText) {
     type("de?");
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "de");
     EXPECT_EQ(completion_list(), commands_starting("de"));
     EXPECT_EQ(message_line(), ": de");  // the prompt is shown again after the list
 }
 
 TEST_F(Completion, SpaceWithNothingTypedListsEveryName) {
-    type(" \r");
+    type(keys("Space Ret"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "");
     EXPECT_EQ(completion_list().size(), static_cast<size_t>(numfunc));
 }
 
 TEST_F(Completion, ListIsShownInAnotherWindow) {
     popflag = FALSE;  // the pop-up window rather than the full-screen pop-up
-    type("?\r");
+    type(keys("? Ret"));
     complete(": ", nullptr, CMP_COMMAND, NSTRING);
     buffer* list = bfind("[Completion list]", FALSE, 0);
     ASSERT_NE(list, nullptr);
@@ -95,13 +96,13 @@ TEST_F(Completion, ListIsShownInAnotherWindow) {
 
 TEST_F(Completion, ReturnOnNothingGivesTheDefault) {
     const char* dflt = "main";
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(complete("Use buffer", dflt, CMP_BUFFER, NBUFN), dflt);
     EXPECT_EQ(last_message(), "Use buffer[main]:");
 }
 
 TEST_F(Completion, AbortGivesNone) {
-    type("ma\x07");
+    type(keys("ma ^G"));
     EXPECT_EQ(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN), nullptr);
     EXPECT_EQ(message_line(), "[Aborted]");
 }
@@ -110,7 +111,7 @@ TEST_F(Completion, BufferNamesCompleteInListOrder) {
     bfind("alpha", TRUE, 0);
     bfind("alpine", TRUE, 0);
     bfind("beta", TRUE, 0);
-    type("al \x08\x08x\r");  // "alp", ambiguous: listed; then edited to "ax"
+    type(keys("al Space ^H ^H x Ret"));  // "alp", ambiguous: listed; then edited to "ax"
     EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), "ax");
     EXPECT_EQ(completion_list(), (std::vector<std::string>{"alpha", "alpine"}));
     type("b ");
@@ -118,7 +119,7 @@ TEST_F(Completion, BufferNamesCompleteInListOrder) {
 }
 
 TEST_F(Completion, PrefixMatchingNothingBeepsAndListsNothing) {
-    type("zz \r");
+    type(keys("zz Space Ret"));
     EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), "zz");
     EXPECT_EQ(script.bells, 1);
     EXPECT_TRUE(completion_list().empty());
@@ -130,14 +131,12 @@ TEST_F(Completion, FunctionKeysAndControlCharactersAreNotTyped) {
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');
-    type(
-        "\x01"
-        "b\r");
+    type(keys("^A b Ret"));
     EXPECT_EQ(answer(complete(": ", nullptr, CMP_COMMAND, NSTRING)), "ab");
 }
 
 TEST_F(Completion, NamesHoldAtMost127Characters) {
-    type(std::string(130, 'q') + "\r");
+    type(std::string(130, 'q') + keys("Ret"));
     EXPECT_EQ(answer(complete("Use buffer", nullptr, CMP_BUFFER, NBUFN)), std::string(127, 'q'));
 }
 
@@ -145,20 +144,20 @@ TEST_F(Completion, BufferPromptFindsOrMakes) {
     bfind("other", TRUE, 0);
     type("oth ");
     EXPECT_EQ(getcbuf("Use buffer", "main", FALSE), bfind("other", FALSE, 0));
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(getcbuf("Use buffer", "main", FALSE), nullptr);
-    type("fresh\r");
+    type(keys("fresh Ret"));
     EXPECT_EQ(getcbuf("Use buffer", nullptr, FALSE), nullptr);
-    type("fresh\r");
+    type(keys("fresh Ret"));
     buffer* bp = getcbuf("Use buffer", nullptr, TRUE);
     ASSERT_NE(bp, nullptr);
     EXPECT_STREQ(bp->buf_name, "fresh");
 }
 
 TEST_F(Completion, CommandPromptGivesTheFunction) {
-    type("exit-vexil\r");
+    type(keys("exit-vexil Ret"));
     EXPECT_NE(getname(": "), nullptr);
-    type("no-such-command\r");
+    type(keys("no-such-command Ret"));
     EXPECT_EQ(getname(": "), nullptr);
 }
 
@@ -203,7 +202,7 @@ TEST_F(FileCompletion, EnumerationMarksDirectoriesAndSkipsFifos) {
 }
 
 TEST_F(FileCompletion, DirectoryPrefixListsItsEntries) {
-    type(dir + "/?\r");
+    type(dir + keys("/? Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/");
     std::vector<std::string> list = completion_list();
     std::set<std::string> got(list.begin(), list.end());
@@ -213,14 +212,14 @@ TEST_F(FileCompletion, DirectoryPrefixListsItsEntries) {
 }
 
 TEST_F(FileCompletion, SingleDirectoryKeepsThePromptOpen) {
-    type(dir + "/s \r");
+    type(dir + keys("/s Space Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/sub/");
     type(dir + "/s i ");  // into the directory, and its one file
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/sub/inner");
 }
 
 TEST_F(FileCompletion, SharedPrefixThenAUniqueFile) {
-    type(dir + "/fi \r");
+    type(dir + keys("/fi Space Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/fil");
     std::vector<std::string> list = completion_list();
     EXPECT_EQ(std::set<std::string>(list.begin(), list.end()),
@@ -241,10 +240,10 @@ TEST_F(FileCompletion, ALongFileNameCompletesWholeAndOneTooLongIsRefused) {
     std::ofstream(name) << "x\n";
     type(deep + "/lo ");
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name);
-    type(name + "y\r");
+    type(name + keys("y Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), name + "y");
     EXPECT_EQ(script.bells, 0);
-    type(name + "yz\r");
+    type(name + keys("yz Ret"));
     EXPECT_EQ(complete("Write file", nullptr, CMP_FILE, NFILEN), nullptr);
     EXPECT_EQ(script.bells, 1);
     EXPECT_EQ(last_message(), "[File name too long]");
@@ -253,14 +252,14 @@ TEST_F(FileCompletion, ALongFileNameCompletesWholeAndOneTooLongIsRefused) {
 // An expansion that does not fit the file field would name another file: refused.
 TEST_F(FileCompletion, AnExpansionTooLongForTheFieldIsRefused) {
     setenv("VEXIL_TEST_LONG", ("/" + std::string(NFILEN, 'd')).c_str(), 1);
-    type("$VEXIL_TEST_LONG/\r");
+    type(keys("$VEXIL_TEST_LONG/ Ret"));
     EXPECT_EQ(complete("Write file", nullptr, CMP_FILE, NFILEN), nullptr);
     EXPECT_EQ(last_message(), "[File name too long]");
     unsetenv("VEXIL_TEST_LONG");
 }
 
 TEST_F(FileCompletion, NoMatchBeeps) {
-    type(dir + "/nothing \r");
+    type(dir + keys("/nothing Space Ret"));
     EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), dir + "/nothing");
     EXPECT_EQ(script.bells, 1);
 }
@@ -279,17 +278,17 @@ TEST_F(FileCompletion, TildeAndDollarExpand) {
         {"$VEXIL_UNSET_VARIABLE/", "/"},
     };
     for (const expansion& c : cases) {
-        type(c.typed + "\r");
+        type(c.typed + keys("Ret"));
         EXPECT_EQ(answer(complete("Find file", nullptr, CMP_FILE, NFILEN)), c.result) << c.typed;
         EXPECT_EQ(message_line(), "Find file: " + c.result) << c.typed;
     }
 }
 
 TEST_F(FileCompletion, FileNamePromptDefaultsToTheBuffersFile) {
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(gtfilename("Find file"), nullptr);  // no file name, no default
     bytecopy(curbp->file_name, "notes.txt", NFILEN - 1);
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(answer(gtfilename("Find file")), "notes.txt");
     EXPECT_EQ(last_message(), "Find file[notes.txt]:");
 }

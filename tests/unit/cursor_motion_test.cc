@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/unix.hh"
+#include "keys.hh"
 
 namespace vexil::testing {
 namespace {
@@ -15,6 +16,10 @@ struct motion_case {
     int frow, fcol, row, col;
     const char* sent;
 };
+void PrintTo(const motion_case& c, std::ostream* os) {
+    *os << c.term << (c.crlf ? " (CR LF)" : "") << " from " << c.frow << "," << c.fcol << " to "
+        << c.row << "," << c.col;
+}
 
 class CursorMotion : public ::testing::TestWithParam<motion_case> {};
 

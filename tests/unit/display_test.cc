@@ -13,6 +13,7 @@
 #include "editor_fixture.hh"
 #include "host/keyboard.hh"
 #include "host/unix.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
@@ -40,6 +41,9 @@ struct glyph_case {
     bool high;
     std::string shown;
 };
+void PrintTo(const glyph_case& c, std::ostream* os) {
+    *os << quoted(c.text.c_str()) << ", tabs " << c.tabs << (c.high ? ", high bytes shown" : "");
+}
 
 class Glyphs : public Display, public ::testing::WithParamInterface<glyph_case> {};
 
@@ -106,6 +110,7 @@ struct frame_case {
     int force_row;
     int want_row;  // row of the point in a 5-row window
 };
+void PrintTo(const frame_case& c, std::ostream* os) { *os << "forced to row " << c.force_row; }
 
 class ForcedRow : public ::testing::TestWithParam<frame_case> {
    protected:
@@ -233,6 +238,9 @@ struct blank_highlight_case {
     int from, to;      // offsets of marks 10 and 11
     std::string rev;   // the first 24 columns of row 0: 'R' in reverse video
 };
+void PrintTo(const blank_highlight_case& c, std::ostream* os) {
+    *os << quoted(c.text.c_str()) << ", region " << c.from << ".." << c.to;
+}
 
 class HighlightInBlanks : public Display,
                           public ::testing::WithParamInterface<blank_highlight_case> {};
@@ -273,6 +281,9 @@ struct message_case {
     std::string shown;
     std::string (*write)();
 };
+void PrintTo(const message_case& c, std::ostream* os) {
+    *os << "message " << quoted(c.shown.c_str());
+}
 
 class Messages : public EditorTest, public ::testing::WithParamInterface<message_case> {};
 

@@ -26,6 +26,9 @@ struct column_case {
     int high;
     int column;
 };
+void PrintTo(const column_case& c, std::ostream* os) {
+    *os << quoted(c.text) << " at " << c.offset << ", tabs " << c.tabs << ", high " << c.high;
+}
 
 class Column : public EditorTest, public ::testing::WithParamInterface<column_case> {};
 
@@ -72,35 +75,31 @@ TEST_F(Edit, SetccolStopsAtOrPastTheColumn) {
 }
 
 TEST_F(Edit, TypedTabIsACharacterOrSoftSpaces) {
-    run_keys("\t");
+    run_keys(keys("Tab"));
     EXPECT_EQ(buffer_text(), "\t");
     set_buffer_text("abcdef");
     curwp->dot_offset = 6;
     stabsize = 4;
-    run_keys("\t");
+    run_keys(keys("Tab"));
     EXPECT_EQ(buffer_text(), "abcdef  ");  // column 6 to 8
 }
 
 TEST_F(Edit, TabWithArgumentSetsTheSoftTabWidth) {
-    EXPECT_EQ(run_keys("\x1b"
-                       "4\t"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 4 Tab")), TRUE);
     EXPECT_EQ(stabsize, 4);
     EXPECT_EQ(buffer_text(), "");
-    run_keys("\t");
+    run_keys(keys("Tab"));
     EXPECT_EQ(buffer_text(), "    ");
-    run_keys(
-        "\x1b"
-        "0\t");
+    run_keys(keys("Esc 0 Tab"));
     EXPECT_EQ(stabsize, 0);
-    run_keys("\t");
+    run_keys(keys("Tab"));
     EXPECT_EQ(buffer_text(), "    \t");
-    EXPECT_EQ(run_keys("\x15-\t"), FALSE);
+    EXPECT_EQ(run_keys(keys("^U - Tab")), FALSE);
 }
 
 TEST_F(Edit, NegativeSoftTabInsertsNothing) {
     stabsize = -3;
-    EXPECT_EQ(run_keys("\t"), FALSE);
+    EXPECT_EQ(run_keys(keys("Tab")), FALSE);
     EXPECT_EQ(buffer_text(), "");
 }
 
@@ -116,25 +115,21 @@ TEST_F(Edit, NewlineRunsTheWrapHookOnceBeyondTheFillColumn) {
     set_buffer_text(std::string(80, 'x'));
     curwp->dot_offset = 80;
     wraps = 0;
-    EXPECT_EQ(run_keys("\x1b"
-                       "3\r"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 3 Ret")), TRUE);
     EXPECT_EQ(wraps, 1);
     EXPECT_EQ(buffer_text(), std::string(80, 'x') + "\n\n\n");
     wraps = 0;
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 10;
-    run_keys("\r");
+    run_keys(keys("Ret"));
     EXPECT_EQ(wraps, 0);  // column 10 is within the fill column
 }
 
 TEST_F(Edit, NewlineWithZeroOrNegativeCount) {
     set_buffer_text("ab");
-    EXPECT_EQ(run_keys("\x1b"
-                       "0\r"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 0 Ret")), TRUE);
     EXPECT_EQ(buffer_text(), "ab");
-    EXPECT_EQ(run_keys("\x15-\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("^U - Ret")), FALSE);
     EXPECT_EQ(buffer_text(), "ab");
 }
 
@@ -142,7 +137,7 @@ TEST_F(Edit, CModeNewlineAfterBraceIndentsOneStepAndBraceLinesUp) {
     curbp->modes |= MDCMOD;
     set_buffer_text("    if (x) {");
     curwp->dot_offset = 12;
-    run_keys("\r");
+    run_keys(keys("Ret"));
     EXPECT_EQ(buffer_text(), "    if (x) {\n    \t");
     run_keys("}");
     EXPECT_EQ(buffer_text(), "    if (x) {\n    }");
@@ -152,7 +147,7 @@ TEST_F(Edit, CModeNewlineDropsTrailingBlanksAndCopiesIndent) {
     curbp->modes |= MDCMOD;
     set_buffer_text("\tx = 1;  \n");
     curwp->dot_offset = 9;
-    run_keys("\r");
+    run_keys(keys("Ret"));
     EXPECT_EQ(buffer_text(), "\tx = 1;\n\t\n");
 }
 
@@ -172,9 +167,7 @@ TEST_F(Edit, CModePoundGoesToColumnZero) {
     curbp->modes |= MDCMOD;
     set_buffer_text("   ");
     curwp->dot_offset = 3;
-    run_keys(
-        "\x1b"
-        "3#");
+    run_keys(keys("Esc 3#"));
     EXPECT_EQ(buffer_text(), "#");  // one '#' whatever the count
     set_buffer_text("x ");
     curwp->dot_offset = 2;
@@ -194,12 +187,12 @@ TEST_F(Edit, ClosingFenceFlashesTheOpenerAndLeavesThePoint) {
 TEST_F(Edit, NewlineAndIndentCopiesTheIndentation) {
     set_buffer_text("  \t  x");
     curwp->dot_offset = 6;
-    run_keys("\n");
+    run_keys(keys("^J"));
     EXPECT_EQ(buffer_text(), "  \t  x\n\t  ");
     tabsize = 0;
     set_buffer_text("   y");
     curwp->dot_offset = 4;
-    run_keys("\n");
+    run_keys(keys("^J"));
     EXPECT_EQ(buffer_text(), "   y\n   ");
 }
 
@@ -217,30 +210,25 @@ TEST_F(Edit, DeleteBlankLines) {
 }
 
 TEST_F(Edit, QuoteInsertsControlCharacterOrKeyName) {
-    run_keys("\x11\x01");
+    run_keys(keys("^Q ^A"));
     EXPECT_EQ(buffer_text(), "\x01");
     set_buffer_text("");
-    type(
-        "\x1b"
-        "2\x11");  // M-2 ^Q, then the extended key FNP
+    type(keys("Esc 2 ^Q"));  // M-2 ^Q, then the extended key FNP
     type_code(0);
     type_code(SPEC >> 8);
     type_code('P');
     run_keys("");
     EXPECT_EQ(buffer_text(), "FNPFNP");
-    EXPECT_EQ(run_keys("\x1b"
-                       "0\x11"
-                       "a"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 0 ^Q a")), TRUE);
     EXPECT_EQ(buffer_text(), "FNPFNP");
 }
 
 TEST_F(Edit, QuoteInViewModeRefusesBeforeReadingTheKey) {
     set_buffer_text("ab");
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys("\x11"), FALSE);
+    EXPECT_EQ(run_keys(keys("^Q")), FALSE);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
-    EXPECT_EQ(run_keys("\x11\x06"), TRUE);  // ^F is a command of its own, not quoted text
+    EXPECT_EQ(run_keys(keys("^Q ^F")), TRUE);  // ^F is a command of its own, not quoted text
     EXPECT_EQ(curwp->dot_offset, 1);
     EXPECT_EQ(buffer_text(), "ab");
 }
@@ -268,6 +256,9 @@ struct kill_case {
     const char* kill;
     int status;
 };
+void PrintTo(const kill_case& c, std::ostream* os) {
+    *os << "keys " << quoted(c.keys) << " at " << c.row << ":" << c.offset;
+}
 
 class KillLine : public EditorTest, public ::testing::WithParamInterface<kill_case> {};
 
@@ -275,64 +266,53 @@ TEST_P(KillLine, KillsTheAmountTheArgumentNames) {
     const kill_case& c = GetParam();
     set_buffer_text("one\ntwo\nthree");
     put_point(c.row, c.offset);
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(buffer_text(), c.text);
     EXPECT_EQ(killed_text(), c.kill);
-    run_keys(
-        "\x1b"
-        "9\x1f");  // undo brings the text back
+    run_keys(keys("Esc 9 ^_"));  // undo brings the text back
     EXPECT_EQ(buffer_text(), "one\ntwo\nthree");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KillLine,
-    ::testing::Values(kill_case{"\x0b", 0, 1, "o\ntwo\nthree", "ne", TRUE},
-                      kill_case{"\x0b", 0, 3, "onetwo\nthree", "\r", TRUE},      // the line break
-                      kill_case{"\x0b\x0b", 0, 1, "otwo\nthree", "ne\r", TRUE},  // one entry
-                      kill_case{"\x1b"
-                                "0\x0b",
-                                1, 2, "one\no\nthree", "tw", TRUE},
-                      kill_case{"\x1b"
-                                "2\x0b",
-                                0, 1, "othree", "ne\rtwo\r", TRUE},
-                      kill_case{"\x1b"
-                                "2\x0b",
-                                2, 0, "one\ntwo\nthree", "", FALSE},  // too far
-                      kill_case{"\x15-\x0b", 1, 1, "wo\nthree", "one\rt", TRUE},
-                      kill_case{"\x1b-2\x0b", 1, 1, "one\ntwo\nthree", "", FALSE}));
+    ::testing::Values(kill_case{"^K", 0, 1, "o\ntwo\nthree", "ne", TRUE},
+                      kill_case{"^K", 0, 3, "onetwo\nthree", "\r", TRUE},     // the line break
+                      kill_case{"^K ^K", 0, 1, "otwo\nthree", "ne\r", TRUE},  // one entry
+                      kill_case{"Esc 0 ^K", 1, 2, "one\no\nthree", "tw", TRUE},
+                      kill_case{"Esc 2 ^K", 0, 1, "othree", "ne\rtwo\r", TRUE},
+                      kill_case{"Esc 2 ^K", 2, 0, "one\ntwo\nthree", "", FALSE},  // too far
+                      kill_case{"^U - ^K", 1, 1, "wo\nthree", "one\rt", TRUE},
+                      kill_case{"Esc -2 ^K", 1, 1, "one\ntwo\nthree", "", FALSE}));
 
 TEST_F(Edit, ConsecutiveKillsYankBackAsOne) {
     set_buffer_text("ab\ncd\nef");
-    run_keys("\x0b\x0b\x0b");
+    run_keys(keys("^K ^K ^K"));
     EXPECT_EQ(buffer_text(), "\nef");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "ab\ncd\nef");
 }
 
 TEST_F(Edit, DeletingCharacters) {
     set_buffer_text("abc\ndef");
     put_point(0, 3);
-    EXPECT_EQ(run_keys("\x04"), TRUE);  // the line break
+    EXPECT_EQ(run_keys(keys("^D")), TRUE);  // the line break
     EXPECT_EQ(buffer_text(), "abcdef");
-    EXPECT_EQ(run_keys("\x08"), TRUE);
+    EXPECT_EQ(run_keys(keys("^H")), TRUE);
     EXPECT_EQ(buffer_text(), "abdef");
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x04"),
+    EXPECT_EQ(run_keys(keys("Esc 2 ^D")),
               TRUE);  // with an argument: a kill
     EXPECT_EQ(buffer_text(), "abf");
     EXPECT_EQ(killed_text(), "de");
-    EXPECT_EQ(run_keys("\x15-\x04"), TRUE);  // negative: backward
+    EXPECT_EQ(run_keys(keys("^U - ^D")), TRUE);  // negative: backward
     EXPECT_EQ(buffer_text(), "af");
-    EXPECT_EQ(run_keys("\x1f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^_")), TRUE);
     EXPECT_EQ(buffer_text(), "abf");
 }
 
 TEST_F(Edit, DeletePreviousPastTheStartDeletesNothing) {
     set_buffer_text("abcdef");
     curwp->dot_offset = 3;
-    EXPECT_EQ(run_keys("\x1b"
-                       "5\x08"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 5 ^H")), FALSE);
     EXPECT_EQ(buffer_text(), "abcdef");
     EXPECT_EQ(curwp->dot_offset, 0);
 }
@@ -343,6 +323,9 @@ struct twiddle_case {
     const char* result;
     int status;
 };
+void PrintTo(const twiddle_case& c, std::ostream* os) {
+    *os << quoted(c.text) << " at " << c.offset;
+}
 
 class Twiddle : public EditorTest, public ::testing::WithParamInterface<twiddle_case> {};
 
@@ -350,10 +333,10 @@ TEST_P(Twiddle, ExchangesTwoCharactersAndUndoes) {
     const twiddle_case& c = GetParam();
     set_buffer_text(c.text);
     curwp->dot_offset = c.offset;
-    EXPECT_EQ(run_keys("\x14"), c.status);
+    EXPECT_EQ(run_keys(keys("^T")), c.status);
     EXPECT_EQ(buffer_text(), c.result);
     EXPECT_EQ(curwp->dot_offset, c.offset);
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), c.text);
 }
 
@@ -367,13 +350,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Twiddle,
 TEST_F(Edit, OpenLineKeepsThePointBeforeTheBreaks) {
     set_buffer_text("abcd");
     curwp->dot_offset = 2;
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x0f"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^O")), TRUE);
     EXPECT_EQ(buffer_text(), "ab\n\ncd");
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 2);
-    EXPECT_EQ(run_keys("\x15-\x0f"), FALSE);
+    EXPECT_EQ(run_keys(keys("^U - ^O")), FALSE);
 }
 
 struct tabs_case {
@@ -381,6 +362,9 @@ struct tabs_case {
     const char* in;
     const char* out;
 };
+void PrintTo(const tabs_case& c, std::ostream* os) {
+    *os << "keys " << quoted(c.keys) << " on " << quoted(c.in);
+}
 
 class TabRegion : public EditorTest, public ::testing::WithParamInterface<tabs_case> {};
 
@@ -389,43 +373,37 @@ TEST_P(TabRegion, ConvertsEveryLineOfTheRegion) {
     set_buffer_text(c.in);
     curwp->mark_line[0] = curbp->header;  // region to the end of the buffer
     curwp->mark_offset[0] = 0;
-    EXPECT_EQ(run_keys(c.keys), TRUE);
+    EXPECT_EQ(run_keys(keys(c.keys)), TRUE);
     EXPECT_EQ(buffer_text(), c.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TabRegion,
-    ::testing::Values(tabs_case{"\x18\x04", "a\tb\n\t\tc", "a       b\n                c"},
-                      tabs_case{"\x18\x05", "        x", "\tx"},
-                      tabs_case{"\x18\x05", "       x", "       x"},
-                      tabs_case{"\x18\x05", "x       ", "x       "},
-                      tabs_case{"\x18\x05", "x         ", "x\t  "},
-                      tabs_case{"\x18\x05", "ab\t c", "ab\t c"},
-                      tabs_case{"\x18\x14", "a  \t\nonly \t \nb", "a\nonly\nb"},
-                      tabs_case{"\x18\x14", "   \t", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, TabRegion,
+                         ::testing::Values(tabs_case{"^X^D", "a\tb\n\t\tc",
+                                                     "a       b\n                c"},
+                                           tabs_case{"^X^E", "        x", "\tx"},
+                                           tabs_case{"^X^E", "       x", "       x"},
+                                           tabs_case{"^X^E", "x       ", "x       "},
+                                           tabs_case{"^X^E", "x         ", "x\t  "},
+                                           tabs_case{"^X^E", "ab\t c", "ab\t c"},
+                                           tabs_case{"^X^T", "a  \t\nonly \t \nb", "a\nonly\nb"},
+                                           tabs_case{"^X^T", "   \t", ""}));
 
 TEST_F(Edit, TrimmedBlanksComeBackWithUndoAndLaterTextStays) {
     set_buffer_text("ab   \ncd");
-    run_keys("\x05  ");  // typed blanks, whose undo record counts them
-    EXPECT_EQ(run_keys("\x01\x1b"
-                       "1\x18\x14"),
-              TRUE);
+    run_keys(keys("^E Space Space"));  // typed blanks, whose undo record counts them
+    EXPECT_EQ(run_keys(keys("^A Esc 1 ^X^T")), TRUE);
     EXPECT_EQ(buffer_text(), "ab\ncd");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "ab     \ncd");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "ab   \ncd");
 }
 
 TEST_F(Edit, TabRegionCommandsNeedATabWidth) {
     set_buffer_text("a\tb");
     tabsize = 0;
-    EXPECT_EQ(run_keys("\x1b"
-                       "1\x18\x04"),
-              FALSE);
-    EXPECT_EQ(run_keys("\x1b"
-                       "1\x18\x05"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X^D")), FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 1 ^X^E")), FALSE);
     EXPECT_EQ(buffer_text(), "a\tb");
 }
 
@@ -437,7 +415,7 @@ TEST_F(Edit, InsertAndOverwriteString) {
     type(keys("Q Esc"));
     EXPECT_EQ(ovstring(FALSE, 1), TRUE);
     EXPECT_EQ(buffer_text(), "ababQxyz");
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(istring(FALSE, 1), ABORT);
     type(keys("Esc"));
     EXPECT_EQ(istring(FALSE, 1), FALSE);
@@ -481,6 +459,7 @@ TEST_F(Edit, WordWrapAtTheFillColumn) {
 struct view_case {
     const char* keys;
 };
+void PrintTo(const view_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class ViewMode : public EditorTest, public ::testing::WithParamInterface<view_case> {};
 
@@ -488,22 +467,17 @@ TEST_P(ViewMode, ChangingCommandsRefuse) {
     set_buffer_text("ab  \n\ncd");
     curwp->dot_offset = 1;
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys(GetParam().keys), FALSE);
+    EXPECT_EQ(run_keys(keys(GetParam().keys)), FALSE);
     EXPECT_EQ(buffer_text(), "ab  \n\ncd");
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewMode,
-                         ::testing::Values(view_case{"\t"}, view_case{"\r"}, view_case{"\n"},
-                                           view_case{"\x18\x0f"},
-                                           view_case{"\x11"
-                                                     "a"},
-                                           view_case{"\x04"}, view_case{"\x08"}, view_case{"\x0b"},
-                                           view_case{"\x14"}, view_case{"\x0f"},
-                                           view_case{"\x1b"
-                                                     "1\x18\x04"},
-                                           view_case{"\x1b"
-                                                     "1\x18\x14"}));
+                         ::testing::Values(view_case{"Tab"}, view_case{"Ret"}, view_case{"^J"},
+                                           view_case{"^X^O"}, view_case{"^Q a"}, view_case{"^D"},
+                                           view_case{"^H"}, view_case{"^K"}, view_case{"^T"},
+                                           view_case{"^O"}, view_case{"Esc 1 ^X^D"},
+                                           view_case{"Esc 1 ^X^T"}));
 
 }  // namespace
 }  // namespace vexil::testing

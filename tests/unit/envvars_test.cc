@@ -357,7 +357,7 @@ TEST_F(EnvVars, CurcharReplacesTheCharacterAtThePoint) {
     EXPECT_EQ(buffer_text(), "abc");
     EXPECT_EQ(last_message(), "%Not a character code: -1");
     // one undo step takes the replacement back
-    run_keys(keys("^XA") + "$curchar\r90\r");
+    run_keys(keys("^XA $curchar Ret 90 Ret"));
     EXPECT_EQ(buffer_text(), "Zbc");
     run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "abc");

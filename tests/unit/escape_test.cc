@@ -9,6 +9,7 @@
 #include "display/message.hh"
 #include "editor_fixture.hh"
 #include "input/input.hh"
+#include "keys.hh"
 #include "text/helpers.hh"
 
 namespace vexil::testing {
@@ -34,7 +35,7 @@ TEST_F(Escapes, ANameWithAnOscSequenceShowsAsCaretsInMessagesAndPrompts) {
     EXPECT_TRUE(screen_is_clean());
 
     bytecopy(curbp->file_name, name, NFILEN - 1);
-    type("\x07");  // the abort key, once the prompt is shown
+    type(keys("^G"));  // the abort key, once the prompt is shown
     EXPECT_EQ(gtfilename("Find file"), nullptr);
     bool prompt_seen = false;
     for (const std::string& m : script.messages)

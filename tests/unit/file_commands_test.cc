@@ -26,12 +26,12 @@
 namespace vexil::testing {
 namespace {
 
-constexpr const char* FIND = "\x18\x06";    // ^X^F
-constexpr const char* SAVE = "\x18\x13";    // ^X^S
-constexpr const char* WRITE = "\x18\x17";   // ^X^W
-constexpr const char* APPEND = "\x18\x01";  // ^X^A
-constexpr const char* INSERT = "\x18\x09";  // ^X^I
-constexpr const char* RENAME = "\x18N";     // ^XN
+const std::string FIND = keys("^X^F");
+const std::string SAVE = keys("^X^S");
+const std::string WRITE = keys("^X^W");
+const std::string APPEND = keys("^X^A");
+const std::string INSERT = keys("^X^I");
+const std::string RENAME = keys("^XN");
 
 class FileCommands : public EditorTest {
    protected:
@@ -39,7 +39,7 @@ class FileCommands : public EditorTest {
     std::string make(const std::string& name, const std::string& bytes) {
         return dir.make(name, bytes);
     }
-    int find(const std::string& path) { return run_keys(std::string(FIND) + path + "\r"); }
+    int find(const std::string& path) { return run_keys(FIND + path + keys("Ret")); }
 };
 
 TEST_F(FileCommands, FindFileReadsOnceAndThenSaysOldBuffer) {
@@ -50,7 +50,7 @@ TEST_F(FileCommands, FindFileReadsOnceAndThenSaysOldBuffer) {
     EXPECT_EQ(last_message(), "[Read 2 lines]");
     run_keys("x");
     buffer* bp = curbp;
-    run_keys(std::string(FIND) + make("other", "o\n") + "\r");
+    run_keys(FIND + make("other", "o\n") + keys("Ret"));
     EXPECT_EQ(find(p), TRUE);
     EXPECT_EQ(curbp, bp);
     EXPECT_EQ(last_message(), "[Old buffer]");
@@ -76,7 +76,7 @@ TEST_F(FileCommands, AFileIsFoundInItsBufferHoweverItIsNamed) {
         EXPECT_EQ(last_message(), "[Old buffer]") << name;
     }
     EXPECT_EQ(buffer_text(), "xalpha");  // never read again
-    EXPECT_EQ(run_keys(std::string("\x18\x16") + dir.path("link.txt") + "\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^V") + dir.path("link.txt") + keys("Ret")), TRUE);
     EXPECT_EQ(curbp, bp);  // view-file too
     EXPECT_TRUE(bp->modes & MDVIEW);
 
@@ -88,7 +88,7 @@ TEST_F(FileCommands, AFileIsFoundInItsBufferHoweverItIsNamed) {
         EXPECT_EQ(curbp, fresh) << name;
     }
     std::string other = make("sub/a.txt", "other\n");  // another file of the same name
-    EXPECT_EQ(run_keys(std::string(FIND) + other + "\r\r"), TRUE);
+    EXPECT_EQ(run_keys(FIND + other + keys("Ret Ret")), TRUE);
     EXPECT_NE(curbp, bp);
     EXPECT_EQ(buffer_text(), "other");
 }
@@ -120,12 +120,12 @@ TEST_F(FileCommands, ASecondFileOfTheSameNameOffersAUniqueBufferName) {
     ::mkdir(dir.path("b").c_str(), 0755);
     std::string p1 = make("a/notes", "first\n"), p2 = make("b/notes", "second\n");
     find(p1);
-    EXPECT_EQ(run_keys(std::string(FIND) + p2 + "\r\r"), TRUE);  // Return takes the offer
+    EXPECT_EQ(run_keys(FIND + p2 + keys("Ret Ret")), TRUE);  // Return takes the offer
     EXPECT_STREQ(curbp->buf_name, "notes0");
     EXPECT_EQ(buffer_text(), "second");
 
     std::string p3 = make("notes", "third\n");
-    EXPECT_EQ(run_keys(std::string(FIND) + p3 + "\rmine\r"), TRUE);
+    EXPECT_EQ(run_keys(FIND + p3 + keys("Ret mine Ret")), TRUE);
     EXPECT_STREQ(curbp->buf_name, "mine");
 
     clexec = TRUE;  // a command line never asks
@@ -152,12 +152,12 @@ TEST_F(FileCommands, WriteFileRenamesAppendFileDoesNot) {
     find(p);
     run_keys("1");
     std::string w = dir.path("copy");
-    EXPECT_EQ(run_keys(std::string(WRITE) + w + "\r"), TRUE);
+    EXPECT_EQ(run_keys(WRITE + w + keys("Ret")), TRUE);
     EXPECT_STREQ(curbp->file_name, w.c_str());
     EXPECT_EQ(read_file(w), "1text\n");
     run_keys("2");
     std::string a = make("log", "old\n");
-    EXPECT_EQ(run_keys(std::string(APPEND) + a + "\r"), TRUE);
+    EXPECT_EQ(run_keys(APPEND + a + keys("Ret")), TRUE);
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
     EXPECT_STREQ(curbp->file_name, w.c_str());
     EXPECT_EQ(read_file(a), "old\n12text\n");
@@ -175,16 +175,16 @@ TEST_F(FileCommands, WritingToASpecialFileIsRefusedWithoutWaiting) {
     ::alarm(20);  // a write that blocks ends the test
     const std::string refused = "Cannot open file for writing: not a regular file";
     for (const std::string& name : {fifo, std::string("/dev/null")}) {
-        EXPECT_EQ(run_keys(std::string(WRITE) + name + "\r"), FALSE) << name;
+        EXPECT_EQ(run_keys(WRITE + name + keys("Ret")), FALSE) << name;
         EXPECT_EQ(last_message(), refused) << name;
-        EXPECT_EQ(run_keys(std::string(APPEND) + name + "\r"), FALSE) << name;
+        EXPECT_EQ(run_keys(APPEND + name + keys("Ret")), FALSE) << name;
         EXPECT_STREQ(curbp->file_name, p.c_str());
     }
     for (int safe : {TRUE, FALSE}) {  // the file replaced by a FIFO behind the editor's back
         ssave = safe;
         ASSERT_EQ(::unlink(p.c_str()), 0);
         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-        EXPECT_EQ(run_keys(std::string(SAVE) + "y"), FALSE);  // yes, write though it changed
+        EXPECT_EQ(run_keys(SAVE + "y"), FALSE);  // yes, write though it changed
         EXPECT_EQ(last_message(), refused);
         EXPECT_TRUE(curbp->flags & BUF_CHANGED);
     }
@@ -195,10 +195,10 @@ TEST_F(FileCommands, ChangeFileNameSetsOrClearsIt) {
     std::string p = make("ro", "r\n");
     find(p);
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys(std::string(RENAME) + "elsewhere\r"), TRUE);
+    EXPECT_EQ(run_keys(RENAME + keys("elsewhere Ret")), TRUE);
     EXPECT_STREQ(curbp->file_name, "elsewhere");
     EXPECT_FALSE(curbp->modes & MDVIEW);
-    EXPECT_EQ(run_keys(std::string(RENAME) + "\r"), TRUE);
+    EXPECT_EQ(run_keys(RENAME + keys("Ret")), TRUE);
     EXPECT_STREQ(curbp->file_name, "");
     run_keys("z");
     EXPECT_EQ(run_keys(SAVE), FALSE);
@@ -209,33 +209,33 @@ TEST_F(FileCommands, InsertFileAndViewFile) {
     set_buffer_text("top\nbottom");
     curwp->dot_line = curbp->header->next->next;
     std::string p = make("mid", "m1\nm2\n");
-    EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
+    EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     EXPECT_EQ(buffer_text(), "top\nm1\nm2\nbottom");
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 6), "bottom");
     yankflag = TRUE;
-    EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
+    EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 2), "m1");
 
-    EXPECT_EQ(run_keys(std::string("\x18\x16") + p + "\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X^V") + p + keys("Ret")), TRUE);
     EXPECT_TRUE(curbp->modes & MDVIEW);
     EXPECT_EQ(run_keys(INSERT), FALSE);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
 TEST_F(FileCommands, UndoAfterInsertFileNeverChangesOtherText) {
-    run_keys("top\rabc");  // undo records that count the lines from the top
+    run_keys(keys("top Ret abc"));  // undo records that count the lines from the top
     curwp->dot_line = curbp->header->next;
     std::string p = make("mid", "m1\nm2\n");
-    EXPECT_EQ(run_keys(std::string(INSERT) + p + "\r"), TRUE);
+    EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     std::string after = buffer_text();
-    run_keys("\x1f");  // the older records now count lines the insertion moved
+    run_keys(keys("^_"));  // the older records now count lines the insertion moved
     EXPECT_EQ(buffer_text(), after);
 }
 
 TEST_F(FileCommands, RestrictedModeRefusesAllButSaveAndShow) {
     restflag = TRUE;
-    for (const char* keys : {FIND, WRITE, APPEND, INSERT, RENAME, "\x18\x12", "\x18\x16"}) {
-        EXPECT_EQ(run_keys(keys), FALSE);
+    for (const std::string& k : {FIND, WRITE, APPEND, INSERT, RENAME, keys("^X^R"), keys("^X^V")}) {
+        EXPECT_EQ(run_keys(k), FALSE);
         EXPECT_EQ(last_message(), "[That command is RESTRICTED]");
     }
     EXPECT_EQ(run_keys(SAVE), TRUE);  // unchanged: nothing to do
@@ -246,7 +246,7 @@ TEST_F(FileCommands, ShowFilesListsADirectory) {
     make("alpha", "");
     make("beta", "");
     popwait = FALSE;  // the list is checked as a buffer
-    type(dir.path("") + "\r");
+    type(dir.path("") + keys("Ret"));
     EXPECT_EQ(showfiles(FALSE, 1), TRUE);
     buffer* bp = bfind("File List", FALSE, 0);
     ASSERT_NE(bp, nullptr);
@@ -261,13 +261,11 @@ TEST_F(FileCommands, EncryptionKeyPromptAndRoundTrip) {
     curbp->modes |= MDCRYPT;
     bytecopy(curbp->file_name, p.c_str(), NFILEN - 1);
     curbp->flags |= BUF_CHANGED;
-    EXPECT_EQ(run_keys(std::string(SAVE) + "pw\r"), TRUE);  // the save asks for the key
+    EXPECT_EQ(run_keys(SAVE + keys("pw Ret")), TRUE);  // the save asks for the key
     EXPECT_EQ(read_file(p).find("attack"), std::string::npos);
     for (const std::string& m : script.messages)
         EXPECT_EQ(m.find("pw"), std::string::npos) << m;
-    EXPECT_EQ(run_keys("\x1b"
-                       "E"
-                       "pw\r"),
+    EXPECT_EQ(run_keys(keys("Esc Epw Ret")),
               TRUE);  // M-E: the same key again
     EXPECT_EQ(readin(p.c_str(), TRUE), TRUE);
     EXPECT_EQ(buffer_text(), "attack at dawn");
@@ -382,7 +380,7 @@ TEST_F(FileCommands, LongFileNamesAreTakenWhole) {
         EXPECT_EQ(std::string(curbp->file_name), p) << len;
         EXPECT_EQ(buffer_text(), "whole") << len;
         set_buffer_text("written");
-        EXPECT_EQ(run_keys(std::string(WRITE) + p + "\r"), TRUE) << len;
+        EXPECT_EQ(run_keys(WRITE + p + keys("Ret")), TRUE) << len;
         EXPECT_EQ(last_message(), "[Wrote 1 line]") << len;
         EXPECT_EQ(read_file(p), "written\n") << len;
         EXPECT_EQ(read_file(cut), "other\n") << len;
@@ -409,13 +407,13 @@ TEST_F(FileCommands, AFileNameTooLongIsRefusedAndNothingIsReadOrWritten) {
     for (buffer* bp = bheadp; bp; bp = bp->next)
         EXPECT_NE(std::string(bp->file_name), prefix) << bp->buf_name;
     EXPECT_STREQ(curbp->buf_name, "other.txt");
-    for (const char* cmd : {WRITE, FIND, INSERT}) {
-        EXPECT_NE(run_keys(std::string(cmd) + longname + "\r"), TRUE);
+    for (const std::string& cmd : {WRITE, FIND, INSERT}) {
+        EXPECT_NE(run_keys(cmd + longname + keys("Ret")), TRUE);
         EXPECT_EQ(last_message(), "[File name too long]");
     }
     EXPECT_EQ(docmd(("write-file " + longname).c_str()), FALSE);
     EXPECT_EQ(last_message(), "[File name too long]");
-    EXPECT_EQ(run_keys(std::string(RENAME) + longname + "\r"), FALSE);
+    EXPECT_EQ(run_keys(RENAME + longname + keys("Ret")), FALSE);
     EXPECT_EQ(last_message(), "[File name too long]");
     EXPECT_STREQ(curbp->buf_name, "other.txt");
     EXPECT_EQ(buffer_text(), "other");

@@ -175,7 +175,7 @@ TEST_F(Files, FifosAndEndlessDevicesNeverHangTheEditor) {
     interrupt_calls = 0;
     int (*saved)() = read_interrupt;
     read_interrupt = interrupt_after_three;
-    EXPECT_EQ(readin("/dev/urandom", TRUE), FALSE);
+    EXPECT_EQ(readin("/dev/urandom", FALSE), FALSE);  // no lock: other runs read it too
     read_interrupt = saved;
     EXPECT_EQ(last_message().rfind("[I/O ERROR, Read ", 0), 0u) << last_message();
     EXPECT_TRUE(curbp->flags & BUF_TRUNCATED);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "search/search.hh"
 #include "text_helpers.hh"
 
@@ -31,89 +32,57 @@ struct isearch_case {
     const char* point;
     const char* pattern;  // pat afterwards
 };
+void PrintTo(const isearch_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class ISearchKeys : public ISearch, public ::testing::WithParamInterface<isearch_case> {};
 
 TEST_P(ISearchKeys, LeaveThePointAtTheMatch) {
     const isearch_case& c = GetParam();
-    EXPECT_EQ(after(c.keys), c.point) << c.keys;
+    EXPECT_EQ(after(keys(c.keys)), c.point) << c.keys;
     EXPECT_STREQ(pat, c.pattern) << c.keys;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ISearchKeys,
-    ::testing::Values(isearch_case{"\x18s"
-                                   "c\x1b",
-                                   "0:5", "c"},  // each letter moves the point on
-                      isearch_case{"\x18s"
-                                   "ca\x1b",
-                                   "0:6", "ca"},
-                      isearch_case{"\x18s"
-                                   "car\x1b",
-                                   "2:3", "car"},  // the match moves when it must
-                      isearch_case{"\x18s"
-                                   "cat\x13\x1b",
-                                   "1:7", "cat"},  // ^S: the next one, any case
-                      isearch_case{"\x18s"
-                                   "cat\x13\x13\x12\x1b",
-                                   "3:4", "cat"},
-                      isearch_case{"\x18s"
-                                   "cax\x1b",
-                                   "0:6", "cax"},  // no match: the point stays
-                      isearch_case{"\x18s"
-                                   "cax\x7ft\x1b",
-                                   "0:7", "cat"},  // rub-out takes the x back
-                      isearch_case{"\x18s"
-                                   "cars\x7f\x7f\x1b",
-                                   "0:6", "ca"},
-                      isearch_case{"\x18s"
-                                   "t\rc\x1b",
-                                   "2:1", "t\rc"},  // Return adds a line break
-                      isearch_case{"\x18s"
-                                   "e\x11\x0dt\x1b",
-                                   "3:1", "e\rt"},  // so does a quoted one
-                      isearch_case{"\x18s"
-                                   "two\x0e",
-                                   "2:3", "two"},  // ^N ends it and moves on
-                      isearch_case{"\x1b>\x18r"
-                                   "t\x1b",
-                                   "3:6", "t"},  // reverse: the t just before
-                      isearch_case{"\x1b>\x18r"
-                                   "t\x12\x1b",
-                                   "3:0", "t"},
-                      isearch_case{"\x1b>\x18r"
-                                   "ca\x12\x1b",
-                                   "2:0", "ca"}));
+    ::testing::Values(isearch_case{"^X sc Esc", "0:5", "c"},  // each letter moves the point on
+                      isearch_case{"^X sca Esc", "0:6", "ca"},
+                      isearch_case{"^X scar Esc", "2:3", "car"},     // the match moves when it must
+                      isearch_case{"^X scat ^S Esc", "1:7", "cat"},  // ^S: the next one, any case
+                      isearch_case{"^X scat ^S ^S ^R Esc", "3:4", "cat"},
+                      isearch_case{"^X scax Esc", "0:6", "cax"},        // no match: the point stays
+                      isearch_case{"^X scax Del t Esc", "0:7", "cat"},  // rub-out takes the x back
+                      isearch_case{"^X scars Del Del Esc", "0:6", "ca"},
+                      isearch_case{"^X st Ret c Esc", "2:1", "t\rc"},  // Return adds a line break
+                      isearch_case{"^X se ^Q Ret t Esc", "3:1", "e\rt"},  // so does a quoted one
+                      isearch_case{"^X stwo ^N", "2:3", "two"},           // ^N ends it and moves on
+                      isearch_case{"Esc > ^X rt Esc", "3:6", "t"},  // reverse: the t just before
+                      isearch_case{"Esc > ^X rt ^R Esc", "3:0", "t"},
+                      isearch_case{"Esc > ^X rca ^R Esc", "2:0", "ca"}));
 
 TEST_F(ISearch, ASearchKeyFirstTakesUpThePreviousPattern) {
-    EXPECT_EQ(after("\x18s"
-                    "cat\x1b"),
-              "0:7");
-    EXPECT_EQ(after("\x18s\x18s\x1b"), "1:7");
-    EXPECT_EQ(after("\x18s\x13\x13\x1b"), "3:7");
+    EXPECT_EQ(after(keys("^X scat Esc")), "0:7");
+    EXPECT_EQ(after(keys("^X s ^X s Esc")), "1:7");
+    EXPECT_EQ(after(keys("^X s ^S ^S Esc")), "3:7");
 }
 
 TEST_F(ISearch, AbortReturnsToTheStart) {
     put_point(1, 2);
-    EXPECT_EQ(after("\x18s"
-                    "car\x07"),
-              "1:2");
+    EXPECT_EQ(after(keys("^X scar ^G")), "1:2");
     EXPECT_EQ(last_message(), "[search failed]");
-    EXPECT_EQ(after("\x18r"
-                    "on\x07"),
+    EXPECT_EQ(after(keys("^X ron ^G")),
               "1:1");  // one character before the start
     EXPECT_STREQ(pat, "on");
 }
 
 TEST_F(ISearch, RubbingOutFirstEndsTheSearch) {
     put_point(1, 2);
-    EXPECT_EQ(run_keys("\x18s\x7f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^X s Del")), TRUE);
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 2);
 }
 
 TEST_F(ISearch, ATooLongPatternIsRefused) {
-    EXPECT_EQ(run_keys("\x18s" + std::string(128, 'q')), FALSE);
+    EXPECT_EQ(run_keys(keys("^X s") + std::string(128, 'q')), FALSE);
     EXPECT_EQ(last_message(), "[search failed]");
     EXPECT_STREQ(pat, "");
 }

@@ -16,19 +16,17 @@
 namespace vexil::testing {
 namespace {
 
-constexpr const char* BEGIN = "\x18(";  // ^X(
-constexpr const char* END = "\x18)";    // ^X)
-constexpr const char* PLAY =
-    "\x18"
-    "E";  // ^XE
+const std::string BEGIN = keys("^X(");
+const std::string END = keys("^X)");
+const std::string PLAY = keys("^XE");
 
 using KbdMacro = EditorTest;
 
 TEST_F(KbdMacro, ARecordedMacroReplaysWithACount) {
-    run_keys(std::string(BEGIN) + "abc" + END);
+    run_keys(BEGIN + "abc" + END);
     EXPECT_EQ(buffer_text(), "abc");
     EXPECT_EQ(kbd_length(), 5);  // the keys of end-macro are recorded too
-    EXPECT_EQ(run_keys(std::string("\x1b") + "3" + PLAY), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 3") + PLAY), TRUE);
     EXPECT_EQ(buffer_text(), "abcabcabcabc");
     EXPECT_EQ(kbdmode, 0);
     // The next key comes from the keyboard again.
@@ -37,22 +35,13 @@ TEST_F(KbdMacro, ARecordedMacroReplaysWithACount) {
 }
 
 TEST_F(KbdMacro, NothingRecordedOrACountBelowOneReplaysNothing) {
-    for (const char* keys : {"\x18"
-                             "E",
-                             "\x1b"
-                             "4\x18"
-                             "E",
-                             "\x1b"
-                             "0\x18"
-                             "E",
-                             "\x1b-\x18"
-                             "E"}) {
-        EXPECT_EQ(run_keys(std::string(keys) + "q"), TRUE);
+    for (const char* k : {"^XE", "Esc 4 ^XE", "Esc 0 ^XE", "Esc - ^XE"}) {
+        EXPECT_EQ(run_keys(keys(k) + "q"), TRUE);
         EXPECT_EQ(kbdmode, 0);
     }
     EXPECT_EQ(buffer_text(), "qqqq");
-    run_keys(std::string(BEGIN) + "x" + END);
-    run_keys(std::string("\x1b") + "0" + PLAY);
+    run_keys(BEGIN + "x" + END);
+    run_keys(keys("Esc 0") + PLAY);
     EXPECT_EQ(buffer_text(), "qqqqx");
 }
 
@@ -61,7 +50,7 @@ TEST_F(KbdMacro, StateErrorsLeaveTheMachineAsItWas) {
     EXPECT_EQ(run_keys(END), FALSE);
     EXPECT_EQ(last_message(), "%Macro not active");
     script.messages.clear();
-    run_keys(std::string(BEGIN) + "a" + BEGIN + PLAY + "b" + END);
+    run_keys(BEGIN + "a" + BEGIN + PLAY + "b" + END);
     EXPECT_NE(std::find(script.messages.begin(), script.messages.end(), "%Macro already active"),
               script.messages.end());
     EXPECT_EQ(kbd_length(), 1 + 2 + 2 + 1 + 2);  // the refused attempts are recorded too
@@ -75,9 +64,7 @@ TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
     set_buffer_text("one\ntwo");
     // select-buffer answered "other", then a function key (FN<: beginning-of-file) and a
     // letter.
-    type(std::string(BEGIN) +
-         "\x18"
-         "bother\r");
+    type(BEGIN + keys("^X bother Ret"));
     type_code(0);
     type_code(SPEC >> 8);
     type_code('<');
@@ -85,23 +72,19 @@ TEST_F(KbdMacro, PromptAnswersAndFunctionKeysReplay) {
     run_keys("");
     EXPECT_EQ(std::string(curbp->buf_name), "other");
     EXPECT_EQ(buffer_text(), "k");
-    run_keys(
-        "\x18"
-        "bmain\r\x1b>");
+    run_keys(keys("^X bmain Ret Esc >"));
     run_keys(PLAY);
     EXPECT_EQ(std::string(curbp->buf_name), "other");
     EXPECT_EQ(buffer_text(), "kk");
 }
 
 TEST_F(KbdMacro, AbortStopsRecordingAndAReplayReachingIt) {
-    run_keys(std::string(BEGIN) +
-             "ab\x07"
-             "cd");
+    run_keys(BEGIN + keys("ab ^G cd"));
     EXPECT_EQ(kbdmode, 0);
     EXPECT_EQ(kbd_length(), 3);  // the abort key ends the macro
     EXPECT_EQ(buffer_text(), "abcd");
     script.messages.clear();
-    run_keys(std::string("\x1b") + "5" + PLAY);
+    run_keys(keys("Esc 5") + PLAY);
     EXPECT_EQ(buffer_text(), "abcdab");  // one pass, stopped at the abort key
     EXPECT_EQ(last_message(), "[Aborted]");
 }
@@ -127,9 +110,9 @@ TEST_F(KbdMacro, APasteIsRecordedAsItsTextAndAnUnknownSequenceNotAtAll) {
     EXPECT_EQ(buffer_text(), "ax\ny");
     EXPECT_EQ(kbd_length(), 1 + 2 + 2);  // "a", the paste and its length, ^X)
     paste_set("other", 5);               // a later paste does not change the recording
-    EXPECT_EQ(run_keys(std::string("\x1b") + "2" + PLAY), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2") + PLAY), TRUE);
     EXPECT_EQ(buffer_text(), "ax\nyax\nyax\ny");
-    run_keys("\x1f");  // ^_: the replayed paste is a step of its own
+    run_keys(keys("^_"));  // ^_: the replayed paste is a step of its own
     EXPECT_EQ(buffer_text(), "ax\nyax\nya");
 }
 

@@ -9,7 +9,8 @@
 // VEXIL_FUZZ_FIRST=S starts them at seed S; VEXIL_FUZZ_KEYS="hex bytes" replays one
 // sequence; VEXIL_FUZZ_ROWS and VEXIL_FUZZ_COLS fix the screen size, VEXIL_FUZZ_LENGTH the
 // number of keys, and VEXIL_FUZZ_SHOW=1 prints a replayed sequence's text and undo log.
-// A sequence that breaks is printed as hex, tokens split by '|'.
+// A sequence that breaks is printed as hex, tokens split by '|'; one that hangs (a key not
+// asked for within KEY_SECONDS of the one before) ends the run naming its seed and key.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "display/display.hh"
 #include "editor_fixture.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/check.hh"
@@ -54,7 +56,7 @@ const std::vector<std::string> meta_keys = {
     " ",      ".",      "<",      ">",      "b",      "c",      "d",      "f",
     "l",      "n",      "p",      "q",      "u",      "v",      "w",      "y",
     "~",      ")",      "(",      "!",      ctl('H'), ctl('L'), ctl('V'), ctl('Z'),
-    ctl('W'), ctl('Y'), ctl('C'), ctl('F'), ctl('G'), ctl('U'),
+    ctl('W'), ctl('Y'), ctl('C'), ctl('F'), ctl('G'), ctl('U'), "_",
 };
 const std::vector<std::string> ctlx_keys = {
     ctl('B'), ctl('D'), ctl('E'), ctl('L'), ctl('N'), ctl('O'), ctl('P'), ctl('T'), ctl('U'),
@@ -397,22 +399,35 @@ std::vector<std::string> unhex(const char* s) {
 
 // ---- invariants
 
-// Undoes every buffer's whole log; a buffer whose log was never emptied must come back to
-// nothing (every buffer here starts empty). Returns the first fault.
+// Undoes every buffer's whole log, one command at a time; a buffer whose log was never
+// emptied must come back to nothing (every buffer here starts empty). Then redoes all that,
+// which must bring back the text the keys left. Returns the first fault.
 std::string undo_everything(const std::set<const buffer*>& log_cut) {
     for (buffer* bp = bheadp; bp; bp = bp->next) {
         if (bp->flags & BUF_INVISIBLE) continue;
         if (swbuffer(bp) != TRUE) return std::string("can not switch to ") + bp->buf_name;
         curbp->modes &= ~MDVIEW;
+        const std::string typed = buffer_text(bp);
+        const int undone_by_keys = curbp->redo_count;  // stays below what is undone here
         int left = curbp->undo_count + 1;
         while (curbp->undo_head && left-- > 0)
-            undo_op();
+            undo(FALSE, 1);
         if (curbp->undo_head) return std::string("undo log of ") + bp->buf_name + " never ends";
         std::string fault = check_invariants();
         if (!fault.empty()) return "after undo: " + fault;
         if (!log_cut.count(bp) && !buffer_text(bp).empty())
             return std::string("undo left text in ") + bp->buf_name + ": \"" +
                    buffer_text(bp).substr(0, 60) + "\"";
+        left = curbp->redo_count + 1;
+        while (curbp->redo_count > undone_by_keys && left-- > 0)
+            redo(FALSE, 1);
+        if (curbp->redo_count != undone_by_keys)
+            return std::string("redo list of ") + bp->buf_name + " does not end where it began";
+        fault = check_invariants();
+        if (!fault.empty()) return "after redo: " + fault;
+        if (buffer_text(bp) != typed)
+            return std::string("redo did not give back ") + bp->buf_name + ": \"" +
+                   buffer_text(bp).substr(0, 60) + "\" for \"" + typed.substr(0, 60) + "\"";
     }
     return {};
 }
@@ -507,6 +522,16 @@ std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool 
     return fault;
 }
 
+// Every key of a run is read well within a second: one that is not asked for in this many
+// seconds after the one before means a command that never ends.
+constexpr int KEY_SECONDS = 10;
+
+// The name of a seed's step for the step limit, with the way to run it alone.
+std::string seed_step(int s) {
+    return "seed " + std::to_string(s) + " (VEXIL_FUZZ_FIRST=" + std::to_string(s) +
+           " VEXIL_FUZZ_SEEDS=1)";
+}
+
 int env_int(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
@@ -529,12 +554,13 @@ struct found_case {
     const char* keys;
     int rows;
 };
+void PrintTo(const found_case& c, std::ostream* os) { *os << c.name; }
 
 class KeyFuzzFound : public ::testing::TestWithParam<found_case> {};
 
 TEST_P(KeyFuzzFound, KeepsEveryInvariantAndUndoesToNothing) {
     const found_case& c = GetParam();
-    EXPECT_EQ(run_sequence({c.keys}, c.rows, true), "");
+    EXPECT_EQ(run_sequence({keys(c.keys)}, c.rows, true), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -542,22 +568,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Typing after entab-region merged into the tab it inserted on another line, so
         // undo deleted the wrong characters.
-        found_case{"TypingAfterEntab",
-                   "{\x1b \x1b)\x11{\x18\x05"
-                   "A.B",
-                   24},
+        found_case{"TypingAfterEntab", "{ Esc Space Esc ) ^Q { ^X^E A.B", 24},
         // undo in VIEW mode threw records away without undoing them.
-        found_case{"UndoInView", "zz.\x18mview\r\x1f", 24},
+        found_case{"UndoInView", "zz. ^X mview Ret ^_", 24},
         // A paragraph count of two thousand million went on stepping at the buffer's ends.
-        found_case{"HugeParagraphCountBack", "ab\x1b-99999999999\x1bn", 24},
-        found_case{"HugeParagraphCountForward",
-                   "ab\x1b"
-                   "99999999999\x1bn",
-                   24}),
+        found_case{"HugeParagraphCountBack", "ab Esc -99999999999 Esc n", 24},
+        found_case{"HugeParagraphCountForward", "ab Esc 99999999999 Esc n", 24}),
     [](const ::testing::TestParamInfo<found_case>& info) { return info.param.name; });
 
 TEST(KeyFuzz, Utf8TextIsNeverSplit) {
+    step_limit limit(KEY_SECONDS);
     if (const char* keys = std::getenv("VEXIL_FUZZ_UTF8_KEYS")) {
+        limit.step("the replayed keys");
         std::vector<std::string> tokens = unhex(keys);
         EXPECT_EQ(run_sequence(tokens, 12, true, env_int("VEXIL_FUZZ_COLS", 80), true), "");
         return;
@@ -565,6 +587,7 @@ TEST(KeyFuzz, Utf8TextIsNeverSplit) {
     int seeds = env_int("VEXIL_FUZZ_SEEDS", 60);
     int first = env_int("VEXIL_FUZZ_FIRST", 1);
     for (int s = first; s < first + seeds; ++s) {
+        limit.step(seed_step(s));
         generator g(static_cast<unsigned>(s), true);
         int cols = s % 3 == 0 ? 24 : 80;
         std::vector<std::string> tokens = g.sequence(env_int("VEXIL_FUZZ_LENGTH", 200), false);
@@ -583,7 +606,9 @@ TEST(KeyFuzz, ScreensAbbrevsAndMacrosKeepEveryInvariant) {
     int first = env_int("VEXIL_FUZZ_FIRST", 1);
     bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
     const int rows_for[] = {24, 12, 7};
+    step_limit limit(KEY_SECONDS);
     for (int s = first; s < first + seeds; ++s) {
+        limit.step(seed_step(s));
         generator g(static_cast<unsigned>(s), false, true);
         int rows = rows_for[s % 3];
         int cols = s % 5 == 4 ? 24 : 80;
@@ -627,7 +652,9 @@ TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
     bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
     if (std::getenv("VEXIL_FUZZ_FILE_KEYS")) seeds = 1;
     const int rows_for[] = {24, 12, 7};
+    step_limit limit(KEY_SECONDS);
     for (int s = first; s < first + seeds; ++s) {
+        limit.step(seed_step(s));
         fixtures();
         bool utf8 = s % 3 == 2;  // and then UTF-8 words in a UTF-8 locale
         generator g(static_cast<unsigned>(s), utf8, s % 2 == 0, true);
@@ -645,7 +672,9 @@ TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
 }
 
 TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
+    step_limit limit(KEY_SECONDS);
     if (const char* keys = std::getenv("VEXIL_FUZZ_KEYS")) {
+        limit.step("the replayed keys");
         std::vector<std::string> tokens = unhex(keys);
         std::string fault = run_sequence(tokens, env_int("VEXIL_FUZZ_ROWS", 24), !cuts_log(tokens),
                                          env_int("VEXIL_FUZZ_COLS", 80));
@@ -659,6 +688,7 @@ TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {
     const int rows_for[] = {24, 12, 7};
     const int cols_for[] = {80, 80, 80, 80, 24};
     for (int s = first; s < first + seeds; ++s) {
+        limit.step(seed_step(s));
         generator g(static_cast<unsigned>(s));
         int rows = env_int("VEXIL_FUZZ_ROWS", rows_for[s % 3]);
         int cols = env_int("VEXIL_FUZZ_COLS", cols_for[s % 5]);

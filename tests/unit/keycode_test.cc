@@ -109,7 +109,7 @@ TEST(CaseTables, PairsAsciiAndLatinOne) {
 using KeyReading = EditorTest;
 
 TEST_F(KeyReading, ControlCharactersFoldIntoCtrlCodes) {
-    type("\x01\x7f");
+    type(keys("^A Del"));
     EXPECT_EQ(get_key(), 0x141);
     EXPECT_EQ(get_key(), 0x13F);
     type_code(0);  // an extended key: flag byte, then the character
@@ -119,9 +119,7 @@ TEST_F(KeyReading, ControlCharactersFoldIntoCtrlCodes) {
 }
 
 TEST_F(KeyReading, GetcmdJoinsPrefixAndKey) {
-    type(
-        "\x1b"
-        "f\x18\x06");
+    type(keys("Esc f ^X^F"));
     EXPECT_EQ(getcmd(), META | 'F');
     EXPECT_EQ(getcmd(), CTLX | CTRL | 'F');
 }

@@ -31,21 +31,14 @@ class KillRing : public EditorTest {
 
 TEST_F(KillRing, ConsecutiveKillsAppend) {
     set_buffer_text("abcdef");
-    run_keys(std::string("\x1b"
-                         "2") +
-             KILL_KEYS +
-             "\x1b"
-             "3" +
-             KILL_KEYS);
+    run_keys(keys("Esc 2") + KILL_KEYS + keys("Esc 3") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "abcde");
     EXPECT_EQ(buffer_text(), "f");
 }
 
 TEST_F(KillRing, KillAfterAnotherCommandStartsTheNextBuffer) {
     set_buffer_text("abcdef");
-    run_keys(std::string("\x1b"
-                         "2") +
-             KILL_KEYS + "\x06" + KILL_KEYS);
+    run_keys(keys("Esc 2") + KILL_KEYS + keys("^F") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "d");
     EXPECT_EQ(buffer_text(), "cef");
     cycle_ring(TRUE, 1);
@@ -57,26 +50,22 @@ TEST_F(KillRing, ThreeHundredCharactersSpanTwoChunksAndYankBackInOrder) {
     for (int i = 0; i < 300; ++i)
         text += static_cast<char>('a' + i % 26);
     set_buffer_text(text);
-    run_keys(std::string("\x1b"
-                         "300") +
-             KILL_KEYS);
+    run_keys(keys("Esc 300") + KILL_KEYS);
     ASSERT_NE(kbufh[kill_index], kbufp[kill_index]);
     EXPECT_EQ(kbufh[kill_index]->next, kbufp[kill_index]);
     EXPECT_EQ(kused[kill_index], 50);
     EXPECT_EQ(buffer_text(), "");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), text);
 }
 
 TEST_F(KillRing, BackwardKillGoesInFrontOfTheEarlierText) {
     set_buffer_text("one two three");
     put_point(0, 8);
-    run_keys(std::string("\x1b"
-                         "5") +
-             KILL_KEYS + "\x15-4" + KILL_KEYS);
+    run_keys(keys("Esc 5") + KILL_KEYS + keys("^U -4") + KILL_KEYS);
     EXPECT_EQ(killed_text(), "two three");
     EXPECT_EQ(buffer_text(), "one ");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "one two three");
 }
 
@@ -127,7 +116,7 @@ TEST_F(KillRing, ForwardBeyondTheLastLineEndStopsThere) {
     EXPECT_EQ(ldelete(1000000000L, TRUE), TRUE);
     EXPECT_EQ(killed_text(), "b\rcd\r");
     EXPECT_EQ(buffer_text(), "a");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "ab\ncd\n");
 }
 
@@ -169,7 +158,7 @@ TEST_F(KillRing, CarriageReturnsOfTheTextComeBackAsThemselves) {
 
 TEST_F(KillRing, YankEmptyChangesNothing) {
     set_buffer_text("abc");
-    EXPECT_EQ(run_keys("\x19"), TRUE);
+    EXPECT_EQ(run_keys(keys("^Y")), TRUE);
     EXPECT_EQ(buffer_text(), "abc");
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
 }
@@ -177,13 +166,11 @@ TEST_F(KillRing, YankEmptyChangesNothing) {
 TEST_F(KillRing, YankRepeatsAndKeepsTheKill) {
     kills({"xy\rz"});
     set_buffer_text("");
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x19"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^Y")), TRUE);
     EXPECT_EQ(buffer_text(), "xy\nzxy\nz");
     EXPECT_EQ(last_size, 4);
     EXPECT_EQ(killed_text(), "xy\rz");
-    EXPECT_EQ(run_keys("\x15-\x19"), FALSE);
+    EXPECT_EQ(run_keys(keys("^U - ^Y")), FALSE);
 }
 
 // Where a yank leaves the text, the point, and the point of another window that stood at
@@ -196,6 +183,10 @@ struct yank_case {
     int point_line, point_offset;  // the point after the yank
     int other_line, other_offset;  // the other window's point after it
 };
+void PrintTo(const yank_case& c, std::ostream* os) {
+    *os << "kill " << quoted(c.kill) << " yanked " << c.count << " times at " << c.line << ":"
+        << c.offset << " of " << quoted(c.text);
+}
 
 class Yank : public KillRing, public ::testing::WithParamInterface<yank_case> {};
 
@@ -257,7 +248,7 @@ TEST_F(KillRing, YankflagLeavesThePointBeforeTheText) {
     set_buffer_text("ab");
     put_point(0, 1);
     yankflag = TRUE;
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "a12\n34b");
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 1);
@@ -266,7 +257,7 @@ TEST_F(KillRing, YankflagLeavesThePointBeforeTheText) {
 TEST_F(KillRing, YankInViewModeRefuses) {
     kills({"x"});
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys("\x19"), FALSE);
+    EXPECT_EQ(run_keys(keys("^Y")), FALSE);
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
@@ -318,10 +309,8 @@ TEST_F(KillRing, YankPopAfterAYankOfNothingDeletesNothing) {
     // its own to take away, even when an earlier yank left a size behind.
     kills({"old", "new"});
     set_buffer_text("");
-    run_keys("\x19");  // "new", last_size 3
-    run_keys(
-        "\x1b"
-        "0\x19\x1by");
+    run_keys(keys("^Y"));  // "new", last_size 3
+    run_keys(keys("Esc 0 ^Y Esc y"));
     EXPECT_EQ(buffer_text(), "newold");
 }
 
@@ -330,9 +319,7 @@ TEST_F(KillRing, YankPopWithoutAYankJustYanksAfterCycling) {
     set_buffer_text("");
     run_keys(keys("Esc y"));  // no argument and no yank before: the current buffer
     EXPECT_EQ(buffer_text(), "new");
-    run_keys(
-        "\x1b"
-        "1\x1by");
+    run_keys(keys("Esc 1 Esc y"));
     EXPECT_EQ(buffer_text(), "newold");
 }
 
@@ -345,7 +332,7 @@ TEST_F(KillRing, DeleteKillRingEmptiesEveryBuffer) {
     for (int k = 0; k < NKILLS; ++k)
         EXPECT_EQ(kbufh[k], nullptr);
     set_buffer_text("z");
-    run_keys("\x19");
+    run_keys(keys("^Y"));
     EXPECT_EQ(buffer_text(), "z");
 }
 

@@ -43,7 +43,9 @@ TEST_F(LineNumbers, StayTrueThroughEveryKindOfEdit) {
     std::string longline(3000, 'L');
     for (int i = 0; i < 40; ++i)
         addline(curbp, i % 9 ? "a short line of text" : longline.c_str());
+    step_limit limit(10);  // a step takes microseconds: one of ten seconds hangs
     for (int step = 0; step < 3000; ++step) {
+        limit.step("step " + std::to_string(step));
         somewhere(r);
         undo_insert(CMND, 0, nullptr);
         switch (r() % 10) {

@@ -15,6 +15,7 @@
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "scripted_term.hh"
 #include "text/undo.hh"
 
@@ -96,8 +97,8 @@ TEST_F(Locks, ALiveHolderIsNamedAndTheUserDecides) {
     EXPECT_EQ(last_message(),
               "File in use by alice@elsewhere at Tue Dec 22 10:00:00 2026, overide? [y/n]?");
     EXPECT_EQ(lock_count(), 0);
-    for (const char* answer : {"n", "\x07"}) {
-        type(answer);
+    for (const char* answer : {"n", "^G"}) {
+        type(keys(answer));
         EXPECT_EQ(lockchk("f"), ABORT) << answer;
     }
     EXPECT_EQ(read_file(dir.path("_xlk/f")), before);
@@ -300,12 +301,23 @@ TEST_F(Locks, ALockThatCannotBeMadeLeavesTheFileToEdit) {
     EXPECT_EQ(lock_count(), 0);
 }
 
+// The rounds of a stress test: all of them, or fewer when VEXIL_STRESS_ROUNDS asks for fewer
+// (./dev test's quick pass; ctest -L stress runs them all).
+int stress_rounds(int all) {
+    const char* asked = std::getenv("VEXIL_STRESS_ROUNDS");
+    int n = asked ? std::atoi(asked) : 0;
+    return n > 0 && n < all ? n : all;
+}
+
+using LockStress = Locks;
+
 // Two editors starting on one file at the same moment: exactly one of them holds the lock,
 // the other meets it, also when both find a stale lock to replace (every other round). Both
 // stay alive until both have decided, as editors would.
-TEST_F(Locks, OfTwoEditorsAtOnceExactlyOneHoldsTheLock) {
+TEST_F(LockStress, OfTwoEditorsAtOnceExactlyOneHoldsTheLock) {
     long dead = dead_pid();
-    for (int round = 0; round < 300; ++round) {
+    int rounds = stress_rounds(300);
+    for (int round = 0; round < rounds; ++round) {
         if (round % 2) foreign_lock("shared.txt", dead, "alice", hostname());
         int go[2], result[2], done[2];
         ASSERT_EQ(pipe(go), 0);

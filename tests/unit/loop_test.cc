@@ -31,36 +31,23 @@ class NumericArgument : public EditorTest, public ::testing::WithParamInterface<
 
 TEST_P(NumericArgument, GivesTheCountThePartsDescribe) {
     const arg_case& c = GetParam();
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(buffer_text(), c.text);
 }
 
 void PrintTo(const arg_case& c, std::ostream* os) { *os << "keys of \"" << c.text << "\""; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NumericArgument,
-                         ::testing::Values(arg_case{"\x1b"
-                                                    "5x",
-                                                    "xxxxx", TRUE},  // meta digit
-                                           arg_case{"\x1b"
-                                                    "12y",
-                                                    "yyyyyyyyyyyy", TRUE},  // several meta digits
-                                           arg_case{"\x1b-x", "", TRUE},    // lone minus gives 0
-                                           arg_case{"\x15"
-                                                    "a",
-                                                    "aaaa", TRUE},  // ^U a
-                                           arg_case{"\x15\x15"
-                                                    "a",
-                                                    "aaaaaaaaaaaaaaaa", TRUE},
-                                           arg_case{"\x15\x15"
-                                                    "3a",
-                                                    "aaa", TRUE},  // first digit replaces
-                                           arg_case{"\x15"
-                                                    "12-",
-                                                    "------------", TRUE},  // '-' after digits
-                                           arg_case{"\x15-a", "", FALSE},   // ^U - a: n = -1
-                                           arg_case{"\x15"
-                                                    "0b",
-                                                    "", TRUE}));  // a count of 0
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumericArgument,
+    ::testing::Values(arg_case{"Esc 5x", "xxxxx", TRUE},          // meta digit
+                      arg_case{"Esc 12y", "yyyyyyyyyyyy", TRUE},  // several meta digits
+                      arg_case{"Esc -x", "", TRUE},               // lone minus gives 0
+                      arg_case{"^U a", "aaaa", TRUE},             // ^U a
+                      arg_case{"^U ^U a", "aaaaaaaaaaaaaaaa", TRUE},
+                      arg_case{"^U ^U 3a", "aaa", TRUE},         // first digit replaces
+                      arg_case{"^U 12-", "------------", TRUE},  // '-' after digits
+                      arg_case{"^U -a", "", FALSE},              // ^U - a: n = -1
+                      arg_case{"^U 0b", "", TRUE}));             // a count of 0
 
 int mf_calls;
 int mf_n;
@@ -75,9 +62,7 @@ int record_mf(int f, int n) {
 TEST_F(Loop, LowerCaseAfterMetaRunsTheCapitalsBinding) {
     addbind(META | 'F', BIND_CMD, record_mf, nullptr);
     mf_calls = 0;
-    run_keys(
-        "\x1b"
-        "f");
+    run_keys(keys("Esc f"));
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(mf_f, FALSE);
     EXPECT_EQ(mf_n, 1);
@@ -86,9 +71,7 @@ TEST_F(Loop, LowerCaseAfterMetaRunsTheCapitalsBinding) {
 TEST_F(Loop, ArgumentBeforeAPrefixCarriesOver) {
     addbind(CTLX | 'Q', BIND_CMD, record_mf, nullptr);
     mf_calls = 0;
-    run_keys(
-        "\x15"
-        "7\x18q");
+    run_keys(keys("^U 7 ^X q"));
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(mf_f, TRUE);
     EXPECT_EQ(mf_n, 7);
@@ -96,9 +79,7 @@ TEST_F(Loop, ArgumentBeforeAPrefixCarriesOver) {
 
 TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
     addbind(CTLX | 'Q', BIND_CMD, record_mf, nullptr);
-    run_keys(
-        "\x1b"
-        "99999999999999\x18q");
+    run_keys(keys("Esc 99999999999999 ^X q"));
     EXPECT_EQ(mf_n, INT_MAX);
     run_keys(keys("^U -99999999999999 ^X q"));
     EXPECT_EQ(mf_n, -INT_MAX);
@@ -107,9 +88,7 @@ TEST_F(Loop, HugeArgumentsStayAtTheLargestCount) {
 TEST_F(Loop, MetaDigitBoundIsRunNotTakenAsArgument) {
     addbind(META | '5', BIND_CMD, record_mf, nullptr);
     mf_calls = 0;
-    run_keys(
-        "\x1b"
-        "5x");
+    run_keys(keys("Esc 5x"));
     EXPECT_EQ(mf_calls, 1);
     EXPECT_EQ(buffer_text(), "x");
 }
@@ -122,9 +101,7 @@ TEST_F(Loop, UnboundKeyBeepsAndSaysSo) {
 }
 
 TEST_F(Loop, ExitWithArgumentGivesItsStatus) {
-    run_keys(
-        "typed\x1b"
-        "3\x18\x03");
+    run_keys(keys("typed Esc 3 ^X^C"));
     EXPECT_TRUE(gflags & GFL_EXIT);
     EXPECT_EQ(eexitval, 3);
 }
@@ -163,7 +140,7 @@ TEST_F(Loop, WrapHookRunsForASpacePastTheFillColumnUnlessTheCountIsNegative) {
     set_buffer_text("abcde");
     curwp->dot_offset = 5;
     mf_calls = 0;
-    run_keys("\x15-1 ");
+    run_keys(keys("^U -1 Space"));
     EXPECT_EQ(mf_calls, 0);
     run_keys(" ");
     EXPECT_EQ(mf_calls, 1);
@@ -179,7 +156,7 @@ int clear_lastflag(int, int) {
 TEST_F(Loop, CommandHookLeavesTheFlagsOfThePreviousCommand) {
     cmdhook = keybinding{0, BIND_CMD, clear_lastflag, nullptr};
     set_buffer_text("one\ntwo");
-    run_keys("\x0b\x0b\x0b");  // three kills in a row append into one kill buffer
+    run_keys(keys("^K ^K ^K"));  // three kills in a row append into one kill buffer
     EXPECT_EQ(killed_text(), "one\rtwo");
 }
 

@@ -161,7 +161,9 @@ using MacroFuzz = EditorTest;
 TEST_F(MacroFuzz, RandomTextLeavesNothingBehind) {
     int seeds = 150;
     if (const char* n = std::getenv("VEXIL_MACRO_FUZZ_SEEDS")) seeds = std::atoi(n);
+    step_limit limit(10);  // a seed's lines run in well under a second
     for (int seed = 1; seed <= seeds; ++seed) {
+        limit.step("seed " + std::to_string(seed));
         macro_generator g(static_cast<unsigned>(seed));
         std::vector<std::string> lines;
         add_block(g, lines, 3);

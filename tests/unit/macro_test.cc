@@ -66,6 +66,7 @@ struct expr_case {
     const char* expr;
     const char* value;
 };
+void PrintTo(const expr_case& c, std::ostream* os) { *os << quoted(c.expr); }
 
 class Expressions : public EditorTest, public ::testing::WithParamInterface<expr_case> {};
 
@@ -247,10 +248,10 @@ TEST_F(Macro, BufferLinesOfAShownBufferFollowItsWindow) {
 }
 
 TEST_F(Macro, QuestionsReadTheKeyboardEvenOnACommandLine) {
-    type("yes\r");
+    type(keys("yes Ret"));
     EXPECT_EQ(value_of("@\"Say: \""), "yes");
     EXPECT_EQ(last_message(), "Say: yes");  // the prompt, then the echo
-    type("x\x07");
+    type(keys("x ^G"));
     EXPECT_EQ(value_of("@Say"), "<none>");
 }
 
@@ -339,7 +340,7 @@ TEST_F(Macro, StateIsRestoredAroundEveryLineEvenWhenItFails) {
 }
 
 TEST_F(Macro, ExecuteCommandLineFromTheKeyboard) {
-    EXPECT_EQ(run_keys("\x1b\x18insert-string \"hi there\"\r"), TRUE);
+    EXPECT_EQ(run_keys(keys("M-^X") + "insert-string \"hi there\"" + keys("Ret")), TRUE);
     EXPECT_EQ(buffer_text(), "hi there");
     EXPECT_EQ(run_keys(keys("M-^X Space Space Space Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
@@ -348,9 +349,7 @@ TEST_F(Macro, ExecuteCommandLineFromTheKeyboard) {
 
 TEST_F(Macro, ExecuteNamedCommandCompletesAndPassesTheCount) {
     set_buffer_text("abcdef");
-    EXPECT_EQ(run_keys("\x1b"
-                       "3\x1bxforward-char\t"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 3 Esc xforward-char Tab")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 3);
     EXPECT_EQ(run_keys(keys("Esc x no-such Ret")), FALSE);
     EXPECT_EQ(last_message(), "[No such function]");
@@ -368,13 +367,9 @@ TEST_F(Macro, ExecuteNamedCommandOnALineAsksTheKeyboard) {
 // ---- variables
 
 TEST_F(Macro, SetCreatesGlobalsAndRefusesUnknownEnvironmentNames) {
-    EXPECT_EQ(run_keys("\x18"
-                       "a%v\rhello\r"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^X a%v Ret hello Ret")), TRUE);
     EXPECT_STREQ(gtusr("v"), "hello");
-    EXPECT_EQ(run_keys("\x1b"
-                       "7\x18"
-                       "a%w\r"),
+    EXPECT_EQ(run_keys(keys("Esc 7 ^X a%w Ret")),
               TRUE);  // the count is the value: no question
     EXPECT_STREQ(gtusr("w"), "7");
     EXPECT_EQ(docmd("set $nosuch 1"), FALSE);

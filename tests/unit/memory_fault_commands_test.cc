@@ -139,7 +139,7 @@ class Walk : public ::testing::TestWithParam<scenario> {
         told = failure_shown();
         allowed = sc.also_allowed && sc.also_allowed();
         // The editor goes on working: a change and its undo after the failure.
-        run_keys("k\x1f");
+        run_keys(keys("k ^_"));
         expect_all_sound();
         stop_editor();
         return state;
@@ -321,19 +321,17 @@ void two_buffers(const scratch_dir&) {
 }
 void split(const scratch_dir&) {
     text(paragraph);
-    run_keys(
-        "\x0e\x18"
-        "2\x06\x06");
+    run_keys(keys("^N ^X2 ^F ^F"));
 }
 // A file "f" of three lines, and point and mark around the middle of the buffer.
 void with_file(const scratch_dir& dir) {
     write_file(dir.path("f"), "file one\nfile two\nfile three\n");
     text(paragraph);
-    run_keys("\x06\x06");
+    run_keys(keys("^F ^F"));
 }
 void found_file(const scratch_dir& dir) {
     write_file(dir.path("f"), "file one\nfile two\n");
-    run_keys(in_dir("\x18\x06@/f\r", dir) + "x");
+    run_keys(in_dir(keys("^X^F @/f Ret"), dir) + "x");
 }
 void region(const scratch_dir&) {
     text(paragraph);
@@ -341,102 +339,80 @@ void region(const scratch_dir&) {
 }
 void long_kill(const scratch_dir&) {
     text((std::string(600, 'k') + "\nend").c_str());
-    run_keys("\x06\x06");
+    run_keys(keys("^F ^F"));
 }
 
 const scenario scenarios[] = {
-    {"SplitWindow", [](const scratch_dir&) { text(paragraph); },
-     "\x18"
-     "2"},
-    {"DeleteWindow", split,
-     "\x18"
-     "0"},
-    {"DeleteOtherWindows", split,
-     "\x18"
-     "2\x18"
-     "1"},
-    {"NewBuffer", two_buffers,
-     "\x18"
-     "bnew\r"},
-    {"SwitchBuffer", two_buffers,
-     "\x18"
-     "bother\r"},
-    {"NextBuffer", two_buffers, "\x18x"},
-    {"RenameBuffer", two_buffers, "\x1b\x0erenamed\r"},
-    {"DeleteBuffer", two_buffers, "\x18kother\r"},
-    {"ListBuffers", two_buffers, "\x18\x02"},
-    {"DescribeBindings", [](const scratch_dir&) { bind_command(desbind); }, "\x18j", listed_part},
-    {"Apropos", nullptr,
-     "\x1b"
-     "afill\r",
+    {"SplitWindow", [](const scratch_dir&) { text(paragraph); }, keys("^X2")},
+    {"DeleteWindow", split, keys("^X0")},
+    {"DeleteOtherWindows", split, keys("^X2 ^X1")},
+    {"NewBuffer", two_buffers, keys("^X bnew Ret")},
+    {"SwitchBuffer", two_buffers, keys("^X bother Ret")},
+    {"NextBuffer", two_buffers, keys("^X x")},
+    {"RenameBuffer", two_buffers, keys("M-^N renamed Ret")},
+    {"DeleteBuffer", two_buffers, keys("^X kother Ret")},
+    {"ListBuffers", two_buffers, keys("^X^B")},
+    {"DescribeBindings", [](const scratch_dir&) { bind_command(desbind); }, keys("^X j"),
      listed_part},
-    {"CompleteBufferList", two_buffers,
-     "\x18"
-     "b?\x07"},
-    {"CompleteFileList", with_file, "\x18\x06@/?\x07"},
-    {"FindFileIntoNewBuffer", with_file, "\x18\x06@/f\r", read_part},
-    {"ReadFileIntoFullBuffer", with_file, "\x18\x12@/f\r", read_part},
-    {"InsertFile", with_file, "\x18\x09@/f\r", [] { return inserted_part(); }},
-    {"WriteNewFile", with_file, "\x18\x17@/g\r"},
-    {"SafeSave", found_file, "\x18\x13"},
-    {"KillAcrossChunks", long_kill, "\x0b"},
+    {"Apropos", nullptr, keys("Esc afill Ret"), listed_part},
+    {"CompleteBufferList", two_buffers, keys("^X b? ^G")},
+    {"CompleteFileList", with_file, keys("^X^F @/? ^G")},
+    {"FindFileIntoNewBuffer", with_file, keys("^X^F @/f Ret"), read_part},
+    {"ReadFileIntoFullBuffer", with_file, keys("^X^R @/f Ret"), read_part},
+    {"InsertFile", with_file, keys("^X^I @/f Ret"), [] { return inserted_part(); }},
+    {"WriteNewFile", with_file, keys("^X^W @/g Ret")},
+    {"SafeSave", found_file, keys("^X^S")},
+    {"KillAcrossChunks", long_kill, keys("^K")},
     {"YankAcrossChunks",
      [](const scratch_dir& d) {
          long_kill(d);
-         run_keys("\x0b");
+         run_keys(keys("^K"));
      },
-     "\x19"},
+     keys("^Y")},
     {"KillRegionAcrossChunks",
      [](const scratch_dir&) {
          text(long_lines.c_str());
          run_keys(keys("Esc Space Esc >"));
      },
-     "\x17", killed_part},
-    {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, "\x1b\x17",
+     keys("^W"), killed_part},
+    {"KillParagraph", [](const scratch_dir&) { text(long_lines.c_str()); }, keys("M-^W"),
      killed_part},
-    {"CopyRegion", region, "\x1bw"},
-    {"IndentRegion", region, "\x1b)",
+    {"CopyRegion", region, keys("Esc w")},
+    {"IndentRegion", region, keys("Esc )"),
      lines_part(paragraph, "\tone two three four five six seven eight\n\tnine ten eleven")},
     {"UndentRegion",
      [](const scratch_dir&) {
          text("\tone\n\ttwo\n\tthree");
          run_keys(keys("Esc Space ^N ^N ^E"));
      },
-     "\x1b("},
+     keys("Esc (")},
     {"TrimRegion",
      [](const scratch_dir&) {
          text("one  \ntwo \t\nthree   ");
          run_keys(keys("Esc Space Esc >"));
      },
-     "\x18\x14"},
+     keys("^X^T")},
     {"DetabRegion",
      [](const scratch_dir&) {
          text("a\tb\tc\n\td\n\t\te");
          run_keys(keys("Esc Space Esc >"));
      },
-     "\x18\x04", looks_the_same("a\tb\tc\n\td\n\t\te")},
+     keys("^X^D"), looks_the_same("a\tb\tc\n\td\n\t\te")},
     {"EntabRegion",
      [](const scratch_dir&) {
          text("a\tb       c\n        d\n                e");
          run_keys(keys("Esc Space Esc >"));
      },
-     "\x18\x05", looks_the_same("a\tb       c\n        d\n                e")},
+     keys("^X^E"), looks_the_same("a\tb       c\n        d\n                e")},
     {"DeleteBlankLines",
      [](const scratch_dir&) {
          text("a\n\n\n\nb");
-         run_keys("\x0e\x0e");
+         run_keys(keys("^N ^N"));
      },
-     "\x18\x0f", breaks_part("a", "b", 1, 4)},
-    {"CaseWordUpper", region,
-     "\x15"
-     "3\x1bu"},
-    {"DeleteNextWords", region,
-     "\x15"
-     "3\x1b"
-     "d"},
-    {"OpenLine", region,
-     "\x15"
-     "3\x0f",
+     keys("^X^O"), breaks_part("a", "b", 1, 4)},
+    {"CaseWordUpper", region, keys("^U 3 Esc u")},
+    {"DeleteNextWords", region, keys("^U 3 Esc d")},
+    {"OpenLine", region, keys("^U 3 ^O"),
      breaks_part("one two three four five six seven eight\nnine ", "ten eleven", 1, 3)},
     {"WordWrap",
      [](const scratch_dir&) {
@@ -449,113 +425,102 @@ const scenario scenarios[] = {
          text(paragraph);
          curbp->modes |= MDOVER;
      },
-     "XY\tZ", left("XYZ two three four five six seven eight\nnine ten eleven")},
+     keys("XY Tab Z"), left("XYZ two three four five six seven eight\nnine ten eleven")},
     {"InsertString",
      [](const scratch_dir&) {
          bind_command(istring);
          text(paragraph);
      },
-     "\x18jabc\rdef\x1b", string_part},
+     keys("^X jabc Ret def Esc"), string_part},
     {"OverwriteString",
      [](const scratch_dir&) {
          bind_command(ovstring);
          text(paragraph);
      },
-     "\x18jabc\rdef\x1b", left("abc two three four five six seven eight\nnine ten eleven")},
-    {"InsertSpaceAndTab", region,
-     "\x15"
-     "3\x03\x15"
-     "2\x09"},
-    {"CapitalizeWords", region,
-     "\x15"
-     "3\x1b"
-     "c"},
+     keys("^X jabc Ret def Esc"), left("abc two three four five six seven eight\nnine ten eleven")},
+    {"InsertSpaceAndTab", region, keys("^U 3 ^C ^U 2 Tab")},
+    {"CapitalizeWords", region, keys("^U 3 Esc c")},
     {"DeletePreviousWords",
      [](const scratch_dir& d) {
          region(d);
-         run_keys("\x05");
+         run_keys(keys("^E"));
      },
-     "\x15"
-     "2\x1b\x08"},
+     keys("^U 2 M-^H")},
     {"TransposeAtLineEnd",
      [](const scratch_dir& d) {
          region(d);
-         run_keys("\x05");
+         run_keys(keys("^E"));
      },
-     "\x14"},
+     keys("^T")},
     {"YankPop",
      [](const scratch_dir&) {
          text(paragraph);
-         run_keys(
-             "\x1b"
-             "d\x06\x1b"
-             "d\x1b<");
+         run_keys(keys("Esc d ^F Esc d Esc <"));
      },
-     "\x19\x1by"},
-    {"AppendFile", with_file, "\x18\x01@/f\r"},
-    {"ViewFile", with_file, "\x18\x16@/f\r", read_part},
-    {"ChangeFileName", with_file, "\x18nname\r"},
+     keys("^Y Esc y")},
+    {"AppendFile", with_file, keys("^X^A @/f Ret")},
+    {"ViewFile", with_file, keys("^X^V @/f Ret"), read_part},
+    {"ChangeFileName", with_file, keys("^X nname Ret")},
     {"ShowFiles",
      [](const scratch_dir& d) {
          with_file(d);
          bind_command(showfiles);
      },
-     "\x18j@/\r", listed_part},
+     keys("^X j@/ Ret"), listed_part},
     {"YankLines",
      [](const scratch_dir& d) {
          region(d);
          run_keys(keys("^W Esc <"));
      },
-     "\x19", yanked_part},
+     keys("^Y"), yanked_part},
     {"FillParagraph",
      [](const scratch_dir&) {
          text(paragraph);
          fillcol = 12;
      },
-     "\x1bq", filled_part},
-    {"CaseRegionUpper", region, "\x18\x15"},
+     keys("Esc q"), filled_part},
+    {"CaseRegionUpper", region, keys("^X^U")},
     {"CaseRegionLower",
      [](const scratch_dir& d) {
          region(d);
          run_keys(keys("^X^U Esc Space"));
      },
-     "\x18\x0c"},
-    {"Narrow", region, "\x18<"},
+     keys("^X^L")},
+    {"Narrow", region, keys("^X<")},
     {"Widen",
      [](const scratch_dir& d) {
          region(d);
          run_keys(keys("^X<"));
      },
-     "\x18>"},
-    {"ListUndos", [](const scratch_dir&) { run_keys("ab\rc\x08"); }, "\x18u"},
-    {"Transpose", region, "\x14"},
+     keys("^X>")},
+    {"ListUndos", [](const scratch_dir&) { run_keys(keys("ab Ret c ^H")); }, keys("^X u")},
+    {"Transpose", region, keys("^T")},
     {"NewlineAndIndent",
      [](const scratch_dir&) {
          text("  indented");
-         run_keys("\x05");
+         run_keys(keys("^E"));
      },
-     "\x0a"},
-    {"FindScreen", [](const scratch_dir&) { bind_command(find_screen); }, "\x18jnew\r"},
+     keys("^J")},
+    {"FindScreen", [](const scratch_dir&) { bind_command(find_screen); }, keys("^X jnew Ret")},
     {"ListScreens",
      [](const scratch_dir&) {
          bind_command(list_screens);
-         run_keys(
-             "\x18"
-             "2");
+         run_keys(keys("^X2"));
      },
-     "\x18j", listed_part},
-    {"AddAbbrev", [](const scratch_dir&) { bind_command(add_abbrev); }, "\x18jbtw\rby the way\r"},
+     keys("^X j"), listed_part},
+    {"AddAbbrev", [](const scratch_dir&) { bind_command(add_abbrev); },
+     keys("^X jbtw Ret by Space the Space way Ret")},
     {"DescribeAbbrevs",
      [](const scratch_dir&) {
          ab_insert("btw", "by the way");
          ab_insert("ty", "thank you");
          bind_command(desc_abbrevs);
      },
-     "\x18j", listed_part},
+     keys("^X j"), listed_part},
     {"ExpandAbbrev",
      [](const scratch_dir&) {
          text(paragraph);
-         run_keys("\x05");
+         run_keys(keys("^E"));
          curbp->modes |= MDABBR;
          ab_insert("btw", std::string(100, 'w').c_str());
      },
@@ -577,14 +542,14 @@ const scenario scenarios[] = {
          text("xx abcd yy abcd");
          curbp->modes |= MDMAGIC;
      },
-     "\x13\\(ab\\)c\\(d\\)\x1b\x13\x1b\x12\x1b"},
+     keys("^S \\(ab\\)c\\(d\\) M-^S M-^R Esc")},
     {"ReplaceMagicGroups",
      [](const scratch_dir&) {
          text("abcd\nefgh");
          curbp->modes |= MDMAGIC;
      },
      // the pattern compiles without memory, so no failure leaves keys for the loop
-     "\x1br\\(.\\)\\(.\\)\x1b\\2-\\1\x1b",
+     keys("Esc r\\(.\\)\\(.\\) Esc \\2-\\1 Esc"),
      [] {
          // Stopped part-way: the pairs not reached are whole.
          const std::string t = buffer_text();
@@ -592,7 +557,7 @@ const scenario scenarios[] = {
                 (t == "b-acd\nefgh" || t == "b-ad-c\nefgh" || t == "b-ad-c\nf-egh");
      }},
     {"ReplaceString", [](const scratch_dir&) { text("one two\none two one"); },
-     "\x1brone\x1b" + std::string(300, 'z') + "\x1b",
+     keys("Esc rone Esc") + std::string(300, 'z') + keys("Esc"),
      [] {
          const std::string z(127, 'z');  // the replacement is cut to its field
          const std::string t = buffer_text();
@@ -618,7 +583,7 @@ TEST(FillFault, UndoingAFillStoppedPartWayGivesTheParagraphBack) {
         if (shown("%Out of memory")) {
             EXPECT_EQ(words(buffer_text()), words(paragraph)) << "allocation " << nth;
             ++stopped;
-            run_keys("\x1f");
+            run_keys(keys("^_"));
             expect_sound(curbp);
             EXPECT_EQ(buffer_text(), paragraph) << "allocation " << nth;
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
@@ -97,13 +98,8 @@ const char* const start_text = "alpha beta gamma\ndelta epsilon\nzeta";
 // Typing, killing (forward, over a line end, then backward onto it), yanking twice and
 // typing again; no command leaves the point at the end of the buffer.
 std::string scenario_keys() {
-    return std::string("xyz ") +
-           "\x1b"
-           "6" +
-           KILL_KEYS + "\x05" +
-           "\x1b"
-           "3" +
-           KILL_KEYS + "\x15-2" + KILL_KEYS + "\x01\x19\x19" + "Q" + "\x0e" + "pqr";
+    return keys("xyz Space Esc 6") + KILL_KEYS + keys("^E Esc 3") + KILL_KEYS + keys("^U -2") +
+           KILL_KEYS + keys("^A ^Y ^Y Q ^N pqr");
 }
 
 // The text the scenario gives when nothing fails.
@@ -174,9 +170,7 @@ TEST_F(Fault, UndoingWithEachAllocationFailingInTurn) {
         run_keys(scenario_keys());
         script.messages.clear();
         room_inject(nth);
-        run_keys(
-            "\x15"
-            "20\x1f");
+        run_keys(keys("^U 20 ^_"));
         bool failed = room_attempts() >= nth;
         room_inject(0);
         expect_sound(curbp);
@@ -198,12 +192,10 @@ TEST_F(Fault, PersistentFailureLeavesTheTextAndSaysSo) {
     start();
     run_keys("abc");
     room_inject(1, true);
-    run_keys(std::string("d\x06\x1b"
-                         "3") +
-             KILL_KEYS);
+    run_keys(keys("d ^F Esc 3") + KILL_KEYS);
     EXPECT_TRUE(out_of_memory_shown());  // no kill chunk: nothing is deleted
     EXPECT_EQ(buffer_text(), "abcdalpha beta gamma\ndelta epsilon\nzeta");
-    run_keys("\x1f");  // "d" went in unrecorded; undo takes back the typing it knows
+    run_keys(keys("^_"));  // "d" went in unrecorded; undo takes back the typing it knows
     room_inject(0);
     expect_sound(curbp);
     EXPECT_EQ(buffer_text(), "dalpha beta gamma\ndelta epsilon\nzeta");
@@ -214,9 +206,7 @@ TEST_F(Fault, ReserveAbsorbsFailuresWhileTheBufferHasOldRecords) {
     for (long nth = 1;; ++nth) {
         start();
         curbp->last_access = ++access_time;  // the reserve may draw on this buffer
-        run_keys(
-            "123\x06"
-            "456\x06");  // some old records to give back
+        run_keys(keys("123 ^F 456 ^F"));     // some old records to give back
         room_inject(nth);
         run_keys(scenario_keys());
         bool failed = room_attempts() >= nth;

@@ -38,6 +38,9 @@ struct position_case {
     int offset;
     const char* report;
 };
+void PrintTo(const position_case& c, std::ostream* os) {
+    *os << quoted(c.text) << " at " << c.row << ":" << c.offset;
+}
 
 class Position : public EditorTest, public ::testing::WithParamInterface<position_case> {};
 
@@ -86,6 +89,7 @@ struct mode_case {
     int fcolor, bcolor;  // the window's colours after (-1: unchanged)
     int status;
 };
+void PrintTo(const mode_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class AdjustMode : public EditorTest, public ::testing::WithParamInterface<mode_case> {};
 
@@ -93,7 +97,7 @@ TEST_P(AdjustMode, SetsModesOrColours) {
     const mode_case& c = GetParam();
     curbp->modes = MDREPL;
     int fg = curwp->fcolor, bg = curwp->bcolor;
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(curbp->modes, c.modes);
     EXPECT_EQ(gmode, c.gmodes);
     EXPECT_EQ(curwp->fcolor, c.fcolor < 0 ? fg : c.fcolor);
@@ -101,24 +105,20 @@ TEST_P(AdjustMode, SetsModesOrColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdjustMode,
-                         ::testing::Values(mode_case{"\x18mwrap\r", MDREPL | MDWRAP, 0, -1, -1,
+                         ::testing::Values(mode_case{"^X mwrap Ret", MDREPL | MDWRAP, 0, -1, -1,
                                                      TRUE},
-                                           mode_case{"\x1bmwrap\r", MDREPL, MDWRAP, -1, -1, TRUE},
-                                           mode_case{"\x18mover\r", MDOVER, 0, -1, -1, TRUE},
-                                           mode_case{"\x18\x0drep\r", 0, 0, -1, -1, TRUE},
-                                           mode_case{"\x18\x0d"
-                                                     "cyan\r",
-                                                     MDREPL, 0, -1, 6, TRUE},
-                                           mode_case{"\x18m"
-                                                     "Cyan\r",
-                                                     MDREPL, 0, 6, -1, TRUE},
-                                           mode_case{"\x18mSPEL\r", MDREPL, 0, -1, -1, FALSE},
-                                           mode_case{"\x18m\r", MDREPL, 0, -1, -1, FALSE},
-                                           mode_case{"\x18m\x07", MDREPL, 0, -1, -1, ABORT}));
+                                           mode_case{"Esc mwrap Ret", MDREPL, MDWRAP, -1, -1, TRUE},
+                                           mode_case{"^X mover Ret", MDOVER, 0, -1, -1, TRUE},
+                                           mode_case{"^X^M rep Ret", 0, 0, -1, -1, TRUE},
+                                           mode_case{"^X^M cyan Ret", MDREPL, 0, -1, 6, TRUE},
+                                           mode_case{"^X mCyan Ret", MDREPL, 0, 6, -1, TRUE},
+                                           mode_case{"^X mSPEL Ret", MDREPL, 0, -1, -1, FALSE},
+                                           mode_case{"^X m Ret", MDREPL, 0, -1, -1, FALSE},
+                                           mode_case{"^X m ^G", MDREPL, 0, -1, -1, ABORT}));
 
 TEST_F(Mode, PromptsAndUnknownNames) {
     type(keys("^X m"));
-    run_keys("x\r");
+    run_keys(keys("x Ret"));
     EXPECT_EQ(last_message(), "No such mode!");
     bool asked = false;
     for (const std::string& m : script.messages)
@@ -129,7 +129,7 @@ TEST_F(Mode, PromptsAndUnknownNames) {
 TEST_F(Mode, GlobalColourAndWriteMessage) {
     run_keys(keys("Esc m Red Ret"));
     EXPECT_EQ(gfcolor, 1);
-    type("hello there\r");
+    type("hello there" + keys("Ret"));
     EXPECT_EQ(writemsg(FALSE, 1), TRUE);
     EXPECT_EQ(message_line(), "hello there");
 }

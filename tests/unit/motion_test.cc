@@ -33,7 +33,7 @@ TEST_P(MotionKey, MovesThePoint) {
     const key_case& c = GetParam();
     set_buffer_text("first line\nsecond\nthird line here");
     put_point(c.line, c.offset);
-    EXPECT_EQ(run_keys(c.keys), c.status);
+    EXPECT_EQ(run_keys(keys(c.keys)), c.status);
     EXPECT_EQ(point_line(), c.to_line);
     EXPECT_EQ(curwp->dot_offset, c.to_offset);
 }
@@ -42,41 +42,35 @@ void PrintTo(const key_case& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MotionKey,
-    ::testing::Values(key_case{"ctrl_f", "\x06", 0, 3, 0, 4, TRUE},
-                      key_case{"ctrl_f_over_line_end", "\x06", 0, 10, 1, 0, TRUE},
-                      key_case{"ctrl_b_over_line_start", "\x02", 1, 0, 0, 10, TRUE},
-                      key_case{"ctrl_b_at_start", "\x02", 0, 0, 0, 0, FALSE},
-                      key_case{"forward_5_two_from_end",
-                               "\x1b"
-                               "5\x06",
-                               2, 13, 3, 0, FALSE},
-                      key_case{"negative_forward_goes_back", "\x15-\x06", 0, 3, 0, 2, TRUE},
-                      key_case{"ctrl_v_pages", "\x16", 0, 4, 3, 0, TRUE},
-                      key_case{"ctrl_z_pages_back", "\x1b>\x1a", 0, 4, 0, 0, TRUE},
-                      key_case{"meta_v_pages_back", "\x1b>\x1bv", 0, 4, 0, 0, TRUE},
-                      key_case{"ctrl_a", "\x01", 2, 7, 2, 0, TRUE},
-                      key_case{"ctrl_e", "\x05", 2, 7, 2, 15, TRUE},
-                      key_case{"meta_less", "\x1b<", 2, 7, 0, 0, TRUE},
-                      key_case{"meta_greater", "\x1b>", 0, 4, 3, 0, TRUE},
-                      key_case{"ctrl_n_on_last_line", "\x0e", 2, 4, 3, 0, TRUE},
-                      key_case{"ctrl_n_at_end", "\x0e", 3, 0, 3, 0, FALSE},
-                      key_case{"ctrl_p_on_first_line", "\x10", 0, 4, 0, 4, FALSE},
-                      key_case{"ctrl_p_from_end", "\x10", 3, 0, 2, 0, TRUE},
-                      key_case{"ctrl_n_argument_0_goes_to_goal",
-                               "\x1b"
-                               "0\x0e",
-                               1, 4, 1, 4, TRUE}));
+    ::testing::Values(key_case{"ctrl_f", "^F", 0, 3, 0, 4, TRUE},
+                      key_case{"ctrl_f_over_line_end", "^F", 0, 10, 1, 0, TRUE},
+                      key_case{"ctrl_b_over_line_start", "^B", 1, 0, 0, 10, TRUE},
+                      key_case{"ctrl_b_at_start", "^B", 0, 0, 0, 0, FALSE},
+                      key_case{"forward_5_two_from_end", "Esc 5 ^F", 2, 13, 3, 0, FALSE},
+                      key_case{"negative_forward_goes_back", "^U - ^F", 0, 3, 0, 2, TRUE},
+                      key_case{"ctrl_v_pages", "^V", 0, 4, 3, 0, TRUE},
+                      key_case{"ctrl_z_pages_back", "Esc > ^Z", 0, 4, 0, 0, TRUE},
+                      key_case{"meta_v_pages_back", "Esc > Esc v", 0, 4, 0, 0, TRUE},
+                      key_case{"ctrl_a", "^A", 2, 7, 2, 0, TRUE},
+                      key_case{"ctrl_e", "^E", 2, 7, 2, 15, TRUE},
+                      key_case{"meta_less", "Esc <", 2, 7, 0, 0, TRUE},
+                      key_case{"meta_greater", "Esc >", 0, 4, 3, 0, TRUE},
+                      key_case{"ctrl_n_on_last_line", "^N", 2, 4, 3, 0, TRUE},
+                      key_case{"ctrl_n_at_end", "^N", 3, 0, 3, 0, FALSE},
+                      key_case{"ctrl_p_on_first_line", "^P", 0, 4, 0, 4, FALSE},
+                      key_case{"ctrl_p_from_end", "^P", 3, 0, 2, 0, TRUE},
+                      key_case{"ctrl_n_argument_0_goes_to_goal", "Esc 0 ^N", 1, 4, 1, 4, TRUE}));
 
 TEST_F(Motion, GoalColumnSurvivesAShortLine) {
     set_buffer_text("0123456789abc\nab\n0123456789xyz");
     put_point(0, 10);
-    run_keys("\x0e");
+    run_keys(keys("^N"));
     EXPECT_EQ(curwp->dot_offset, 2);  // the short line's end
     put_point(0, 10);
-    run_keys("\x0e\x0e");  // one run of line motions
+    run_keys(keys("^N ^N"));  // one run of line motions
     EXPECT_EQ(point_line(), 2);
     EXPECT_EQ(curwp->dot_offset, 10);
-    run_keys("\x0e\x10\x10");
+    run_keys(keys("^N ^P ^P"));
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 2);
 }
@@ -84,9 +78,9 @@ TEST_F(Motion, GoalColumnSurvivesAShortLine) {
 TEST_F(Motion, OtherCommandBetweenLineMotionsRenewsTheGoal) {
     set_buffer_text("0123456789abc\nab\n0123456789xyz");
     put_point(0, 10);
-    run_keys("\x0e\x06\x0e");  // down to "ab" end, forward to line 3 start, down
+    run_keys(keys("^N ^F ^N"));  // down to "ab" end, forward to line 3 start, down
     EXPECT_EQ(point_line(), 3);
-    run_keys("\x10");  // the goal was taken at column 0
+    run_keys(keys("^P"));  // the goal was taken at column 0
     EXPECT_EQ(curwp->dot_offset, 0);
 }
 
@@ -96,7 +90,7 @@ TEST_F(Motion, GoalIsTheDisplayColumnOfThePointWithHighBytesShown) {
     disphigh = TRUE;
     set_buffer_text("\xe9\xe9xyz\nabcdefghij");
     put_point(0, 2);
-    EXPECT_EQ(run_keys("\x0e"), TRUE);
+    EXPECT_EQ(run_keys(keys("^N")), TRUE);
     EXPECT_EQ(curgoal, 6);
     EXPECT_EQ(curwp->dot_offset, 6);
 }
@@ -154,21 +148,19 @@ struct goto_case {
 
 TEST_F(Motion, GotoLineAsksWithoutAnArgument) {
     const goto_case cases[] = {
-        {"\x1bg3\r", TRUE, 2, nullptr},
-        {"\x1bg  +1\r", TRUE, 0, nullptr},
-        {"\x1bg9x\r", TRUE, 3, nullptr},    // digits up to the first other character
-        {"\x1bgabc\r", FALSE, 1, nullptr},  // no number: 0, refused
-        {"\x1bg-2\r", FALSE, 1, nullptr},
-        {"\x1bg\r", FALSE, 1, "[Aborted]"},  // an empty answer
-        {"\x1bg4\x07", ABORT, 1, "[Aborted]"},
-        {"\x1b"
-         "2\x1bg",
-         TRUE, 1, nullptr},  // an argument: no question
+        {"Esc g3 Ret", TRUE, 2, nullptr},
+        {"Esc g Space Space +1 Ret", TRUE, 0, nullptr},
+        {"Esc g9x Ret", TRUE, 3, nullptr},    // digits up to the first other character
+        {"Esc gabc Ret", FALSE, 1, nullptr},  // no number: 0, refused
+        {"Esc g-2 Ret", FALSE, 1, nullptr},
+        {"Esc g Ret", FALSE, 1, "[Aborted]"},  // an empty answer
+        {"Esc g4 ^G", ABORT, 1, "[Aborted]"},
+        {"Esc 2 Esc g", TRUE, 1, nullptr},  // an argument: no question
     };
     for (const goto_case& c : cases) {
         set_buffer_text("one\ntwo\nthree");
         put_point(1, 1);
-        EXPECT_EQ(run_keys(c.keys), c.status) << c.keys;
+        EXPECT_EQ(run_keys(keys(c.keys)), c.status) << c.keys;
         EXPECT_EQ(point_line(), c.line) << c.keys;
         if (c.message) {
             EXPECT_EQ(last_message(), c.message) << c.keys;
@@ -241,9 +233,7 @@ TEST_F(Motion, ParagraphsByLeadersAndEmptyLines) {
     run_keys(keys("^U - Esc p"));  // a negative argument goes the other way
     EXPECT_EQ(point_line(), 5);
     EXPECT_EQ(curwp->dot_offset, 10);
-    run_keys(
-        "\x1b"
-        "2\x1bp");
+    run_keys(keys("Esc 2 Esc p"));
     EXPECT_EQ(point_line(), 2);
     EXPECT_EQ(curwp->dot_offset, 1);
 }
@@ -292,9 +282,7 @@ TEST_F(Motion, ParagraphMotionAtTheBufferEndsStops) {
 TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     set_buffer_text("abc\ndef");
     put_point(1, 2);
-    EXPECT_EQ(run_keys("\x1b"
-                       "18\x1b "),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 18 Esc Space")), TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 set]");
     EXPECT_EQ(curwp->mark_line[2], curwp->dot_line);
     EXPECT_EQ(curwp->mark_offset[2], 2);
@@ -302,9 +290,7 @@ TEST_F(Motion, MarkNumbersWrapAtSixteen) {
     run_keys(keys("^U - Esc Space"));  // -1 names mark 15
     EXPECT_EQ(last_message(), "[Mark 15 set]");
     EXPECT_EQ(curwp->mark_line[15], curwp->dot_line);
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x18 "),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^X Space")), TRUE);
     EXPECT_EQ(last_message(), "[Mark 2 removed]");
     EXPECT_EQ(curwp->mark_line[2], nullptr);
 }
@@ -326,9 +312,7 @@ TEST_F(Motion, ExchangeTwiceRestoresPointAndMark) {
 
 TEST_F(Motion, UnsetMarkIsReported) {
     set_buffer_text("abc");
-    EXPECT_EQ(run_keys("\x1b"
-                       "3\x18\x18"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 3 ^X^X")), FALSE);
     EXPECT_EQ(last_message(), "No mark 3 in this window");
     EXPECT_EQ(gotomark(TRUE, 4), FALSE);
     put_point(0, 2);
@@ -342,7 +326,7 @@ TEST_F(Motion, UnsetMarkIsReported) {
 TEST_F(Motion, MotionWorksInViewMode) {
     set_buffer_text("abc\ndef");
     curbp->modes |= MDVIEW;
-    EXPECT_EQ(run_keys("\x0e\x06"), TRUE);
+    EXPECT_EQ(run_keys(keys("^N ^F")), TRUE);
     EXPECT_EQ(point_line(), 1);
     EXPECT_EQ(curwp->dot_offset, 1);
 }

@@ -9,6 +9,7 @@
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "host/keyboard.hh"
+#include "keys.hh"
 #include "text/buffer.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
@@ -63,9 +64,9 @@ TEST_F(Paste, GoesInLiterallyInWrapAndCModeAndOneUndoTakesItBack) {
         EXPECT_EQ(point_line(), 201);
         EXPECT_EQ(curwp->dot_offset, 0);
         expect_sound(curbp);
-        run_keys("\x1f");  // ^_
+        run_keys(keys("^_"));
         EXPECT_EQ(buffer_text(), "head\nabtail");
-        run_keys("\x1f");
+        run_keys(keys("^_"));
         EXPECT_EQ(buffer_text(), "head\ntail");
     }
 }
@@ -142,17 +143,14 @@ TEST_F(Paste, IsRefusedInViewModeAndTakenLiterallyAfterQuote) {
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
     EXPECT_EQ(buffer_text(), "x");
     curbp->modes &= ~MDVIEW;
-    keys_with_paste("\x11", "a\nb");  // ^Q, then the paste
+    keys_with_paste(keys("^Q"), "a\nb");  // then the paste
     EXPECT_EQ(buffer_text(), "a\nbx");
 }
 
 TEST_F(Paste, AtAPromptTypesItsFirstLine) {
-    keys_with_paste("\x18n", "pasted name\rsecond line\r", "\r");  // ^XN change-file-name
+    keys_with_paste(keys("^X n"), "pasted name\rsecond line\r", keys("Ret"));  // change-file-name
     EXPECT_STREQ(curbp->file_name, "pasted name");
-    keys_with_paste(
-        "\x18"
-        "b",
-        "other\nline", "\r");  // ^XB select-buffer, with completion
+    keys_with_paste(keys("^X b"), "other\nline", keys("Ret"));  // select-buffer, with completion
     EXPECT_STREQ(curbp->buf_name, "other");
     EXPECT_EQ(buffer_text(bfind("main", FALSE, 0)), "");
 }

@@ -207,12 +207,8 @@ TEST_F(Procedure, ProceduresBoundToKeysRunOnTheKeyAndGoWithTheirBuffer) {
     ASSERT_NE(kp, nullptr);
     EXPECT_EQ(kp->type, BIND_BUF);
     EXPECT_EQ(run_keys(keys("^X^]")), TRUE);
-    EXPECT_EQ(run_keys("\x1b"
-                       "3\x18\x1d"),
-              TRUE);
-    EXPECT_EQ(run_keys("\x1b"
-                       "0\x18\x1d"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 3 ^X^]")), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 0 ^X^]")), TRUE);
     EXPECT_EQ(var("n"), "4");
     EXPECT_EQ(docmd("macro-to-key nosuch ^X^]"), FALSE);
     EXPECT_EQ(last_message(), "Macro not defined");
@@ -282,7 +278,7 @@ TEST_F(Procedure, TheStepperShowsEachLineAndObeysItsKeys) {
     EXPECT_EQ(run("insert-string a\ninsert-string b"), TRUE);
     EXPECT_TRUE(shown("<<<script:insert-string b>>>"));
 
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(run("insert-string c"), FALSE);
     EXPECT_EQ(last_message(), "[Macro aborted] in < script> at line 1");
     EXPECT_EQ(exec_error, TRUE);
@@ -303,7 +299,7 @@ TEST_F(Procedure, TheStepperTracksAnExpressionAndConfirmsChanges) {
     type(" ");  // the confirmation of the change
     ASSERT_EQ(docmd("set %k 9"), TRUE);
     EXPECT_TRUE(shown("(((%k <- 9)))"));
-    type("t%k\r ");
+    type(keys("t%k Ret Space"));
     EXPECT_EQ(run("insert-string x"), TRUE);
     EXPECT_TRUE(shown("<<<[=9]script:insert-string x>>>"));
     EXPECT_TRUE(script.keys.empty());
@@ -313,7 +309,7 @@ TEST_F(Procedure, TheStepperEvaluatesRunsCommandsAndExplainsItsKeys) {
     macbug = TRUE;
     // ?: the key list; e: an expression and its value, then a key; c: a command line;
     // z: no such key (the bell); space: the line runs.
-    type("?e&add 2 3\rxcinsert-string typed\rz ");
+    type("?e&add 2 3" + keys("Ret") + "xcinsert-string typed" + keys("Ret z Space"));
     EXPECT_EQ(run("insert-string !"), FALSE);  // the line itself fails: no value
     EXPECT_TRUE(
         shown("(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop debug"));
@@ -379,7 +375,7 @@ TEST_F(CommandFile, ExecuteFileTriesTheNameThenWithCmd) {
     EXPECT_EQ(docmd(cl.c_str()), TRUE);
     EXPECT_EQ(var("x"), "from-file");
     EXPECT_EQ(bfind("setup.cmd", FALSE, 0), nullptr);  // deleted after success
-    EXPECT_EQ(run_keys("\x1b\x13" + dir + "/none\r"), FALSE);
+    EXPECT_EQ(run_keys(keys("M-^S") + dir + keys("/none Ret")), FALSE);
     EXPECT_EQ(last_message(), "%No such file as " + dir + "/none.cmd");
 }
 

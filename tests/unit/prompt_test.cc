@@ -27,12 +27,13 @@ struct reply_case {
     int status;
     const char* answer;
 };
+void PrintTo(const reply_case& c, std::ostream* os) { *os << c.name; }
 
 class Reply : public EditorTest, public ::testing::WithParamInterface<reply_case> {};
 
 TEST_P(Reply, GivesTheAnswerAndStatus) {
     const reply_case& c = GetParam();
-    type(c.keys);
+    type(keys(c.keys));
     char buf[NSTRING] = "untouched";
     int s = mlreply("Name: ", buf, NSTRING);
     EXPECT_EQ(s, c.status);
@@ -44,25 +45,22 @@ TEST_P(Reply, GivesTheAnswerAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Reply,
-    ::testing::Values(reply_case{"ReturnOnNothingIsFalse", "\r", FALSE, ""},
-                      reply_case{"TypedTextIsTrue", "abc\r", TRUE, "abc"},
-                      reply_case{"ControlKIsAnExplicitEmptyAnswer", "ab\x0b", TRUE, ""},
-                      reply_case{"AbortKeyAborts", "ab\x07", ABORT, ""},
-                      reply_case{"BackspaceOnNothingDoesNothing", "\x08\x7f\r", FALSE, ""},
-                      reply_case{"BackspaceAndDeleteRemoveOne",
-                                 "abc\x08\x7f"
-                                 "d\r",
-                                 TRUE, "ad"},
-                      reply_case{"ControlURemovesAll", "abc\x15x\r", TRUE, "x"},
-                      reply_case{"QuotedReturnIsTaken", "a\x11\r\r", TRUE, "a\r"},
-                      reply_case{"QuoteTwiceTakesTheQuoteKey", "\x11\x11\r", TRUE, "\x11"},
-                      reply_case{"QuotedAbortIsTaken", "\x11\x07\r", TRUE, "\x07"},
-                      reply_case{"QuotedControlKIsTaken", "\x11\x0b\r", TRUE, "\x0b"},
-                      reply_case{"QuotedDeleteIsTaken", "\x11\x7f\r", TRUE, "\x7f"}),
+    ::testing::Values(reply_case{"ReturnOnNothingIsFalse", "Ret", FALSE, ""},
+                      reply_case{"TypedTextIsTrue", "abc Ret", TRUE, "abc"},
+                      reply_case{"ControlKIsAnExplicitEmptyAnswer", "ab ^K", TRUE, ""},
+                      reply_case{"AbortKeyAborts", "ab ^G", ABORT, ""},
+                      reply_case{"BackspaceOnNothingDoesNothing", "^H Del Ret", FALSE, ""},
+                      reply_case{"BackspaceAndDeleteRemoveOne", "abc ^H Del d Ret", TRUE, "ad"},
+                      reply_case{"ControlURemovesAll", "abc ^U x Ret", TRUE, "x"},
+                      reply_case{"QuotedReturnIsTaken", "a ^Q Ret Ret", TRUE, "a\r"},
+                      reply_case{"QuoteTwiceTakesTheQuoteKey", "^Q ^Q Ret", TRUE, "\x11"},
+                      reply_case{"QuotedAbortIsTaken", "^Q ^G Ret", TRUE, "\x07"},
+                      reply_case{"QuotedControlKIsTaken", "^Q ^K Ret", TRUE, "\x0b"},
+                      reply_case{"QuotedDeleteIsTaken", "^Q Del Ret", TRUE, "\x7f"}),
     [](const ::testing::TestParamInfo<reply_case>& i) { return std::string(i.param.name); });
 
 TEST_F(Prompt, AbortSaysSoAndRings) {
-    type("x\x07");
+    type(keys("x ^G"));
     char buf[NSTRING];
     EXPECT_EQ(mlreply("Name: ", buf, NSTRING), ABORT);
     EXPECT_EQ(message_line(), "[Aborted]");
@@ -71,20 +69,20 @@ TEST_F(Prompt, AbortSaysSoAndRings) {
 
 TEST_F(Prompt, ReturnErasesTheLineAndControlKClearsIt) {
     char buf[NSTRING];
-    type("abc\r");
+    type(keys("abc Ret"));
     mlreply("Name: ", buf, NSTRING);
     EXPECT_EQ(message_line(), "");
-    type("abc\x0b");
+    type(keys("abc ^K"));
     mlreply("Name: ", buf, NSTRING);
     EXPECT_EQ(message_line(), "");
 }
 
 TEST_F(Prompt, ControlCharacterTakesTwoColumnsAndOneBackspaceRemovesBoth) {
     char buf[NSTRING];
-    type("a\x01");
+    type(keys("a ^A"));
     type_function_key('Z');  // ignored: lets the test look at the line mid-answer
-    type("\x08");
-    type("b\r");
+    type(keys("^H"));
+    type(keys("b Ret"));
     mlreply("Name: ", buf, NSTRING);
     ASSERT_GE(script.messages.size(), 4u);
     EXPECT_EQ(script.messages[1], "Name: a");
@@ -96,7 +94,7 @@ TEST_F(Prompt, ControlCharacterTakesTwoColumnsAndOneBackspaceRemovesBoth) {
 
 TEST_F(Prompt, QuotedReturnEchoesNLAndOneBackspaceRemovesAllFour) {
     char buf[NSTRING];
-    type("x\x11\r\x08y\r");
+    type(keys("x ^Q Ret ^H y Ret"));
     mlreply("Name: ", buf, NSTRING);
     std::vector<std::string> want = {"Name:", "Name: x", "Name: x<NL>", "Name: x", "Name: xy"};
     EXPECT_EQ(script.messages, want);
@@ -107,7 +105,7 @@ TEST_F(Prompt, QuotedReturnEchoesNLAndOneBackspaceRemovesAllFour) {
 // what the user sees, never a name cut without a word.
 TEST_F(Prompt, CapacityRefusesFurtherCharactersWithABeep) {
     char buf[17];
-    type("abcdefghijklmnopqrstu\r");
+    type(keys("abcdefghijklmnopqrstu Ret"));
     EXPECT_EQ(mlreply("Variable: ", buf, 17), TRUE);
     EXPECT_EQ(std::string(buf), "abcdefghijklmnop");  // 16 characters
     EXPECT_EQ(script.bells, 5);
@@ -115,9 +113,9 @@ TEST_F(Prompt, CapacityRefusesFurtherCharactersWithABeep) {
 
 TEST_F(Prompt, CapacityCutsAQuotedFunctionKeyName) {
     char buf[4];
-    type("a\x11");
+    type(keys("a ^Q"));
     type_function_key('P');
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(mlreply("Key: ", buf, 4), TRUE);
     EXPECT_EQ(std::string(buf), "aFN");
 }
@@ -126,9 +124,9 @@ TEST_F(Prompt, FunctionKeyIsIgnoredUnlessQuoted) {
     char buf[NSTRING];
     type("a");
     type_function_key('P');
-    type("\x11");
+    type(keys("^Q"));
     type_function_key('P');
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(mlreply("Key: ", buf, NSTRING), TRUE);
     EXPECT_EQ(std::string(buf), "aFNP");
 }
@@ -136,7 +134,7 @@ TEST_F(Prompt, FunctionKeyIsIgnoredUnlessQuoted) {
 TEST_F(Prompt, WithoutInputEchoTheAnswerIsStillBuilt) {
     disinp = FALSE;
     char buf[NSTRING];
-    type("secret\r");
+    type(keys("secret Ret"));
     EXPECT_EQ(mlreply("Key: ", buf, NSTRING), TRUE);
     EXPECT_EQ(std::string(buf), "secret");
     for (const std::string& m : script.messages)
@@ -154,11 +152,12 @@ struct yesno_case {
     const char* keys;
     int status;
 };
+void PrintTo(const yesno_case& c, std::ostream* os) { *os << "keys " << quoted(c.keys); }
 
 class YesNo : public EditorTest, public ::testing::WithParamInterface<yesno_case> {};
 
 TEST_P(YesNo, AnswersFromOneKey) {
-    type(GetParam().keys);
+    type(keys(GetParam().keys));
     EXPECT_EQ(mlyesno("Really"), GetParam().status);
     EXPECT_TRUE(script.keys.empty());
 }
@@ -166,15 +165,18 @@ TEST_P(YesNo, AnswersFromOneKey) {
 INSTANTIATE_TEST_SUITE_P(Keys, YesNo,
                          ::testing::Values(yesno_case{"y", TRUE}, yesno_case{"Y", TRUE},
                                            yesno_case{"n", FALSE}, yesno_case{"x", FALSE},
-                                           yesno_case{"\x1by", FALSE},  // a META key
-                                           yesno_case{"\x19", FALSE},   // Control-Y
-                                           yesno_case{"\x07", ABORT}));
+                                           yesno_case{"Esc y", FALSE},  // a META key
+                                           yesno_case{"^Y", FALSE},     // Control-Y
+                                           yesno_case{"^G", ABORT}));
 
 struct mlprompt_case {
     const char* dflt;
     int terminator;
     const char* shown;
 };
+void PrintTo(const mlprompt_case& c, std::ostream* os) {
+    *os << "default " << quoted(c.dflt) << ", terminator " << std::hex << c.terminator << std::dec;
+}
 
 class SearchPrompt : public EditorTest, public ::testing::WithParamInterface<mlprompt_case> {};
 

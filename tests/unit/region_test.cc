@@ -41,6 +41,9 @@ struct region_case {
     const char* text;
     int lines;
 };
+void PrintTo(const region_case& c, std::ostream* os) {
+    *os << "point " << c.prow << ":" << c.poff << ", mark " << c.mrow << ":" << c.moff;
+}
 
 class RegionBetween : public Region, public ::testing::WithParamInterface<region_case> {};
 
@@ -114,15 +117,11 @@ TEST_F(Region, UndoAcrossNarrowingAndWideningLeavesOtherTextAlone) {
     put_mark(2, 5);
     put_point(5, 2);
     ASSERT_EQ(run_keys(keys("^X<")), TRUE);
-    run_keys(
-        "\x15"
-        "20\x1f");
+    run_keys(keys("^U 20 ^_"));
     EXPECT_EQ(buffer_text(), "line three\nline four\nline five");
     run_keys("QQ");  // typed while narrowed, on line three
     ASSERT_EQ(run_keys(keys("^X>")), TRUE);
-    run_keys(
-        "\x15"
-        "20\x1f");
+    run_keys(keys("^U 20 ^_"));
     EXPECT_EQ(buffer_text(), "ZZline one\nline two\nQQline three\nline four\nline five\nline six");
 }
 
@@ -150,6 +149,10 @@ struct narrow_fail_case {
     int prow, poff, mrow, moff;
     const char* message;
 };
+void PrintTo(const narrow_fail_case& c, std::ostream* os) {
+    *os << (c.narrowed_first ? "narrowed, point " : "point ") << c.prow << ":" << c.poff
+        << ", mark " << c.mrow << ":" << c.moff;
+}
 
 class NarrowFails : public Region, public ::testing::WithParamInterface<narrow_fail_case> {};
 
@@ -186,10 +189,10 @@ namespace {
 TEST_F(Region, KillRegionUndoesAndKillsAppend) {
     put_mark(0, 5);
     put_point(1, 4);
-    EXPECT_EQ(run_keys("\x17"), TRUE);
+    EXPECT_EQ(run_keys(keys("^W")), TRUE);
     EXPECT_EQ(killed_text(), "one\rline");
     EXPECT_EQ(buffer_text().substr(0, 10), "line  two\n");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text().substr(0, 18), "line one\nline two\n");
     put_mark(0, 0);
     put_point(0, 4);
@@ -205,7 +208,7 @@ TEST_F(Region, CopyRegionKeepsTheTextAndWorksInView) {
     EXPECT_EQ(run_keys(keys("Esc w")), TRUE);
     EXPECT_EQ(last_message(), "[region copied]");
     EXPECT_EQ(killed_text(), "line");
-    EXPECT_EQ(run_keys("\x17"), FALSE);  // kill refuses in VIEW mode
+    EXPECT_EQ(run_keys(keys("^W")), FALSE);  // kill refuses in VIEW mode
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
 }
 
@@ -227,9 +230,7 @@ TEST_F(Region, IndentSkipsPoundLinesInCModeAndUndentRemovesOneTab) {
     put_mark(0, 0);
     curwp->dot_line = curbp->header;
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x1b)"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 Esc )")), TRUE);
     EXPECT_EQ(buffer_text(), "\t\ta\n#b\n\t\t  c\n\t\t\td");
     put_mark(0, 0);
     curwp->dot_line = curbp->header;

@@ -24,12 +24,12 @@ class Replace : public EditorTest {
     }
     // M-R old Esc new Esc: replace-string from the point.
     static int replace_all(const std::string& from, const std::string& to, int n = 0) {
-        std::string keys = n ? "\x1b" + std::to_string(n) : "";
-        return run_keys(keys + "\x1br" + from + "\x1b" + to + "\x1b");
+        std::string arg = n ? keys("Esc") + std::to_string(n) : "";
+        return run_keys(arg + keys("Esc r") + from + keys("Esc") + to + keys("Esc"));
     }
     // ^XJ old Esc new Esc and the answers: query-replace-string.
     static int query(const std::string& from, const std::string& to, const std::string& answers) {
-        return run_keys("\x18j" + from + "\x1b" + to + "\x1b" + answers);
+        return run_keys(keys("^X j") + from + keys("Esc") + to + keys("Esc") + answers);
     }
 };
 
@@ -51,10 +51,10 @@ TEST_F(Replace, AnArgumentLimitsTheOccurrences) {
 
 TEST_F(Replace, AnEmptyPatternIsRefusedNotScannedForEver) {
     // ^K answers the pattern prompt with an empty string: both commands stop at once.
-    for (const char* command : {"\x1br", "\x18j"}) {
+    for (const char* command : {"Esc r", "^X j"}) {
         set_buffer_text("a");
         put_point(0, 0);
-        EXPECT_EQ(run_keys(std::string(command) + "\x0b"), FALSE) << command;
+        EXPECT_EQ(run_keys(keys(command) + keys("^K")), FALSE) << command;
         EXPECT_EQ(last_message(), "No pattern set");
         EXPECT_EQ(buffer_text(), "a");
     }
@@ -70,7 +70,7 @@ TEST_F(Replace, TheWholeReplaceIsOneUndoStep) {
     set_buffer_text("ab ab ab");
     EXPECT_EQ(replace_all("ab", "x"), TRUE);
     EXPECT_EQ(buffer_text(), "x x x");
-    EXPECT_EQ(run_keys("\x1f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^_")), TRUE);
     EXPECT_EQ(buffer_text(), "ab ab ab");
 }
 
@@ -115,6 +115,7 @@ struct query_case {
     int status;
     const char* point;  // line:offset afterwards
 };
+void PrintTo(const query_case& c, std::ostream* os) { *os << "answers " << quoted(c.answers); }
 
 class QueryAnswers : public Replace, public ::testing::WithParamInterface<query_case> {};
 
@@ -122,7 +123,7 @@ TEST_P(QueryAnswers, ActAsAsked) {
     const query_case& c = GetParam();
     set_buffer_text("xa a\na a");
     put_point(0, 1);
-    EXPECT_EQ(query("a", "bb", c.answers), c.status);
+    EXPECT_EQ(query("a", "bb", keys(c.answers)), c.status);
     EXPECT_EQ(buffer_text(), c.result);
     EXPECT_EQ(last_message(), c.message);
     EXPECT_EQ(std::to_string(point_line()) + ":" + std::to_string(curwp->dot_offset), c.point);
@@ -131,14 +132,14 @@ TEST_P(QueryAnswers, ActAsAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryAnswers,
     ::testing::Values(query_case{"yyyy", "xbb bb\nbb bb", "4 substitutions", TRUE, "1:5"},
-                      query_case{"y nn", "xbb bb\na a", "2 substitutions", TRUE, "1:3"},
+                      query_case{"y Space nn", "xbb bb\na a", "2 substitutions", TRUE, "1:3"},
                       query_case{"n!", "xa bb\nbb bb", "3 substitutions", TRUE, "1:5"},
                       query_case{"yl", "xbb bb\na a", "2 substitutions", TRUE, "0:6"},
-                      query_case{"yu\x07", "xa a\na a", "Aborted!", FALSE, "0:1"},
-                      query_case{"yuyy\x07", "xbb bb\na a", "Aborted!", FALSE, "1:0"},
+                      query_case{"yu ^G", "xa a\na a", "Aborted!", FALSE, "0:1"},
+                      query_case{"yuyy ^G", "xbb bb\na a", "Aborted!", FALSE, "1:0"},
                       query_case{"yy.", "xbb bb\na a", "Aborted!", FALSE, "0:0"},
-                      query_case{"n\x07", "xa a\na a", "Aborted!", FALSE, "0:3"},
-                      query_case{"?nnn\x07", "xa a\na a", "Aborted!", FALSE, "1:2"},
+                      query_case{"n ^G", "xa a\na a", "Aborted!", FALSE, "0:3"},
+                      query_case{"?nnn ^G", "xa a\na a", "Aborted!", FALSE, "1:2"},
                       query_case{"zyyyy", "xbb bb\nbb bb", "4 substitutions", TRUE, "1:5"}));
 
 TEST_F(Replace, UndoingTwiceBeepsTheSecondTime) {
@@ -166,7 +167,7 @@ TEST_F(Replace, LineBreaksReplacedAndPutBackKeepTheStartForDot) {
 TEST_F(Replace, EachQueriedReplacementUndoesOnItsOwn) {
     set_buffer_text("a a a");
     EXPECT_EQ(query("a", "b", "yyy"), TRUE);
-    EXPECT_EQ(run_keys("\x1f"), TRUE);
+    EXPECT_EQ(run_keys(keys("^_")), TRUE);
     EXPECT_EQ(buffer_text(), "b b a");
 }
 

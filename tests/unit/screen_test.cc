@@ -13,6 +13,7 @@
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "macro/exec.hh"
 #include "text/buffer.hh"
 #include "text/undo.hh"
@@ -31,7 +32,7 @@ std::vector<std::string> screen_names() {
 
 // Runs a screen command with the answer its prompt reads.
 int answered(int (*cmd)(int, int), const std::string& answer) {
-    type(answer + "\r");
+    type(answer + keys("Ret"));
     return cmd(FALSE, 1);
 }
 
@@ -134,7 +135,7 @@ TEST_F(Screens, DeleteRefusesTheCurrentAndUnknownScreens) {
     EXPECT_EQ(last_message(), "%Can't delete current screen");
     EXPECT_EQ(answered(delete_screen, "X"), FALSE);
     EXPECT_EQ(last_message(), "[No such screen]");
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(delete_screen(FALSE, 1), ABORT);
     EXPECT_EQ(screen_names().size(), 2u);
 
@@ -157,7 +158,7 @@ TEST_F(Screens, RenameRefusesANameInUseIncludingItsOwn) {
     EXPECT_EQ(answered(rename_screen, "MAIN"), FALSE);
     EXPECT_EQ(last_message(), "[Screen name already in use]");
     EXPECT_EQ(answered(rename_screen, "B"), FALSE);
-    type("\r");
+    type(keys("Ret"));
     EXPECT_EQ(rename_screen(FALSE, 1), FALSE);  // an empty answer changes nothing
     ASSERT_EQ(answered(rename_screen, "Home"), TRUE);
     EXPECT_EQ(screen_names(), (std::vector<std::string>{"Home", "B"}));

@@ -61,9 +61,7 @@ TEST_F(Search, ForwardLeavesThePointAfterTheMatchAndMarksItsEnds) {
 TEST_F(Search, ReverseLeavesThePointOnTheMatchStart) {
     set_buffer_text("abc xabc\nxx abc");
     put_point(1, 2);
-    EXPECT_EQ(run_keys("\x12"
-                       "abc\x1b"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^R abc Esc")), TRUE);
     EXPECT_EQ(point(), "0:5");
     EXPECT_EQ(matchline, nth_line(0));
     EXPECT_EQ(matchoff, 5);
@@ -80,7 +78,7 @@ TEST_F(Search, NoPatternAndAnEmptyFirstAnswer) {
     EXPECT_EQ(forwhunt(FALSE, 1), FALSE);
     EXPECT_EQ(last_message(), "No pattern set");
     EXPECT_EQ(run_keys(keys("^S Esc")), FALSE);
-    EXPECT_EQ(run_keys("\x13xy\x07"), ABORT);
+    EXPECT_EQ(run_keys(keys("^S xy ^G")), ABORT);
     EXPECT_STREQ(pat, "");
 }
 
@@ -113,13 +111,9 @@ TEST_F(Search, SearchPointAtStartPassesOverTheMatchUnderThePoint) {
     set_buffer_text("xx ab ab ab");
     searchtype = 1;
     addbind(CTLX | 'J', BIND_CMD, forwhunt, nullptr);
-    EXPECT_EQ(run_keys("\x13"
-                       "ab\x1b"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^S ab Esc")), TRUE);
     EXPECT_EQ(point(), "0:3");
-    EXPECT_EQ(run_keys("\x13"
-                       "ab\x1b\x18j"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^S ab M-^X j")), TRUE);
     EXPECT_EQ(point(), "0:6");
     EXPECT_EQ(run_keys(keys("^X j ^X j")), TRUE);  // the first one is not after a hunt
     EXPECT_EQ(point(), "0:9");
@@ -175,7 +169,7 @@ TEST_F(Search, TheAbortKeyStopsALongScan) {
     set_buffer_text(text + "needle");
     set_pattern("needle");
     qin(7);  // the abort key is waiting at the terminal
-    type("\x07");
+    type(keys("^G"));
     EXPECT_EQ(forwhunt(FALSE, 1), ABORT);
     EXPECT_EQ(last_message(), "[Aborted]");
     EXPECT_EQ(point(), "0:0");
@@ -192,6 +186,9 @@ struct magic_case {
     const char* match;  // "<none>" when nothing matches
     int modes = MDMAGIC;
 };
+void PrintTo(const magic_case& c, std::ostream* os) {
+    *os << "pattern " << quoted(c.pattern) << " in " << quoted(c.text);
+}
 
 class MagicMatch : public Search, public ::testing::WithParamInterface<magic_case> {};
 
@@ -332,11 +329,11 @@ TEST_F(Utf8Search, InTheCLocaleEveryByteIsACharacter) {
 
 TEST_F(Utf8Search, ReplacingWideLettersKeepsTheRestIntact) {
     set_buffer_text("Été été ÉTÉ");
-    EXPECT_EQ(run_keys("\x1brété\x1bsummer\x1b"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc rété Esc summer Esc")), TRUE);
     EXPECT_EQ(buffer_text(), "summer summer summer");
     set_buffer_text("aéa éé");
     curbp->modes = MDMAGIC;
-    EXPECT_EQ(run_keys("\x1br[é]+\x1b<&>\x1b"), TRUE);
+    EXPECT_EQ(run_keys(keys("Esc r[é]+ Esc <&> Esc")), TRUE);
     EXPECT_EQ(buffer_text(), "a<é>a <éé>");
 }
 
@@ -390,7 +387,9 @@ std::pair<std::string, std::string> random_pattern(std::mt19937& rng) {
 TEST_F(Search, AgreesWithPosixOnWhereTheFirstMatchStarts) {
     std::mt19937 rng(1234);
     int compared = 0;
+    step_limit limit(10);  // a round takes microseconds: one of ten seconds hangs
     for (int round = 0; round < 3000; ++round) {
+        limit.step("round " + std::to_string(round));
         auto [ours, posix] = random_pattern(rng);
         std::string text;
         int len = 1 + static_cast<int>(rng() % 12);

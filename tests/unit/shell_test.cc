@@ -24,9 +24,9 @@
 namespace vexil::testing {
 namespace {
 
-constexpr const char* FILTER = "\x18#";  // ^X#
-constexpr const char* PIPE = "\x18@";    // ^X@
-constexpr const char* UNDO = "\x1f";     // ^_
+const std::string FILTER = keys("^X#");
+const std::string PIPE = keys("^X@");
+const std::string UNDO = keys("^_");
 
 // Every test runs in a scratch directory of its own with a private temporary directory, so
 // that stray work files show.
@@ -52,7 +52,7 @@ class Shell : public EditorTest {
         }
         return n;
     }
-    int filter(const std::string& cmd) { return run_keys(std::string(FILTER) + cmd + "\r"); }
+    int filter(const std::string& cmd) { return run_keys(FILTER + cmd + keys("Ret")); }
 };
 
 TEST_F(Shell, FilterReplacesTheTextKeepsTheNameAndLeavesNoWorkFile) {
@@ -152,7 +152,7 @@ TEST_F(Shell, APipeCommandCapturesTheWholeCommand) {
               FALSE);  // the last part failed: nothing is shown
     EXPECT_EQ(run_keys(std::string(PIPE) + "echo one; echo two | tr a-z A-Z; cat\r"), TRUE);
     EXPECT_EQ(buffer_text(bfind("command", FALSE, 0)), "one\nTWO");
-    EXPECT_EQ(run_keys(std::string(PIPE) + "echo out; echo err >&2\r"), TRUE);
+    EXPECT_EQ(run_keys(PIPE + "echo out; echo err >&2" + keys("Ret")), TRUE);
     EXPECT_EQ(buffer_text(bfind("command", FALSE, 0)), "out\nerr");
 }
 
@@ -163,9 +163,7 @@ TEST_F(Shell, FilterIsRefusedInViewModeAndRestrictedMode) {
     EXPECT_EQ(last_message(), "[Key illegal in VIEW mode]");
     curbp->modes &= ~MDVIEW;
     restflag = TRUE;
-    for (const char* k : {FILTER, PIPE, "\x18!", "\x18$",
-                          "\x18"
-                          "C"}) {
+    for (const std::string& k : {FILTER, PIPE, keys("^X!"), keys("^X$"), keys("^XC")}) {
         EXPECT_EQ(run_keys(k), FALSE);
         EXPECT_EQ(last_message(), "[That command is RESTRICTED]");
     }
@@ -186,7 +184,7 @@ TEST_F(Shell, WorkFileNamesFromTheEnvironmentAreQuotedForTheShell) {
 
 TEST_F(Shell, PipeCommandShowsTheOutputInAViewBufferAndReplacesItOnTheNextRun) {
     dir.make("alpha", "");
-    EXPECT_EQ(run_keys(std::string(PIPE) + "ls\r"), TRUE);
+    EXPECT_EQ(run_keys(PIPE + keys("ls Ret")), TRUE);
     buffer* bp = bfind("command", FALSE, 0);
     ASSERT_TRUE(bp);
     EXPECT_EQ(curbp, bp);
@@ -195,7 +193,7 @@ TEST_F(Shell, PipeCommandShowsTheOutputInAViewBufferAndReplacesItOnTheNextRun) {
     EXPECT_EQ(buffer_text(bp), "alpha");
     EXPECT_NE(wheadp->next, nullptr);  // a window of its own
     // Again from the window that shows it.
-    EXPECT_EQ(run_keys(std::string(PIPE) + "echo second\r"), TRUE);
+    EXPECT_EQ(run_keys(PIPE + keys("echo Space second Ret")), TRUE);
     bp = bfind("command", FALSE, 0);
     ASSERT_TRUE(bp);
     EXPECT_EQ(buffer_text(bp), "second");

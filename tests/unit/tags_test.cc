@@ -12,6 +12,7 @@
 
 #include "editor_fixture.hh"
 #include "files/file.hh"
+#include "keys.hh"
 #include "scratch_dir.hh"
 #include "search/search.hh"
 #include "text/buffer.hh"
@@ -57,7 +58,7 @@ TEST_F(Tags, TheWordAtThePointIsFoundInEveryFileThatDefinesIt) {
 TEST_F(Tags, AJumpInTheSameFileReturnsThroughMarkZero) {
     visit("shapes.c");
     put_point(4, 0);  // an empty line: the word is asked for
-    type("perimeter\r");
+    type(keys("perimeter Ret"));
     EXPECT_EQ(tagword(FALSE, 1), TRUE);
     EXPECT_EQ(where(), "shapes.c:10:4");
     EXPECT_EQ(curbp->modes & (MDEXACT | MDMAGIC), 0);  // the buffer's modes are back
@@ -73,7 +74,7 @@ TEST_F(Tags, TheFileOfATagIsFoundInTheBufferHoldingItUnderAnotherName) {
     ASSERT_EQ(::link(dir.path("shapes.c").c_str(), dir.path("alias.c").c_str()), 0);
     visit("alias.c");
     put_point(4, 0);
-    type("perimeter\r");
+    type(keys("perimeter Ret"));
     EXPECT_EQ(tagword(FALSE, 1), TRUE);
     EXPECT_EQ(where(), "alias.c:10:4");
     EXPECT_EQ(backtagword(FALSE, 1), TRUE);
@@ -85,7 +86,7 @@ TEST_F(Tags, WordsThatAreNotThereAreReported) {
     visit("shapes.c");
     put_point(4, 0);
     for (const char* w : {"9lives", "zebra", "yy", "are"}) {
-        type(std::string(w) + "\r");
+        type(std::string(w) + keys("Ret"));
         EXPECT_EQ(tagword(FALSE, 1), FALSE) << w;
         EXPECT_EQ(last_message(), "[No tag entry for '" + std::string(w) + "' found]");
         EXPECT_EQ(where(), "shapes.c:5:0");
@@ -121,7 +122,7 @@ TEST_F(Tags, ThePlainFormWithPatternsAndLineNumbers) {
     for (tag_case c : {tag_case{"fn1", TRUE, "src.txt:1:4"}, tag_case{"fn2", TRUE, "src.txt:2:2"},
                        tag_case{"fn3", TRUE, "src.txt:3:5"}, tag_case{"fn5", TRUE, "src.txt:4:0"},
                        tag_case{"fn4", FALSE, "src.txt:4:0"}}) {
-        type(std::string(c.word) + "\r");
+        type(std::string(c.word) + keys("Ret"));
         put_point(4, 0);  // the end of the buffer: no word here
         EXPECT_EQ(tagword(FALSE, 1), c.status) << c.word;
         EXPECT_EQ(where(), c.status ? c.where : "src.txt:5:0") << c.word;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatch/bind.hh"
+#include "keys.hh"
 #include "text/check.hh"
 #include "text/kill.hh"
 #include "text/line.hh"
@@ -22,7 +23,7 @@ inline int test_kill(int, int n) {
     return ldelete(n, TRUE);
 }
 // The keys that run test_kill: ^X J (unbound by default).
-constexpr const char* KILL_KEYS = "\x18j";
+inline const std::string KILL_KEYS = keys("^X j");
 inline void bind_test_kill() { addbind(CTLX | 'J', BIND_CMD, test_kill, nullptr); }
 
 // Line index i of the current buffer (0 is the first line; past the end is the header).

@@ -129,17 +129,15 @@ TEST_F(Undo, NothingIsRecordedWhileUndoIsOffOrInAViewBuffer) {
 TEST_F(Undo, TypedWordGoesInOneUndo) {
     set_buffer_text("start ");
     curwp->dot_offset = 6;
-    run_keys("hello\x1f");
+    run_keys(keys("hello ^_"));
     EXPECT_EQ(buffer_text(), "start ");
     EXPECT_EQ(curwp->dot_offset, 6);
 }
 
 TEST_F(Undo, TypingIntoAnEmptyBufferUndoesBackToNothing) {
-    run_keys("one two\rthree\r\rfour");
+    run_keys("one two" + keys("Ret three Ret Ret four"));
     EXPECT_EQ(buffer_text(), "one two\nthree\n\nfour");
-    run_keys(
-        "\x15"
-        "50\x1f");
+    run_keys(keys("^U 50 ^_"));
     EXPECT_EQ(buffer_text(), "");
     EXPECT_EQ(curbp->header->next, curbp->header);
     expect_sound(curbp);
@@ -148,34 +146,28 @@ TEST_F(Undo, TypingIntoAnEmptyBufferUndoesBackToNothing) {
 TEST_F(Undo, TypingAtTheEndOfTheBufferUndoesBackToTheText) {
     set_buffer_text("first\nsecond");
     put_point(2, 0);
-    run_keys("tail\rmore");
+    run_keys(keys("tail Ret more"));
     EXPECT_EQ(buffer_text(), "first\nsecond\ntail\nmore");
-    run_keys(
-        "\x15"
-        "50\x1f");
+    run_keys(keys("^U 50 ^_"));
     EXPECT_EQ(buffer_text(), "first\nsecond");
     expect_sound(curbp);
 }
 
 TEST_F(Undo, ArgumentInsertionMergesIntoTheInsertionBefore) {
     set_buffer_text("-");
-    run_keys(
-        "ab\x15"
-        "5x");
+    run_keys(keys("ab ^U 5x"));
     EXPECT_EQ(kinds(), "CMND INSC ");  // the boundary of the key that ends the test run
     EXPECT_EQ(listing()[3], "      1       1/0      7   INSC  a");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "-");
 }
 
 TEST_F(Undo, KillThenUndoPutsTheTextBackAndThePointWhereItStarted) {
     set_buffer_text("keep this text\nnext");
     put_point(0, 5);
-    run_keys(std::string("\x1b"
-                         "12") +
-             KILL_KEYS);
+    run_keys(keys("Esc 12") + KILL_KEYS);
     EXPECT_EQ(buffer_text(), "keep xt");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "keep this text\nnext");
     EXPECT_EQ(point_line(), 0);
     EXPECT_EQ(curwp->dot_offset, 5);
@@ -183,17 +175,11 @@ TEST_F(Undo, KillThenUndoPutsTheTextBackAndThePointWhereItStarted) {
 
 TEST_F(Undo, ArgumentThreeUndoesThreeCommands) {
     set_buffer_text("abcdefgh");
-    run_keys(
-        "1\x06"
-        "2\x06"
-        "3\x06"
-        "4");  // typed text between motion commands
+    run_keys(keys("1 ^F 2 ^F 3 ^F 4"));  // typed text between motion commands
     EXPECT_EQ(buffer_text(), "1a2b3c4defgh");
-    run_keys(
-        "\x15"
-        "3\x1f");
+    run_keys(keys("^U 3 ^_"));
     EXPECT_EQ(buffer_text(), "1abcdefgh");
-    run_keys("\x1f\x1f");
+    run_keys(keys("^_ ^_"));
     EXPECT_EQ(buffer_text(), "abcdefgh");
 }
 
@@ -213,7 +199,7 @@ TEST_F(Undo, OverwriteRecordsThePointAndUndoesToTheOldText) {
     run_keys("XY");
     EXPECT_EQ(buffer_text(), "XYcd");
     EXPECT_EQ(kinds(), "CMND INSC DSTR CPOS INSC DSTR CPOS ");
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), "abcd");
 }
 
@@ -293,7 +279,7 @@ TEST_F(Undo, ListUndosShowsTheListInAPopUp) {
 
 TEST_F(Undo, DeleteUndosAndDumpEmptyTheLogs) {
     set_buffer_text("abc");
-    run_keys("xy\x06z");
+    run_keys(keys("xy ^F z"));
     EXPECT_GT(curbp->undo_count, 0);
     EXPECT_EQ(run_keys(keys("M-^U")), TRUE);  // M-^U
     EXPECT_EQ(kinds(), "CMND ");              // only the boundary of the key after it

@@ -7,6 +7,7 @@
 
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "keys.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
@@ -32,6 +33,7 @@ struct shown_case {
     std::string row;  // screen row 0
     int cursor;       // the cursor's column with the point at the end of the line
 };
+void PrintTo(const shown_case& c, std::ostream* os) { *os << quoted(c.text.c_str()); }
 
 class Utf8Shown : public Utf8Display, public ::testing::WithParamInterface<shown_case> {};
 
@@ -99,11 +101,11 @@ TEST_F(Utf8Display, TheModeLineCountsColumnsOfAWideName) {
 
 TEST_F(Utf8Display, LineMotionKeepsTheDisplayColumn) {
     set_buffer_text(CJK4 + "\nabcdefgh\n" + WIDE + "x");
-    run_keys("\x06\x06\x0E");  // two wide characters along (column 4), then down a line
+    run_keys(keys("^F ^F ^N"));  // two wide characters along (column 4), then down a line
     EXPECT_EQ(curwp->dot_offset, 4);
     // Column 4 is past the wide character and the x of the last line: its end; back on the
     // first line it is two wide characters in.
-    run_keys("\x0E\x10\x10");
+    run_keys(keys("^N ^P ^P"));
     EXPECT_EQ(curwp->dot_offset, 6);
 }
 

@@ -75,9 +75,7 @@ class Windows : public EditorTest {
 TEST_F(Windows, SplitGivesFourRowsAboveAndFiveBelow) {
     ASSERT_EQ(curwp->nrows, 10);
     window* old = curwp;
-    EXPECT_EQ(run_keys("\x18"
-                       "2"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^X2")), TRUE);
     EXPECT_EQ(curwp, old);
     EXPECT_EQ(wheadp, old);
     EXPECT_EQ(old->nrows, 4);
@@ -94,6 +92,9 @@ struct split_case {
     bool current_on_top;
     const char* top;  // first line both windows show afterwards
 };
+void PrintTo(const split_case& c, std::ostream* os) {
+    *os << "point on row " << c.point_row << ", f " << c.f << ", n " << c.n;
+}
 
 class SplitPlacement : public Windows, public ::testing::WithParamInterface<split_case> {};
 
@@ -194,9 +195,7 @@ TEST_F(Windows, DeletingGivesTheRowsToANeighbour) {
 
     curwp = bottom;  // not the top: the window above grows
     curbp = bottom->buffer;
-    EXPECT_EQ(run_keys("\x18"
-                       "0"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^X0")), TRUE);
     EXPECT_EQ(curwp, middle);
     EXPECT_EQ(middle->nrows, middle_rows + bottom_rows + 1);
     expect_tiled();
@@ -232,9 +231,7 @@ TEST_F(Windows, OnlyWindowKeepsTextOnItsRows) {
     window* keep = curwp;
     int top_row = keep->top_row;
     keep->top_line = keep->dot_line = nth_line(20);
-    EXPECT_EQ(run_keys("\x18"
-                       "1"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("^X1")), TRUE);
     EXPECT_EQ(wheadp, keep);
     EXPECT_EQ(keep->next, nullptr);
     EXPECT_EQ(keep->top_line, nth_line(20 - top_row));
@@ -279,7 +276,7 @@ TEST_F(Windows, BottomWindowResizesAgainstTheOneAbove) {
     windows(2);
     nextwind(FALSE, 1);  // the lower window, 5 rows at row 5
     curwp->top_line = curwp->dot_line = nth_line(10);
-    EXPECT_EQ(run_keys("\x18^"), TRUE);  // grow by 1
+    EXPECT_EQ(run_keys(keys("^X^")), TRUE);  // grow by 1
     EXPECT_EQ(curwp->nrows, 6);
     EXPECT_EQ(curwp->top_row, 4);
     EXPECT_EQ(curwp->top_line, nth_line(9));
@@ -294,9 +291,7 @@ TEST_F(Windows, ResizeWithoutArgumentDoesNothing) {
     windows(2);
     EXPECT_EQ(resize(FALSE, 1), TRUE);
     EXPECT_EQ(curwp->nrows, 4);
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x18w"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 ^X w")), TRUE);
     EXPECT_EQ(curwp->nrows, 2);
     EXPECT_EQ(resize(TRUE, 2), TRUE);
     expect_tiled();

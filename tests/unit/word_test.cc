@@ -59,6 +59,9 @@ struct reform_case {
     const char* in;
     const char* out;
 };
+void PrintTo(const reform_case& c, std::ostream* os) {
+    *os << quoted(c.in) << " filled to " << c.fill;
+}
 
 class Reform : public EditorTest, public ::testing::WithParamInterface<reform_case> {};
 
@@ -87,29 +90,19 @@ namespace {
 TEST_F(Word, MotionByWords) {
     set_buffer_text("alpha, beta\n  gamma");
     curwp->dot_offset = 2;
-    EXPECT_EQ(run_keys("\x1b"
-                       "f"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);  // past the punctuation
-    EXPECT_EQ(run_keys("\x1b"
-                       "f"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_line, curbp->header->prev);  // across the line break
     EXPECT_EQ(curwp->dot_offset, 2);
-    EXPECT_EQ(run_keys("\x1b"
-                       "b"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc b")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);
-    EXPECT_EQ(run_keys("\x1b"
-                       "b"),
+    EXPECT_EQ(run_keys(keys("Esc b")),
               FALSE);  // the first word begins the buffer
     EXPECT_EQ(curwp->dot_offset, 0);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x1b"
-                       "f"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 2);
     curwp->dot_line = curbp->header->next;
     curwp->dot_offset = 0;
@@ -122,43 +115,35 @@ struct case_case {
     const char* in;
     const char* out;
 };
+void PrintTo(const case_case& c, std::ostream* os) {
+    *os << "keys " << quoted(c.keys) << " on " << quoted(c.in);
+}
 
 class WordCase : public EditorTest, public ::testing::WithParamInterface<case_case> {};
 
 TEST_P(WordCase, ChangesAndUndoes) {
     const case_case& c = GetParam();
     set_buffer_text(c.in);
-    EXPECT_EQ(run_keys(c.keys), TRUE);
+    EXPECT_EQ(run_keys(keys(c.keys)), TRUE);
     EXPECT_EQ(buffer_text(), c.out);
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), c.in);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WordCase,
-                         ::testing::Values(case_case{"\x1bu", " hello there", " HELLO there"},
-                                           case_case{"\x1b"
-                                                     "2\x1bu",
-                                                     "ab-cd ef", "AB-CD ef"},
-                                           case_case{"\x1bl", "LOUD Word", "loud Word"},
-                                           case_case{"\x1b"
-                                                     "c",
-                                                     "SHOUT", "Shout"},
-                                           case_case{"\x1b"
-                                                     "c",
-                                                     "\xe9t\xc9", "\xc9t\xe9"}));
+                         ::testing::Values(case_case{"Esc u", " hello there", " HELLO there"},
+                                           case_case{"Esc 2 Esc u", "ab-cd ef", "AB-CD ef"},
+                                           case_case{"Esc l", "LOUD Word", "loud Word"},
+                                           case_case{"Esc c", "SHOUT", "Shout"},
+                                           case_case{"Esc c", "\xe9t\xc9", "\xc9t\xe9"}));
 
 TEST_F(Word, DeleteNextWordKillsBlankWordAndBlankAfter) {
     set_buffer_text("x   foo  bar baz");
     curwp->dot_offset = 1;
-    EXPECT_EQ(run_keys("\x1b"
-                       "d\x1b"
-                       "d"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc d Esc d")), TRUE);
     EXPECT_EQ(buffer_text(), "xbaz");
     EXPECT_EQ(killed_text(), "   foo  bar ");  // two in a row: one entry
-    run_keys(
-        "\x1b"
-        "2\x1f");
+    run_keys(keys("Esc 2 ^_"));
     EXPECT_EQ(buffer_text(), "x   foo  bar baz");
 }
 
@@ -169,14 +154,10 @@ TEST_F(Word, DeletePreviousWord) {
     EXPECT_EQ(buffer_text(), "one ");
     set_buffer_text("one two");
     curwp->dot_offset = 7;
-    EXPECT_EQ(run_keys("\x1b"
-                       "2\x1b\x08"),
-              TRUE);
+    EXPECT_EQ(run_keys(keys("Esc 2 M-^H")), TRUE);
     EXPECT_EQ(buffer_text(), "");
     EXPECT_EQ(killed_text(), "one two");
-    EXPECT_EQ(run_keys("\x1b"
-                       "0\x1b\x08"),
-              FALSE);
+    EXPECT_EQ(run_keys(keys("Esc 0 M-^H")), FALSE);
 }
 
 TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
@@ -189,7 +170,7 @@ TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
     EXPECT_EQ(buffer_text(), "one two three four\nfive six seven eight\nnine\n\nnext");
     EXPECT_EQ(lgetc(curwp->dot_line, curwp->dot_offset), 'f');
     EXPECT_EQ(curwp->dot_offset, 0);
-    run_keys("\x1f");
+    run_keys(keys("^_"));
     EXPECT_EQ(buffer_text(), text);
 }
 
@@ -213,8 +194,7 @@ TEST_F(Word, KillParagraph) {
 
 TEST_F(Word, KillParagraphWithAHugeCountEndsWithTheText) {
     set_buffer_text("one\n\ntwo");
-    EXPECT_EQ(run_keys("\x1b"
-                       "2147483647\x1b\x17"),
+    EXPECT_EQ(run_keys(keys("Esc 2147483647 M-^W")),
               TRUE);  // would loop 2^31 times
     EXPECT_EQ(buffer_text(), "");
 }
