@@ -20,6 +20,9 @@ extern int (*run_own_file)(const char* name);
 constexpr const char* SYNTAX_INDEX = "syntax/index.cmd";
 // Lines looked back over to find whether a line starts inside a region that spans lines.
 constexpr int SYNC_LINES = 150;
+// Bytes of a line that are coloured: the rest of a longer line is plain, so that a line of
+// many megabytes costs a redraw no more than a long line of code does.
+constexpr int COLOUR_BYTES = 32 * 1024;
 
 extern int gsyntax;  // colouring is on for every buffer that has a language (TRUE)
 
@@ -30,7 +33,8 @@ void syntax_free();  // forgets every language
 // ---- for the display (filled into its hooks by syntax_init)
 // The language bp is coloured in (n > 0), or 0.
 int syntax_of(buffer* bp);
-// Colours lp in language lang (as syntax_of gives it) from state; the state after the line.
+// Colours lp in language lang (as syntax_of gives it) from state, over its first
+// COLOUR_BYTES bytes; the state after them.
 int syntax_colour_line(int lang, const line* lp, int state, struct class_span* spans, int* nspans);
 // The state at the start of lp, coloured from at most SYNC_LINES lines above it.
 int syntax_state_before(int lang, const buffer* bp, const line* lp);

@@ -89,6 +89,14 @@ TEST_F(Syntax, RulesGiveTextItsClasses) {
         EXPECT_EQ(classes(c.text), c.classes) << c.text;
 }
 
+// Only the first COLOUR_BYTES bytes of a line are coloured, so a line of megabytes costs a
+// redraw no more than a long line of code; a region open at the cut stays open.
+TEST_F(Syntax, ALongLineIsColouredOverItsFirstBytesOnly) {
+    std::string pad(COLOUR_BYTES - 6, ' ');
+    std::string got = classes(pad + "if /* xx x\nint */ int");
+    EXPECT_EQ(got.substr(COLOUR_BYTES - 6), "3301110000|1111110444");
+}
+
 // The example of the help file and the README works as shown.
 TEST_F(Syntax, TheDocumentedExampleDefinesALanguage) {
     for (const char* cmd :
