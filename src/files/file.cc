@@ -570,14 +570,13 @@ std::string lexically_normal(const std::string& path) {
 // absolute and normal by the text alone.
 std::string normal_path(const char* name) {
     std::string path = link_target(name);
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string dir = dir_of(path);
+    std::string base = path.substr(path.rfind('/') + 1);  // npos + 1 is 0: the whole
     if (char* real = ::realpath(dir.c_str(), nullptr)) {
         dir = real;
         std::free(real);
     } else if (dir[0] != '/') {
-        char cwd[4096];
+        char cwd[NFILEN];
         if (::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
     }
     return lexically_normal(dir + "/" + base);
