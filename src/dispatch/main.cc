@@ -174,10 +174,7 @@ void redraw_keeping_message() {
 
 // Makes the not-yet-read buffer of a file named on the command line.
 buffer* file_arg_buffer(const char* name, const file_options& opt) {
-    if (std::strlen(name) > static_cast<size_t>(NFILEN - 1)) {
-        mlwrite("[File name too long]");  // cut, it would name another file
-        return nullptr;
-    }
+    if (file_name_too_long(name)) return nullptr;
     char bname[NBUFN];
     makename(bname, name);
     unqname(bname);
@@ -195,10 +192,7 @@ buffer* file_arg_buffer(const char* name, const file_options& opt) {
 
 // Makes the buffer of a file named on the command line, remembering the first one made.
 void name_file(const char* arg, const file_options& opt, buffer*& first) {
-    if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
-        mlwrite("[File name too long]");
-        return;
-    }
+    if (file_name_too_long(arg)) return;
     buffer* bp = file_buffer(arg);  // a file named twice, however written, has one buffer
     if (!bp) bp = file_arg_buffer(arg, opt);
     if (!first) first = bp;

@@ -161,9 +161,7 @@ void stamp_from(file_stamp& stamp, const struct stat& st) {
 
 }  // namespace
 
-// TRUE, with "[File name too long]", when name is longer than a file name may be: cut, it
-// would name another file, so nothing is read or written.
-static bool too_long(const char* name) {
+bool file_name_too_long(const char* name) {
     if (std::strlen(name) <= static_cast<size_t>(NFILEN - 1)) return false;
     mlwrite("[File name too long]");
     return true;
@@ -187,7 +185,7 @@ static int name_for_file(const char* name, char* bname) {
 }
 
 int getfile(const char* fname, int lock) {
-    if (too_long(fname)) return FALSE;
+    if (file_name_too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     if (buffer* bp = file_buffer(name)) {
@@ -218,7 +216,7 @@ int getfile(const char* fname, int lock) {
 }
 
 int readin(const char* fname, int lock) {
-    if (too_long(fname)) return FALSE;
+    if (file_name_too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     force_read = FALSE;
@@ -291,7 +289,7 @@ int read_piped(int fd) {
 }
 
 int ifile(const char* name) {
-    if (too_long(name)) return FALSE;
+    if (file_name_too_long(name)) return FALSE;
     lchange(WIN_HARD);
     curbp->flags |= BUF_CHANGED;
     curbp->flags &= ~BUF_INVISIBLE;
@@ -612,7 +610,7 @@ void stamp_file(buffer* bp, const char* name) {
 }
 
 int writeout(const char* name, const char* mode) {
-    if (too_long(name)) return FALSE;
+    if (file_name_too_long(name)) return FALSE;
     run_binding(&writehook, FALSE, 1);
     if (mode[0] == 'w' && changed_on_disk(name) &&
         mlyesno("File changed on disk, write anyway") != TRUE) {
@@ -737,7 +735,7 @@ int filename(int, int) {
     char name[NFILEN + 1] = {};
     int s = mlreply("Name: ", name, NFILEN + 1);
     if (s == ABORT) return ABORT;
-    if (too_long(name)) return FALSE;
+    if (file_name_too_long(name)) return FALSE;
     bytecopy(curbp->file_name, s == TRUE ? name : "", NFILEN - 1);
     curbp->disk = file_stamp{};  // another file: nothing is known of it
     curbp->modes &= ~MDVIEW;

@@ -23,6 +23,9 @@ void unqname(char* bname);
 int resetkey();
 
 // ---- reading and writing the current buffer
+// TRUE, with "[File name too long]", when name is longer than a file name may be: cut, it
+// would name another file, so nothing is to be read or written by it.
+bool file_name_too_long(const char* name);
 // The visible buffer holding the file name names, however it is written: the same name,
 // the same file on disk (device and inode, links followed) or, for a file not on disk, the
 // same absolute, normalised path; or none. A buffer is known by what its own name leads
