@@ -463,18 +463,24 @@ bool out_of_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBI
 
 // How a save through a new file ended.
 enum class renamed {
-    done,     // the new file replaced target
-    cannot,   // no new file could be made that keeps target's identity: write in place
-    failed,   // the new text could not be written or put in place; target is untouched
-    no_room,  // as failed, for want of room (its reason in errno)
+    done,    // the new file replaced target
+    cannot,  // no new file could be made that keeps target's identity: write in place
+    failed,  // the new text could not be written or put in place (and it was told why);
+             // target is untouched
 };
+
+// Tells that the text was not saved for the system's reason err; failed.
+renamed not_saved(int err) {
+    mlwrite("[%s: not saved, the file is unchanged]", std::strerror(err));
+    return renamed::failed;
+}
 
 // Writes the buffer to a new file and renames it over target, the line count in count.
 // Whatever fails, the new file is gone again and target untouched.
 renamed save_by_rename(const std::string& target, const struct stat& old, long& count) {
     std::string temp;
     if (!open_new_file(target, old, temp))
-        return out_of_room(errno) ? renamed::no_room : renamed::cannot;
+        return out_of_room(errno) ? not_saved(errno) : renamed::cannot;
     bool named = !temp.empty();
     renamed r = renamed::done;
     int err = 0;  // why the text written could not be put in place
@@ -498,13 +504,9 @@ renamed save_by_rename(const std::string& target, const struct stat& old, long& 
     if (r != renamed::done && !temp.empty()) ::unlink(temp.c_str());
     if (r == renamed::done) return r;
     int why = ffwerrno() ? ffwerrno() : err;
-    if (out_of_room(why)) {
-        errno = why;
-        return renamed::no_room;
-    }
+    if (out_of_room(why)) return not_saved(why);
     // A write error has been told by the line layer; a rename that failed is told here.
-    if (r == renamed::failed && !ffwerrno() && err)
-        mlwrite("[%s: not saved, the file is unchanged]", std::strerror(err));
+    if (r == renamed::failed && !ffwerrno() && err) return not_saved(err);
     return r;
 }
 
@@ -638,14 +640,10 @@ int writeout(const char* name, const char* mode) {
             // the new text failed to go to the disk, which would fail the old text too.
             renamed r =
                 rename_can_keep(target, old) ? save_by_rename(target, old, count) : renamed::cannot;
-            if (r == renamed::cannot) {
+            if (r == renamed::cannot)
                 count = save_in_place(target);
-            } else if (r == renamed::no_room) {
-                mlwrite("[%s: not saved, the file is unchanged]", std::strerror(errno));
+            else if (r == renamed::failed)
                 count = -1;
-            } else if (r == renamed::failed) {
-                count = -1;
-            }
         }
     }
     if (count < 0) return FALSE;
