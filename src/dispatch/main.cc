@@ -656,14 +656,11 @@ int quickexit(int f, int n) {
 }
 
 int suspend_vexil(int, int) {
-    if (!ttactive() || !job_control()) {
-        mlwrite("[No job control: the editor cannot be suspended here]");
-        return FALSE;
-    }
     mlerase();
     movecursor(term.nrows, 0);
-    suspend_editor();
-    return TRUE;
+    if (suspend_editor() == TRUE) return TRUE;
+    mlwrite("[No job control: the editor cannot be suspended here]");
+    return FALSE;
 }
 
 int nullproc(int, int) { return TRUE; }
