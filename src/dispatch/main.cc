@@ -182,6 +182,7 @@ buffer* file_arg_buffer(const char* name, const file_options& opt) {
     if (!bp) return nullptr;
     bytecopy(bp->file_name, name, NFILEN - 1);
     bp->active = 0;
+    stamp_file(bp, name);  // how the next names are compared with it; reading stamps again
     if (opt.view) bp->modes |= MDVIEW;
     if (opt.crypt) {
         bp->modes |= MDCRYPT;

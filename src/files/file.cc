@@ -588,13 +588,18 @@ buffer* file_buffer(const char* name) {
     for (buffer* bp = bheadp; bp; bp = bp->next)
         if (!(bp->flags & BUF_INVISIBLE) && std::strcmp(bp->file_name, name) == 0) return bp;
     if (!name[0]) return nullptr;
-    // Each buffer by the file its name leads to now, which is what a save would write (and
-    // how a file named on the command line and not read yet is known).
+    // Each buffer by the file its name leads to now, which is what a save would write.
     struct stat want;
     bool on_disk = ::stat(name, &want) == 0;
     std::string path = on_disk ? std::string() : normal_path(name);
     for (buffer* bp = bheadp; bp; bp = bp->next) {
         if ((bp->flags & BUF_INVISIBLE) || !bp->file_name[0]) continue;
+        // A buffer not read yet is known by the file its name led to when it was named, so
+        // that naming many files on the command line takes no look at each of the others.
+        if (on_disk && !bp->active && bp->disk.known) {
+            if (bp->disk.dev == want.st_dev && bp->disk.ino == want.st_ino) return bp;
+            continue;
+        }
         struct stat have;
         if (::stat(bp->file_name, &have) == 0) {
             if (on_disk && have.st_dev == want.st_dev && have.st_ino == want.st_ino) return bp;
