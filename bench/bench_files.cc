@@ -1,16 +1,22 @@
 // Reading and saving a big file in process: readin and writeout of a file of short lines
-// (set VEXIL_BENCH_FILE, default /tmp/vexil-compare-100mb.txt as made by compare_load.py).
+// (set VEXIL_BENCH_FILE, default /tmp/vexil-compare-100mb.txt as made by compare_load.py);
+// and the undo of a kill of a whole file (VEXIL_UNDO_FILE, default /tmp/vexil-undo-1m.txt
+// as made by bench/undo_kill.sh, which times vim's undo of the same kill beside it).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "edit/basic.hh"
+#include "edit/region.hh"
 #include "editor_fixture.hh"
 #include "files/file.hh"
 #include "files/filter.hh"
 #include "scripted_term.hh"
 #include "text/arena.hh"
+#include "text/line.hh"
 #include "text/undo.hh"
 
 namespace {
@@ -64,6 +70,42 @@ void BM_FilterCat(benchmark::State& state) {
     vexil::testing::stop_editor();
 }
 BENCHMARK(BM_FilterCat)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The undo alone of kill-region over a whole file, each pass on the file read afresh;
+// VEXIL_UNDO_SINGLY=1 undoes record by record, as before runs were put back at once.
+void BM_UndoKill(benchmark::State& state) {
+    vexil::undo_in_runs = std::getenv("VEXIL_UNDO_SINGLY") ? vexil::FALSE : vexil::TRUE;
+    const char* env = std::getenv("VEXIL_UNDO_FILE");
+    std::string f = env ? env : "/tmp/vexil-undo-1m.txt";
+    if (access(f.c_str(), R_OK) != 0) {
+        state.SkipWithError("no file to kill: bench/undo_kill.sh makes it");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        vexil::testing::start_editor();
+        vexil::readin(f.c_str(), vexil::FALSE);
+        // As the command loop runs them: a boundary before each command.
+        vexil::undo_insert(vexil::CMND, 0, nullptr);
+        vexil::gotobob(vexil::FALSE, 1);
+        vexil::setmark(vexil::FALSE, 1);
+        vexil::gotoeob(vexil::FALSE, 1);
+        vexil::killregion(vexil::FALSE, 1);
+        vexil::undo_insert(vexil::CMND, 0, nullptr);
+        state.ResumeTiming();
+        vexil::undo(vexil::FALSE, 1);
+        state.PauseTiming();
+        long lines = 0;
+        for (vexil::line* lp = vexil::curbp->header->next; lp != vexil::curbp->header;
+             lp = lp->next)
+            ++lines;
+        state.counters["lines"] = static_cast<double>(lines);
+        vexil::testing::stop_editor();
+        state.ResumeTiming();
+    }
+    vexil::undo_in_runs = vexil::TRUE;
+}
+BENCHMARK(BM_UndoKill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -677,14 +677,21 @@ static void scroll_window(const window* wp) {
     }
     if (changed < 3) return;
     const int ncols = term.ncols;
+    // A shift is judged by the first row wanted with text from the edge the rows move away
+    // from: a blank row matches any blank one.
+    int first_text = top, last_text = bottom;
+    while (first_text <= bottom && row_cost(vtext(vscreen[first_text]), nullptr, ncols) == 0)
+        ++first_text;
+    if (first_text > bottom) return;
+    while (row_cost(vtext(vscreen[last_text]), nullptr, ncols) == 0)
+        --last_text;
     int best = 0, best_cost = rows_cost(top, bottom, 0) - SCROLL_BYTES;
     for (int k = 1; k <= bottom - top; ++k) {
         for (int n : {k, -k}) {
             // Only a shift that puts a row where it is wanted is worth costing in full.
-            int r = n > 0 ? top : bottom;
-            if (row_cost(vtext(vscreen[r]), shifted_text(r, top, bottom, n), ncols) != 0 ||
-                row_cost(vtext(vscreen[r]), nullptr, ncols) == 0)
-                continue;
+            int r = n > 0 ? first_text : last_text;
+            const vcell* moved = shifted_text(r, top, bottom, n);
+            if (!moved || row_cost(vtext(vscreen[r]), moved, ncols) != 0) continue;
             int c = rows_cost(top, bottom, n);
             if (c < best_cost) best = n, best_cost = c;
         }

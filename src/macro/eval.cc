@@ -20,6 +20,7 @@
 #include "files/fileio.hh"
 #include "host/keyboard.hh"
 #include "input/input.hh"
+#include "macro/envvars.hh"
 #include "macro/exec.hh"
 #include "macro/vars.hh"
 #include "search/search.hh"
@@ -28,9 +29,13 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/undo.hh"
 #include "text/utf8.hh"
 
 namespace vexil {
+
+// Counts the changes to the case pairs, which change how a function's name reads.
+static unsigned long case_epoch;
 
 const char truem[] = "TRUE";
 const char falsem[] = "FALSE";
@@ -59,28 +64,58 @@ static int char_len(const char* s, int i) { return char_next(s, text_len(s), i) 
 // An integer cut to 32 bits, wrapping around as the machine's arithmetic does.
 static int wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
-int asc_int(const char* s) {
-    while (*s == ' ' || *s == '\t')
-        ++s;
-    bool minus = *s == '-';
-    if (*s == '-' || *s == '+') ++s;
+// asc_int of the first limit bytes of s: a value cut to fit an argument's buffer reads so.
+static int asc_int_upto(const char* s, int limit) {
+    int i = 0;
+    while (i < limit && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool minus = i < limit && s[i] == '-';
+    if (i < limit && (s[i] == '-' || s[i] == '+')) ++i;
     uint32_t v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s)
-        v = v * 10 + static_cast<uint32_t>(*s - '0');
+    for (; i < limit && s[i] >= '0' && s[i] <= '9'; ++i)
+        v = v * 10 + static_cast<uint32_t>(s[i] - '0');
     return static_cast<int32_t>(minus ? 0u - v : v);
+}
+
+int asc_int(const char* s) { return asc_int_upto(s, INT32_MAX); }
+
+// The decimal text of n, ended at the last byte of buf (13 bytes); where it starts.
+static char* int_text(int n, char* buf) {
+    // Two digits a step: a counter in a loop turns into text on every pass.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* p = buf + 12;
+    *p = 0;
+    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    while (v >= 100) {
+        uint32_t r = v % 100;
+        v /= 100;
+        p -= 2;
+        std::memcpy(p, pairs + 2 * r, 2);
+    }
+    if (v >= 10) {
+        p -= 2;
+        std::memcpy(p, pairs + 2 * v, 2);
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    if (n < 0) *--p = '-';
+    return p;
 }
 
 const char* int_asc(int n) {
     static char buf[13];
-    char* p = buf + sizeof buf - 1;
-    *p = 0;
-    uint32_t v = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    do {
-        *--p = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (n < 0) *--p = '-';
-    return p;
+    return int_text(n, buf);
+}
+
+int put_int(char* dst, int n) {
+    char buf[13];
+    const char* text = int_text(n, buf);
+    int len = static_cast<int>(buf + 12 - text);
+    std::memcpy(dst, text, static_cast<size_t>(len) + 1);
+    return len;
 }
 
 const char* long_asc(long n) {
@@ -399,6 +434,7 @@ const char* fn_case_pair(fargs& x, bool lower) {
     auto* p = reinterpret_cast<const unsigned char*>(x.a[0]);
     auto* q = reinterpret_cast<const unsigned char*>(x.a[1]);
     if (*p) lower ? setlower(p, q) : setupper(p, q);
+    ++case_epoch;
     return give("");
 }
 
@@ -562,20 +598,20 @@ const char* buffer_line(char* rest) {
 }  // namespace
 
 bool eval_too_deep = false;
+static int eval_depth = 0;  // values being evaluated, nested
 
 static const char* value_of(char* tok);
 
 const char* getval(char* tok) {
-    static int depth = 0;  // values being evaluated, nested
-    if (depth == 0) eval_too_deep = false;
-    if (depth >= MAXEVAL) {
+    if (eval_depth == 0) eval_too_deep = false;
+    if (eval_depth >= MAXEVAL) {
         if (!eval_too_deep) mlwrite("%%Macro nesting too deep");
         eval_too_deep = true;
         return nullptr;
     }
-    ++depth;
+    ++eval_depth;
     const char* v = value_of(tok);
-    --depth;
+    --eval_depth;
     return eval_too_deep ? nullptr : v;  // every level fails on the way out
 }
 
@@ -601,6 +637,330 @@ static const char* value_of(char* tok) {
         default:
             return tok;
     }
+}
+
+// ---- compiled arguments
+
+namespace {
+
+enum xkind : unsigned char { X_TEXT, X_USER_VAR, X_ENV_VAR, X_CALL, X_NO_VALUE };
+// Functions of integers and truths that run on the numbers themselves, never on their text.
+enum xop : unsigned char {
+    OP_TEXT,  // through the function table, with its arguments as texts
+    OP_ADD,
+    OP_SUBTRACT,
+    OP_TIMES,
+    OP_LESS,
+    OP_GREATER,
+    OP_EQUAL,
+    OP_NOT,
+    OP_AND,
+    OP_OR
+};
+
+// One token of a compiled argument; a call's arguments follow it, each after the whole of
+// the one before.
+struct xnode {
+    xkind kind;
+    xop op;
+    int index;             // X_CALL: the function; X_ENV_VAR: the setting
+    int nargs;             // X_CALL: the argument nodes that follow
+    int next;              // the node after this one's arguments
+    int number;            // X_TEXT: asc_int of the text as an argument reads it
+    bool leaves;           // X_CALL of numbers: both its arguments are texts or variables
+    const char* text;      // X_TEXT: the value; X_USER_VAR: the name without '%'
+    int text_at;           // where text is among the texts of the tree
+    mutable var_cache vc;  // X_USER_VAR
+};
+
+constexpr int MAXNODES = 64;  // tokens of an argument that is compiled
+
+}  // namespace
+
+struct expr {
+    unsigned long epoch;  // case_epoch when compiled
+    int deepest;          // the nesting of its deepest value, 0 for a token alone
+    xnode* nodes;
+    char* texts;  // the texts of the nodes, one after another
+};
+
+namespace {
+
+// The compiler's tree while it grows.
+struct expr_builder {
+    xnode nodes[MAXNODES];
+    int nnodes = 0;
+    char texts[MAXNODES * NSTRING];
+    int ntexts = 0;
+    int deepest = 0;
+
+    // A copy of s kept with the tree, at its offset in texts.
+    int keep(const char* s) {
+        int at = ntexts, len = static_cast<int>(std::strlen(s));
+        std::memcpy(texts + at, s, static_cast<size_t>(len) + 1);
+        ntexts += len + 1;
+        return at;
+    }
+};
+
+xop op_of(const char* name) {
+    constexpr struct {
+        const char* name;
+        xop op;
+    } ops[] = {{"add", OP_ADD},   {"subtract", OP_SUBTRACT}, {"times", OP_TIMES},
+               {"less", OP_LESS}, {"greater", OP_GREATER},   {"equal", OP_EQUAL},
+               {"not", OP_NOT},   {"and", OP_AND},           {"or", OP_OR}};
+    for (const auto& o : ops)
+        if (std::strcmp(name, o.name) == 0) return o.op;
+    return OP_TEXT;
+}
+
+// TRUE for a function that reads on along the command line or changes how names read.
+bool reads_on(const char* name) {
+    for (const char* n : {"call", "indirect", "slower", "supper"})
+        if (std::strcmp(name, n) == 0) return true;
+    return false;
+}
+
+// Compiles the token at src and, for a function, its arguments; the node's index, or -1
+// when the argument is not compiled. src moves past what was read.
+int compile_node(expr_builder& b, const char*& src, int level) {
+    if (b.nnodes == MAXNODES) return -1;
+    if (level > b.deepest) b.deepest = level;
+    char tok[NSTRING];
+    src = token(src, tok, NSTRING);
+    int at = b.nnodes++;
+    xnode& x = b.nodes[at];
+    x = xnode{X_TEXT, OP_TEXT, 0, 0, 0, 0, false, nullptr, 0, var_cache{}};
+    const char* text = tok;
+    switch (gettyp(tok)) {
+        case TOK_ASK:
+        case TOK_BUFFER:
+            return -1;
+        case TOK_DIRECTIVE:
+        case TOK_LABEL:
+            x.kind = X_NO_VALUE;
+            x.next = b.nnodes;
+            return at;
+        case TOK_USER_VAR:
+            x.kind = X_USER_VAR;
+            text = tok + 1;
+            break;
+        case TOK_ENV_VAR: {
+            int i = env_index(tok + 1);
+            if (i < 0) {
+                text = errorm;
+            } else {
+                x.kind = X_ENV_VAR;
+                x.index = i;
+            }
+            break;
+        }
+        case TOK_FUNCTION: {
+            mklower(tok + 1);
+            int i = binary(tok + 1, funval, nfuncs(), 3);
+            if (i < 0 || reads_on(funcs[i].name)) return -1;
+            x.kind = X_CALL;
+            x.index = i;
+            x.op = op_of(funcs[i].name);
+            // The arguments are read until the first without a value, where the call ends.
+            for (int k = 0; k < funcs[i].nargs; ++k) {
+                int arg = compile_node(b, src, level + 1);
+                if (arg < 0) return -1;
+                ++b.nodes[at].nargs;
+                if (b.nodes[arg].kind == X_NO_VALUE) break;
+            }
+            xnode& call = b.nodes[at];
+            call.next = b.nnodes;
+            auto leaf = [&](int i) {
+                return b.nodes[i].kind == X_TEXT || b.nodes[i].kind == X_USER_VAR;
+            };
+            call.leaves = call.op != OP_TEXT && call.op != OP_NOT && call.op != OP_AND &&
+                          call.op != OP_OR && call.nargs == 2 && leaf(at + 1) &&
+                          leaf(b.nodes[at + 1].next);
+            return at;
+        }
+        case TOK_STRING:
+            text = tok + 1;
+            break;
+        default:
+            break;
+    }
+    x.next = b.nnodes;
+    x.number = asc_int_upto(text, NSTRING - 1);
+    x.text_at = b.keep(text);
+    return at;
+}
+
+// A value while an argument is evaluated: its text, its number, or both; the text is
+// made only when it is needed.
+struct xval {
+    const char* text;  // none for a number alone
+    int number;
+    bool known;  // number is what text reads as a number
+};
+
+xval text_value(const char* text) { return xval{text, 0, false}; }
+xval number_value(int number) { return xval{nullptr, number, true}; }
+
+int number_of(const xval& v) { return v.known ? v.number : asc_int_upto(v.text, NSTRING - 1); }
+int truth_of(const xval& v) {
+    if (v.text && *v.text == 'F') return FALSE;
+    if (v.text && *v.text == 'T') return TRUE;
+    return number_of(v) != 0 ? TRUE : FALSE;
+}
+
+// Copies the value into dst (NSTRING bytes) cut as an argument is.
+void put_value(const xval& v, char* dst) {
+    const char* t = v.text ? v.text : int_asc(v.number);
+    int len = text_len(t);
+    if (len > NSTRING - 1) len = char_cut(t, NSTRING - 1);
+    std::memcpy(dst, t, static_cast<size_t>(len));
+    dst[len] = 0;
+}
+
+xval eval_call(const xnode* nodes, int at);
+
+// The value of node at: a leaf at once, a call through its function.
+inline xval eval_node(const xnode* nodes, int at) {
+    const xnode& x = nodes[at];
+    switch (x.kind) {
+        case X_TEXT:
+            return xval{x.text, x.number, true};
+        case X_USER_VAR: {
+            const user_var* v = cached_usr(x.text, &x.vc);
+            if (!v || !v->value) return text_value(errorm);
+            return xval{v->value, v->number, v->numeric};
+        }
+        case X_ENV_VAR:
+            return text_value(env_get(x.index));
+        case X_CALL:
+            return eval_call(nodes, at);
+        default:
+            return text_value(errorm);
+    }
+}
+
+// The number a text or variable node reads as.
+int leaf_number(const xnode& x) {
+    if (x.kind == X_TEXT) return x.number;
+    const user_var* v = cached_usr(x.text, &x.vc);
+    if (!v || !v->value) return 0;  // "ERROR"
+    return v->numeric ? v->number : asc_int_upto(v->value, NSTRING - 1);
+}
+
+// A call of a function of integers and truths.
+xval eval_op(const xnode* nodes, int at) {
+    const xnode& x = nodes[at];
+    int64_t n[2] = {0, 0};
+    if (x.leaves) {
+        n[0] = leaf_number(nodes[at + 1]);
+        n[1] = leaf_number(nodes[nodes[at + 1].next]);
+    } else {
+        bool truths = x.op == OP_NOT || x.op == OP_AND || x.op == OP_OR;
+        int k = 0;
+        for (int arg = at + 1; k < x.nargs; arg = nodes[arg].next, ++k) {
+            if (nodes[arg].kind == X_NO_VALUE) return text_value(errorm);
+            // The number or truth is taken now: a later argument may reuse the text's storage.
+            xval v = eval_node(nodes, arg);
+            n[k] = truths ? truth_of(v) : number_of(v);
+        }
+    }
+    int64_t p = n[0], q = n[1];
+    switch (x.op) {
+        case OP_ADD:
+            return number_value(wrap(p + q));
+        case OP_SUBTRACT:
+            return number_value(wrap(p - q));
+        case OP_TIMES:
+            return number_value(wrap(p * q));
+        case OP_LESS:
+            return xval{truth(p < q), 0, true};
+        case OP_GREATER:
+            return xval{truth(p > q), 0, true};
+        case OP_EQUAL:
+            return xval{truth(p == q), 0, true};
+        case OP_NOT:
+            return xval{truth(!p), 0, true};
+        case OP_AND:
+            return xval{truth(p && q), 0, true};
+        default:
+            return xval{truth(p || q), 0, true};
+    }
+}
+
+// A call of a function through the table, its arguments put in their buffers as texts.
+xval eval_text_call(const xnode* nodes, int at) {
+    const xnode& x = nodes[at];
+    fargs args;
+    int k = 0;
+    for (int arg = at + 1; k < x.nargs; arg = nodes[arg].next, ++k) {
+        if (nodes[arg].kind == X_NO_VALUE) return text_value(errorm);
+        put_value(eval_node(nodes, arg), args.a[k]);
+    }
+    return text_value(funcs[x.index].fn(args));
+}
+
+xval eval_call(const xnode* nodes, int at) {
+    return nodes[at].op == OP_TEXT ? eval_text_call(nodes, at) : eval_op(nodes, at);
+}
+
+}  // namespace
+
+expr* compile_expr(const char* src, const char** end) {
+    expr_builder builder;
+    expr_builder* b = &builder;
+    expr* e = nullptr;
+    if (compile_node(*b, src, 0) == 0 && b->nodes[0].kind != X_NO_VALUE) {
+        e = static_cast<expr*>(room(sizeof(expr)));
+        auto* nodes = static_cast<xnode*>(room(sizeof(xnode) * static_cast<size_t>(b->nnodes)));
+        auto* texts = static_cast<char*>(room(static_cast<size_t>(b->ntexts) + 1));
+        if (e && nodes && texts) {
+            std::memcpy(texts, b->texts, static_cast<size_t>(b->ntexts));
+            for (int i = 0; i < b->nnodes; ++i) {
+                nodes[i] = b->nodes[i];
+                if (nodes[i].kind == X_TEXT || nodes[i].kind == X_USER_VAR)
+                    nodes[i].text = texts + nodes[i].text_at;
+            }
+            *e = expr{case_epoch, b->deepest, nodes, texts};
+            *end = src;
+        } else {
+            std::free(e);
+            std::free(nodes);
+            std::free(texts);
+            e = nullptr;
+        }
+    }
+    return e;
+}
+
+void free_expr(expr* e) {
+    if (!e) return;
+    std::free(e->nodes);
+    std::free(e->texts);
+    std::free(e);
+}
+
+int expr_runs(const expr* e) {
+    // Nested as deep as the evaluation of its tokens would go, it fails as that does.
+    if (e->epoch != case_epoch || eval_depth + e->deepest >= MAXEVAL) return FALSE;
+    return eval_depth == 0 || !eval_too_deep ? TRUE : FALSE;
+}
+
+int eval_expr(const expr* e, char* dst, int* number) {
+    if (eval_depth == 0) eval_too_deep = false;
+    xval v = eval_node(e->nodes, 0);
+    if (!v.text) {
+        *number = v.number;
+        return TRUE;
+    }
+    put_value(v, dst);
+    return FALSE;
+}
+
+int eval_truth(const expr* e) {
+    if (eval_depth == 0) eval_too_deep = false;
+    return truth_of(eval_node(e->nodes, 0));
 }
 
 // ---- listing

@@ -49,6 +49,27 @@ int nfuncs();
 // The text, or the empty text when there is none.
 const char* fixnull(const char* s);
 
+// ---- compiled arguments
+// An argument of a command line read once into a tree of its values, variables and
+// function calls, which gives what evaluating its tokens gives without scanning the text
+// or looking a name up again. Questions, buffer lines, "&call", "&indirect" and the
+// case-pair functions, which read on along the command line or change how names read, are
+// not compiled, nor is an unknown function (its error is the token evaluation's).
+struct expr;
+// The argument at src compiled, *end where its reading leaves the command line; none when
+// it is one of those not compiled, has no value, or memory runs out.
+expr* compile_expr(const char* src, const char** end);
+void free_expr(expr* e);
+// FALSE when e may not run now and its tokens must be evaluated instead: a case pair has
+// changed since it was compiled (a function's name may read otherwise), or its values
+// would nest past MAXEVAL from the evaluation it runs in.
+int expr_runs(const expr* e);
+// The value of e: TRUE when it is a number, given in *number, whose text has not been
+// made; otherwise FALSE with its text in dst (NSTRING bytes), as cmdline_arg gives it.
+int eval_expr(const expr* e, char* dst, int* number);
+// The truth of e's value, as stol of what eval_expr gives.
+int eval_truth(const expr* e);
+
 // ---- conversions
 // Text to integer: blanks, one sign, decimal digits up to the first other character; no
 // digits give 0 and overflow wraps around in 32 bits.
@@ -56,6 +77,8 @@ int asc_int(const char* s);
 // Integer to decimal text; each returns its own buffer, reused by its next call.
 const char* int_asc(int n);
 const char* long_asc(long n);
+// Integer to decimal text in dst (at least 12 bytes), ended; its length.
+int put_int(char* dst, int n);
 // Text to truth: 'F...' FALSE, 'T...' TRUE, otherwise TRUE when its number is not 0.
 int stol(const char* s);
 // Truth to text: "TRUE" or "FALSE".

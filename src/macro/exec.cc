@@ -31,6 +31,7 @@ const char* execstr;
 int execlevel;
 int cmdstatus = TRUE;
 int macbug;
+int macro_compile_run = 2;
 
 // ---- tokens
 
@@ -260,13 +261,99 @@ bool starts(const char* s, const char* word) {
     return std::strncmp(s, word, std::strlen(word)) == 0;
 }
 
+// A line compiled: a "set" of a user variable to an argument, or the argument of an "!if"
+// or "!while". The copy of the text it was compiled from does not change while it runs;
+// the variables it names are looked up again when their frames change.
+struct compiled_line {
+    expr* value;
+    const char* end;        // where reading the argument leaves the command line
+    char name[NVSIZE + 2];  // "set": the variable with its '%'
+    var_cache vc;
+};
+
 // The text of an executing buffer, copied when its execution starts: what the lines do may
 // change or free the buffer's own lines, which the execution then no longer reads.
 struct exec_line {
-    char* text;  // a terminated copy of the line
-    int start;   // the offset of its first character that is not a blank
-    int dir;     // its directive when it starts with '!', -1 for none or an unknown one
+    char* text;    // a terminated copy of the line
+    int start;     // the offset of its first character that is not a blank
+    int dir;       // its directive when it starts with '!', -1 for none or an unknown one
+    int arg;       // a directive's argument: after the first blank that follows its word
+    int runs = 0;  // times it has run, counted up to its compiling
+    compiled_line* code = nullptr;  // its compiled form, once it has one
 };
+
+// The compiled form of line l, or none when it has none or memory runs out: it then runs
+// from its text.
+compiled_line* compile_line(const exec_line& l) {
+    char word[NSTRING];
+    const char* t = l.text + l.start;
+    const char* arg = l.text + l.arg;
+    compiled_line c{nullptr, nullptr, "", var_cache{}};
+    if (l.dir < 0) {
+        // "set" reads its variable's name as the token it is, cut to a name's length.
+        arg = token(t, word, NSTRING);
+        if (gettyp(word) != TOK_WORD || command_named(word) != setvar) return nullptr;
+        arg = token(arg, c.name, static_cast<int>(sizeof c.name));
+        if (c.name[0] != '%') return nullptr;
+    } else if (l.dir != D_IF && l.dir != D_WHILE) {
+        return nullptr;
+    }
+    c.value = compile_expr(arg, &c.end);
+    if (!c.value) return nullptr;
+    auto* code = static_cast<compiled_line*>(room(sizeof(compiled_line)));
+    if (!code) {
+        free_expr(c.value);
+        return nullptr;
+    }
+    *code = c;
+    return code;
+}
+
+void free_compiled(compiled_line* c) {
+    if (!c) return;
+    free_expr(c->value);
+    std::free(c);
+}
+
+// The compiled form of line l that may run now, or none: the line then runs from its text.
+inline compiled_line* compiled(exec_line& l) {
+    if (!macro_compile_run || macbug || cmdline_answer != cmdline_arg) return nullptr;
+    if (!l.code) {
+        if (++l.runs != macro_compile_run) return nullptr;
+        l.code = compile_line(l);
+        if (!l.code) return nullptr;
+    }
+    return expr_runs(l.code->value) ? l.code : nullptr;
+}
+
+// A compiled "set" of line_text: as docmd runs it, without reading it again. Its status, or -1
+// when the variable cannot be made, for the line's text to run and report it.
+int run_set(compiled_line& c, [[maybe_unused]] const char* line_text) {
+    var_ref ref;
+    cached_ref(c.name, &ref, &c.vc);
+    if (ref.kind < 0) return -1;
+    lastflag = thisflag;
+    thisflag = 0;
+    char value[NSTRING];
+    int number, is_number;
+    {
+        scoped_restore<int> cl(clexec, TRUE);
+        is_number = eval_expr(c.value, value, &number);
+    }
+    cmdstatus = is_number ? svar_number(&ref, number) : svar(&ref, value);
+#ifdef VEXIL_CHECKS
+    check_after_command(line_text);
+#endif
+    return cmdstatus;
+}
+
+// The truth of a compiled "!if" or "!while" argument, as macarg and stol give it.
+int run_condition(const compiled_line& c) {
+    scoped_restore<int> cl(clexec, TRUE);
+    int truth = eval_truth(c.value);
+    execstr = c.end;
+    return truth;
+}
 
 struct exec_text {
     const buffer* bp;
@@ -274,8 +361,10 @@ struct exec_text {
     exec_line* lines = nullptr;
 
     ~exec_text() {
-        for (int i = 0; i < nlines; ++i)
+        for (int i = 0; i < nlines; ++i) {
             std::free(lines[i].text);
+            free_compiled(lines[i].code);
+        }
         std::free(lines);
     }
     // FALSE when memory runs out.
@@ -292,8 +381,10 @@ struct exec_text {
             std::memcpy(t, ltext(lp), static_cast<size_t>(lp->used));
             t[lp->used] = 0;
             int start = static_cast<int>(skip_blanks(t) - t);
-            lines[nlines++] =
-                exec_line{t, start, t[start] == '!' ? directive_of(t + start + 1) : -1};
+            int arg = start + static_cast<int>(std::strcspn(t + start, " \t"));
+            if (t[arg]) ++arg;
+            lines[nlines++] = exec_line{
+                t, start, t[start] == '!' ? directive_of(t + start + 1) : -1, arg, 0, nullptr};
         }
         return true;
     }
@@ -416,7 +507,7 @@ void point_at(buffer* bp, line* lp) {
 constexpr int ABORT_CHECK_LINES = 256;
 
 // Runs the lines of text from the first; TRUE at the end, or the failing status.
-int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
+int run_lines(buffer* bp, exec_text& text, const loop_scan& loops) {
     int since_check = 0;
     for (int i = 0; i < text.nlines && !eexitflag;) {
         if (unwinding) return ABORT;
@@ -462,12 +553,13 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
             continue;
         }
         int s = TRUE;
+        compiled_line* code = nullptr;
         if (dir < 0) {
-            s = docmd(t);
+            s = -1;
+            if (execlevel == 0 && (code = compiled(text.lines[i]))) s = run_set(*code, t);
+            if (s < 0) s = docmd(t);
         } else {
-            // The argument starts after the first blank that follows the directive word.
-            const char* arg = t + std::strcspn(t, " \t");
-            if (*arg) ++arg;
+            const char* arg = text.lines[i].text + text.lines[i].arg;
             execstr = arg;
             char value[NSTRING];
             int level = execlevel;
@@ -475,6 +567,8 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
                 case D_IF:
                     if (level > 0) {
                         ++execlevel;
+                    } else if ((code = compiled(text.lines[i]))) {
+                        if (!run_condition(*code)) execlevel = 1;
                     } else {
                         if (macarg(value) != TRUE) return TRUE;
                         if (!stol(value)) execlevel = 1;
@@ -511,8 +605,12 @@ int run_lines(buffer* bp, const exec_text& text, const loop_scan& loops) {
                     return TRUE;
                 case D_WHILE:
                     if (level == 0) {
-                        if (macarg(value) != TRUE) return TRUE;
-                        if (stol(value)) break;
+                        if ((code = compiled(text.lines[i]))) {
+                            if (run_condition(*code)) break;
+                        } else {
+                            if (macarg(value) != TRUE) return TRUE;
+                            if (stol(value)) break;
+                        }
                     }
                     [[fallthrough]];
                 case D_BREAK: {
@@ -574,7 +672,7 @@ int take_parameters(buffer* bp) {
 }
 
 // Runs a prepared execution of bp inside its own frame of local variables.
-int run_buffer(buffer* bp, const exec_text& text, const loop_scan& loops) {
+int run_buffer(buffer* bp, exec_text& text, const loop_scan& loops) {
     thisflag = lastflag;
     if (bp->nargs < 0) bp->nargs = 0;
     var_frame* fp = uv_alloc(loops.nlocals + bp->nargs, bp);

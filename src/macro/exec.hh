@@ -21,6 +21,10 @@ extern const char* execstr;  // the rest of the command line being executed, or 
 extern int execlevel;        // skip depth of the conditional directives: 0 runs lines
 extern int cmdstatus;        // status of the last command run from a command line
 extern int macbug;           // the stepper is on ("$debug")
+// The run of a line of an executing buffer at which it is compiled, its tokens read and its
+// names looked up once ("set" of a user variable, the argument of "!if" and "!while"): 2,
+// so that a line run once costs no more. Tests set 0 (never) to compare, or 1.
+extern int macro_compile_run;
 
 // ---- tokens and arguments
 // Copies the next token of src into dst (at most capacity - 1 characters, always ended) and

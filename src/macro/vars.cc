@@ -26,6 +26,7 @@ namespace vexil {
 var_frame* uv_global;
 var_frame* uv_head;
 char rval[NSTRING];
+unsigned long var_epoch = 1;
 
 // ---- frames
 
@@ -34,23 +35,28 @@ var_frame* uv_alloc(int size, buffer* owner) {
         room(sizeof(var_frame) + static_cast<size_t>(size) * sizeof(user_var)));
     if (!fp) return nullptr;
     *fp = var_frame{nullptr, size, owner, reinterpret_cast<user_var*>(fp + 1)};
+    ++var_epoch;
     uv_init(fp);
     return fp;
 }
 
 void uv_init(var_frame* fp) {
+    ++var_epoch;
     for (int i = 0; i < fp->size; ++i)
-        fp->slots[i] = user_var{{}, nullptr};
+        fp->slots[i] = user_var{{}, nullptr, 0, 0, false};
 }
 
 void uv_clean(var_frame* fp) {
     for (int i = 0; i < fp->size && fp->slots[i].name[0]; ++i) {
         std::free(fp->slots[i].value);
         fp->slots[i].value = nullptr;
+        fp->slots[i].size = 0;
+        fp->slots[i].numeric = false;
     }
 }
 
 void varclean(var_frame* fp) {
+    ++var_epoch;
     while (uv_head && uv_head != fp) {
         var_frame* inner = uv_head;
         uv_head = inner->next;
@@ -105,6 +111,9 @@ static int new_slot(var_frame* fp, const char* name) {
     if (i == fp->size) return -1;
     bytecopy(fp->slots[i].name, name, NVSIZE);
     fp->slots[i].value = nullptr;
+    fp->slots[i].size = 0;
+    fp->slots[i].numeric = false;
+    ++var_epoch;
     return i;
 }
 
@@ -147,14 +156,34 @@ int svar(const var_ref* ref, const char* value) {
     if (ref->kind == TOK_ENV_VAR) return env_put(ref->index, value);
     if (ref->kind != TOK_USER_VAR) return FALSE;
     user_var& v = ref->frame->slots[ref->index];
-    char* copy = copystr(value);
-    if (!copy) {
-        mlwrite("%%Out of memory");
-        return FALSE;  // the variable keeps its old value
+    size_t n = std::strlen(value) + 1;
+    if (n > static_cast<size_t>(v.size)) {
+        // Room for a number's text at least, so that a counter keeps its first buffer.
+        size_t want = n < 16 ? 16 : n;
+        auto* copy = static_cast<char*>(room(want));
+        if (!copy) {
+            mlwrite("%%Out of memory");
+            return FALSE;  // the variable keeps its old value
+        }
+        std::free(v.value);
+        v.value = copy;
+        v.size = static_cast<int>(want);
     }
-    std::free(v.value);
-    v.value = copy;
+    std::memmove(v.value, value, n);
+    v.numeric = false;
     return std::strcmp(value, errorm) == 0 ? FALSE : TRUE;
+}
+
+int svar_number(const var_ref* ref, int number) {
+    user_var& v = ref->frame->slots[ref->index];
+    // The buffer of any value but a short one from elsewhere holds a number's text.
+    if (v.size >= 16)
+        put_int(v.value, number);
+    else if (svar(ref, int_asc(number)) != TRUE)
+        return FALSE;
+    v.number = number;
+    v.numeric = true;
+    return TRUE;
 }
 
 const char* gtusr(const char* name) {
@@ -163,6 +192,31 @@ const char* gtusr(const char* name) {
         if (i >= 0) return fp->slots[i].value ? fp->slots[i].value : errorm;
     }
     return errorm;
+}
+
+const user_var* lookup_usr(const char* name, var_cache* c) {
+    *c = var_cache{var_epoch, nullptr, 0};
+    for (var_frame* fp = uv_head; fp; fp = fp->next) {
+        int i = slot_of(fp, name);
+        if (i >= 0) {
+            c->frame = fp;
+            c->index = i;
+            return &fp->slots[i];
+        }
+    }
+    return nullptr;
+}
+
+void make_ref(const char* name, var_ref* ref, var_cache* c) {
+    lookup_usr(name + 1, c);
+    if (c->frame) {
+        *ref = var_ref{TOK_USER_VAR, c->index, c->frame};
+        return;
+    }
+    char copy[NVSIZE + 2];
+    bytecopy(copy, name, NVSIZE + 1);
+    findvar(copy, ref, sizeof copy, 2);
+    if (ref->kind == TOK_USER_VAR) *c = var_cache{var_epoch, ref->frame, ref->index};
 }
 
 const char* getkill() {

@@ -351,6 +351,16 @@ struct block_breaks {
         if constexpr (kind == breaks_at::returns) return s[i] == '\r';
         return marks[i] != 0;
     }
+    // The first line break at or after i, which there is.
+    long next(long i) const {
+        if constexpr (kind == breaks_at::returns)
+            return static_cast<const char*>(
+                       std::memchr(s + i, '\r', static_cast<size_t>(len - i))) -
+                   s;
+        while (!at(i))
+            ++i;
+        return i;
+    }
     // One past the line break at i: in pasted text a carriage return and a newline make one.
     long past(long i) const {
         if constexpr (kind == breaks_at::pasted)
@@ -412,9 +422,7 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     line* prev = head;
     bool ok = head != nullptr;
     for (long i = breaks.past(first); ok && i < last;) {
-        long j = i;
-        while (!breaks.at(j))
-            ++j;
+        long j = breaks.next(i);
         line* nl = joined_line(s + i, j - i, nullptr, 0);
         ok = nl != nullptr;
         if (ok) prev->next = nl, nl->prev = prev, prev = nl;

@@ -377,6 +377,137 @@ int redo_op() {
     return replay(bp, &bp->redo_head, &bp->redo_count, true);
 }
 
+// ---- undoing a run of deletions at one place
+// A kill of many lines leaves a record for each line's text and each line break, all at
+// the same place. Undone one by one, each line would be made twice and every position
+// walked twice. A run of them is put back as one block of lines instead, leaving the text,
+// the point and every other position where undoing them one by one leaves them.
+
+int undo_in_runs = TRUE;
+
+// Text and records of a run put back at once, so that the copy it needs stays small.
+constexpr long RUN_BYTES = 1L << 16;
+constexpr int RUN_RECORDS = 4096;
+
+// TRUE for a record that undoing puts text back for at its place: count bytes of deleted
+// text, or count copies of a deleted character (line breaks for '\r').
+static bool puts_back(const undo_rec* rp) {
+    return (rp->kind == DSTR || rp->kind == DELC) && rp->count >= 0;
+}
+
+// What a record of a run puts back: its kind, its count, a deleted character's byte, and
+// the text's state before its change.
+struct run_step {
+    int kind;
+    int count;
+    char c;
+    long long before;
+};
+
+// Puts back the steps of a run of bp one by one, newest first, as undo_op would their
+// records, each step's text ending where the newer one's begins in text (its end at end);
+// the status of the first that fails, or TRUE.
+static int put_back_singly(buffer* bp, const run_step* steps, int n, const char* text, long end,
+                           int ln, int o) {
+    for (int k = 0; k < n; ++k) {
+        end -= steps[k].count;
+        curwp->dot_line = line_at(curbp, ln);
+        int used = curwp->dot_line->used;
+        curwp->dot_offset = o < used ? o : used;
+        curwp->flags |= WIN_MOVE;
+        int status = steps[k].kind == DSTR ? linsert_bytes(text + end, steps[k].count)
+                                           : reinsert(steps[k].count, steps[k].c);
+        if (status != TRUE) return status;
+        bp->text_state = steps[k].before;
+    }
+    return TRUE;
+}
+
+// Undoes at once the run of records at the head of the current buffer's log that put
+// text back at one place; -1, with the log as it was, when there is no run of two or more
+// or its place is not in the text, for undo_op to undo the head record alone.
+static int undo_run() {
+    buffer* bp = curwp->buffer;
+    undo_rec* first = bp->undo_head;
+    if (!undo_in_runs || !undoflag || bp != curbp || !first || !first->next || !puts_back(first) ||
+        first->line < 1 || first->count > RUN_BYTES)
+        return -1;
+    int ln = first->line, o = first->offset;
+    const undo_rec* second = first->next;
+    if (!puts_back(second) || second->line != ln || second->offset != o) return -1;
+    // One by one, each record finds its place again by line number and offset: only where
+    // that place is in the text does each find the same one.
+    line* lp = line_at(curbp, ln);
+    if (lp == curbp->header || o > lp->used) return -1;
+    // Scratch room of its own: a big undo is many runs, and memory may be short.
+    static char text[RUN_BYTES];
+    static run_step steps[RUN_RECORDS];
+
+    // The records leave the log as they are read, their text put in front of the newer.
+    long at = RUN_BYTES;
+    int n = 0;
+    bool carriage_return = false;  // a byte of deleted text that is not a line break
+    for (undo_rec* rp; (rp = bp->undo_head) && puts_back(rp) && rp->line == ln && rp->offset == o &&
+                       rp->count <= at && n < RUN_RECORDS;) {
+        at -= rp->count;
+        auto count = static_cast<size_t>(rp->count);
+        if (rp->kind == DSTR) {
+            std::memcpy(text + at, rp->data, count);
+            if (!carriage_return && std::memchr(rp->data, '\r', count)) carriage_return = true;
+        } else {
+            std::memset(text + at, rp->data[0], count);
+        }
+        steps[n++] = run_step{rp->kind, rp->count, rp->data[0], rp->before};
+        bp->undo_head = rp->next;
+        --bp->undo_count;
+        std::free(rp);
+    }
+
+    line* before = lp->prev;
+    line* after = lp->next;
+    curwp->dot_line = lp;
+    curwp->dot_offset = o;
+    curwp->flags |= WIN_MOVE;
+    // What putting the text back records goes to the redo list, as undo_op's does.
+    replaying scope(bp, true);
+    int status = carriage_return ? FALSE : linsert_killed(text + at, RUN_BYTES - at);
+    if (status != TRUE) {  // nothing has changed: the steps go back one by one
+        status = put_back_singly(bp, steps, n, text, RUN_BYTES, ln, o);
+    } else {
+        bp->text_state = steps[n - 1].before;
+        line* head = before->next;
+        line* tail = after->prev;
+        // One by one, a line break put back at the place takes what is after it to the next
+        // line, and the text put back later goes before: a position at the place ends at
+        // the start of the last line put back.
+        if (head != tail)
+            each_position(curbp, [&](position p) {
+                if (p.lp != head || p.offset != o || (p.point && p.wp == curwp)) return;
+                p.lp = tail;
+                p.offset = 0;
+            });
+        // The point: where putting back the oldest step, the last undone, leaves it.
+        const run_step& oldest = steps[n - 1];
+        if (oldest.kind == DELC && oldest.c == '\r') {
+            line* lp2 = head;
+            for (int k = 0; k < oldest.count; ++k)
+                lp2 = lp2->next;
+            curwp->dot_line = lp2;
+            curwp->dot_offset = 0;
+        } else {
+            curwp->dot_line = head;
+            curwp->dot_offset = o + oldest.count;
+        }
+    }
+    return status;
+}
+
+// Undoes the head record, or a run of them at one place.
+static int undo_step() {
+    int status = undo_run();
+    return status >= 0 ? status : undo_op();
+}
+
 // ---- the point and marks of a step
 
 static spots take_spots(window* wp) {
@@ -444,7 +575,7 @@ static int undo_command(buffer* bp) {
     int status = undo_op();
     if (boundary) after = take_spots(curwp);
     while (status == TRUE && bp->undo_head && bp->undo_head->kind != CMND)
-        status = undo_op();
+        status = undo_step();
     push_redo_boundary(bp, after);
     return status;
 }

@@ -44,6 +44,9 @@ void undo_insert_last_line(int count, const char* data, const line* lp);
 // Undoes the newest record of the current window's buffer and removes it, recording what
 // undoing changes into the buffer's redo list; its status.
 int undo_op();
+// TRUE: "undo" puts a run of deleted lines back at once, as undoing them one by one would.
+// Tests turn it off to compare the two.
+extern int undo_in_runs;
 // Redoes the newest record of the current window's buffer's redo list and removes it,
 // recording into the undo log; its status. A step that runs out of memory having changed
 // nothing stays on the list.

@@ -268,6 +268,38 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
         << s.screen();
 }
 
+// With smooth scrolling each line move past the bottom of the window moves its rows by
+// deleting and inserting a line and writes the one new row, also when the line that comes
+// to the top row is empty.
+TEST(Terminal, SmoothScrollingWritesOnlyTheNewRow) {
+    scratch_dir home;
+    home.make(".vexilrc", "set $sscroll TRUE\n");
+    auto file_line = [](int n) { return n % 3 == 0 ? std::string() : "line " + std::to_string(n); };
+    std::string text;
+    for (int n = 1; n <= 60; ++n)
+        text += file_line(n) + "\n";
+    home.make("f", text);
+    pty_options o = with("xterm", {"HOME=" + home.dir()});
+    o.cwd = home.dir();
+    o.args = {"f"};
+    pty_session s(o);
+    ASSERT_TRUE(s.wait_for_row(0, "line 1")) << s.screen();
+    for (int i = 0; i < 21; ++i)
+        s.send(keys("^N"));
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 21; })) << s.screen();
+    for (int step = 1; step <= 6; ++step) {
+        size_t before = s.output().size();
+        s.send(keys("^N"));
+        auto shown = [&] {
+            for (int r = 0; r < 22; ++r)
+                if (s.row(r) != file_line(step + 1 + r)) return false;
+            return s.cursor_row() == 21;
+        };
+        ASSERT_TRUE(s.wait_for(shown)) << "step " << step << "\n" << s.screen();
+        EXPECT_LT(s.output().size() - before, 80u) << "step " << step;
+    }
+}
+
 TEST(Terminal, ResizeRebuildsTheScreenAtTheNewSize) {
     pty_session s;
     ASSERT_TRUE(s.wait_for_row(22, main_mode_line(false, 80)));

@@ -323,7 +323,8 @@ TEST_F(Procedure, TheStepperEvaluatesRunsCommandsAndExplainsItsKeys) {
 TEST_F(Procedure, AValueWithoutMemoryLeavesTheVariableAsItWas) {
     ASSERT_EQ(docmd("set %v old"), TRUE);
     room_inject(1, true);
-    EXPECT_EQ(docmd("set %v new"), FALSE);
+    // A value that fits the old one's buffer takes no new memory: this one does not fit.
+    EXPECT_EQ(docmd("set %v a-new-value-longer-than-the-room-of-the-old"), FALSE);
     room_inject(0);
     EXPECT_EQ(last_message(), "%Out of memory");
     EXPECT_EQ(var("v"), "old");

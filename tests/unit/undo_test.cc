@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
 
 #include "display/display.hh"
+#include "display/window.hh"
 #include "edit/basic.hh"
 #include "edit/random.hh"
 #include "editor_fixture.hh"
@@ -290,6 +293,82 @@ TEST_F(Undo, DeleteUndosAndDumpEmptyTheLogs) {
     undo_dump();
     for (buffer* bp = bheadp; bp; bp = bp->next)
         EXPECT_EQ(bp->undo_count, 0);
+}
+
+// ---- a run of deleted lines put back at once
+
+// What a window shows of its buffer after an undo: its point, marks and top line, as line
+// numbers and offsets.
+std::string window_state(const window* wp) {
+    auto at = [](const line* lp, int o) {
+        return std::to_string(linenumber(curbp, lp)) + "/" + std::to_string(o) + " ";
+    };
+    std::string out = "point " + at(wp->dot_line, wp->dot_offset) + "top " + at(wp->top_line, 0);
+    for (int i = 0; i < NMARKS; ++i)
+        if (wp->mark_line[i]) out += "mark " + at(wp->mark_line[i], wp->mark_offset[i]);
+    return out + "\n";
+}
+
+// Random text in two windows with marks about, a kill from a random place, its undo, redo
+// and undo again: put back in runs or record by record, the text, points, marks, top lines
+// and changed flag must end the same, whatever the text holds (carriage returns in a line,
+// long lines, many lines).
+TEST_F(Undo, AKillPutBackInRunsEndsAsPutBackRecordByRecord) {
+    splitwind(FALSE, 1);
+    window* other = curwp == wheadp ? wheadp->next : wheadp;
+    const std::vector<std::string> pieces = {"", "abc", "a\rb", std::string(1500, 'x'), "word"};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::string left[2];
+        for (int runs : {FALSE, TRUE}) {
+            std::mt19937 rng(seed);
+            auto pick = [&](unsigned n) { return static_cast<int>(rng() % n); };
+            std::string text;
+            int nlines = seed % 50 == 0 ? 5000 : 1 + pick(30);
+            for (int i = 0; i < nlines; ++i)
+                text += (i ? "\n" : "") + pieces[static_cast<size_t>(pick(5))];
+            set_buffer_text(text);
+            undo_zot(curbp);
+            auto place = [&](line*& lp, int& o) {
+                lp = nth_line(pick(static_cast<unsigned>(nlines)));
+                o = pick(static_cast<unsigned>(lp->used + 1));
+            };
+            int kill_line = pick(static_cast<unsigned>(nlines));
+            for (window* wp : {curwp, other}) {
+                place(wp->dot_line, wp->dot_offset);
+                wp->top_line = nth_line(pick(static_cast<unsigned>(nlines)));
+                for (int m = 0; m < 3; ++m)
+                    place(wp->mark_line[m], wp->mark_offset[m]);
+                // Some positions at the very place the kill starts.
+                wp->mark_line[3] = nth_line(kill_line);
+                wp->mark_offset[3] = 0;
+            }
+            put_point(kill_line,
+                      pick(2) ? 0 : pick(static_cast<unsigned>(nth_line(kill_line)->used + 1)));
+            other->dot_line = curwp->dot_line;
+            other->dot_offset = curwp->dot_offset;
+            undo_insert(CMND, 0, nullptr);
+            long n = pick(4) ? 1 + pick(static_cast<unsigned>(text.size() + 2)) : -1 - pick(40);
+            ldelete(n, TRUE);
+            undo_insert(CMND, 0, nullptr);
+            undo_in_runs = runs;
+            int status = undo(FALSE, 1);
+            left[runs] = "status " + std::to_string(status) + "\n" + buffer_text() + "\n" +
+                         window_state(curwp) + window_state(other);
+            // Redone, the kill is made again; undone again, put back again.
+            undo_insert(CMND, 0, nullptr);
+            status = redo(FALSE, 1);
+            left[runs] += "redo " + std::to_string(status) + "\n" + buffer_text() + "\n" +
+                          window_state(curwp) + window_state(other) + "changed " +
+                          std::to_string(curbp->flags & BUF_CHANGED) + "\n";
+            undo_insert(CMND, 0, nullptr);
+            status = undo(FALSE, 1);
+            undo_in_runs = TRUE;
+            left[runs] += "undo " + std::to_string(status) + "\n" + buffer_text() + "\n" +
+                          window_state(curwp) + window_state(other) + "changed " +
+                          std::to_string(curbp->flags & BUF_CHANGED) + "\n";
+        }
+        ASSERT_EQ(left[FALSE], left[TRUE]) << "seed " << seed;
+    }
 }
 
 }  // namespace
