@@ -99,6 +99,8 @@ static void connect_floors() {
     bind_by_name = set_key;
 }
 
+static int hook_failures = 0;  // the command hook's failures in a row
+
 int edinit(const char* name) {
     connect_floors();
     kill_init();
@@ -109,6 +111,7 @@ int edinit(const char* name) {
     search_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
+    hook_failures = 0;
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
     ab_init();
 
@@ -464,18 +467,17 @@ static void pause_after_error(bool keep) {
 // Runs the command hook. A hook that fails must not lock the user out: its pause keeps the
 // key that ends it, and a hook that fails twice in a row is unset.
 static void run_command_hook() {
-    static int failures = 0;  // in a row
     int s;
     {
         scoped_restore<int> kept(lastflag);  // the hook is no command of the user's
         s = execkey(&cmdhook, FALSE, 1);
     }
-    failures = s == TRUE ? 0 : failures + 1;
-    if (failures < 2) {
+    hook_failures = s == TRUE ? 0 : hook_failures + 1;
+    if (hook_failures < 2) {
         if (exec_error) pause_after_error(true);
         return;
     }
-    failures = 0;
+    hook_failures = 0;
     cmdhook = keybinding{0, BIND_CMD, nullproc, nullptr};
     forget_reports();
     exec_error = FALSE;
