@@ -73,6 +73,7 @@ void reset_state() {
     fresh.set_resolution = term.set_resolution;
     fresh.set_foreground = term.set_foreground;
     fresh.set_background = term.set_background;
+    fresh.set_text_colour = term.set_text_colour;
     term = fresh;
 
     bheadp = nullptr;

@@ -158,9 +158,14 @@ struct buffer {
                             // redo brings that text back
     long long saved_state;  // text_state when the text was last read or saved
     int last_access;
-    file_stamp disk;  // the file as last read or written
-    long line_count;  // lines of the visible text; -1 while unknown (counted when asked)
+    file_stamp disk;    // the file as last read or written
+    long line_count;    // lines of the visible text; -1 while unknown (counted when asked)
+    int lang;           // LANG_*, or n > 0: coloured as language n - 1
+    unsigned lang_key;  // the file name and language table the choice was made for; 0 picked
 };
+constexpr int LANG_UNCHOSEN = 0;  // the buffer's language is looked for when it is drawn
+constexpr int LANG_NONE = -1;     // no language matched
+constexpr int LANG_OFF = -2;      // colouring switched off for the buffer
 
 struct window {
     window* next;  // next window of the same screen
@@ -215,7 +220,11 @@ struct terminal {
     int (*set_resolution)(const char* name) = nullptr;
     int (*set_foreground)(int colour) = nullptr;
     int (*set_background)(int colour) = nullptr;
+    // The colour of syntax-coloured text: a palette index, TEXT_RGB with a red-green-blue
+    // value, or -1 for the window's own colours again; none where the terminal has no colours.
+    int (*set_text_colour)(int colour) = nullptr;
 };
+constexpr int TEXT_RGB = 0x1000000;  // a direct colour: TEXT_RGB | 0xRRGGBB
 extern terminal term;
 
 // ---- commands, bindings and the command-name table

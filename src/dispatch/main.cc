@@ -36,6 +36,7 @@
 #include "search/pattern.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
+#include "search/syntax.hh"
 #include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/char.hh"
@@ -97,6 +98,8 @@ static void connect_floors() {
     bound_command = transbind;
     bound_name = getfname;
     bind_by_name = set_key;
+    // search/: the shipped language definitions
+    run_own_file = run_shipped;
 }
 
 static int hook_failures = 0;  // the command hook's failures in a row
@@ -109,6 +112,7 @@ int edinit(const char* name) {
     word_init();
     kbd_init();
     search_init();
+    syntax_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
     hook_failures = 0;
@@ -142,6 +146,7 @@ void edfree() {
     }
     while (bheadp)
         bfree(bheadp);
+    syntax_free();
     kill_free();
     ab_clean();
     search_free();

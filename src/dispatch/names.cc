@@ -28,6 +28,7 @@
 #include "search/isearch.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
+#include "search/syntax.hh"
 #include "search/tags.hh"
 #include "text/buffer.hh"
 #include "text/helpers.hh"
@@ -69,6 +70,7 @@ constexpr name_bind names[] = {
     {"cycle-ring", cycle_ring},
     {"cycle-screens", cycle_screens},
     {"define-abbrevs", def_abbrevs},
+    {"define-language", define_language},
     {"delete-abbrev", del_abbrev},
     {"delete-blank-lines", deblank},
     {"delete-buffer", killbuffer},
@@ -110,6 +112,7 @@ constexpr name_bind names[] = {
     {"find-screen", find_screen},
     {"forward-character", forwchar},
     {"global", global_var},
+    {"global-syntax-colouring", toggle_gsyntax},
     {"goto-line", gotoline},
     {"goto-mark", gotomark},
     {"goto-matching-fence", getfence},
@@ -194,6 +197,13 @@ constexpr name_bind names[] = {
     {"split-current-window", splitwind},
     {"store-procedure", storeproc},
     {"suspend-vexil", suspend_vexil},
+    {"syntax-colour", syntax_colour},
+    {"syntax-colouring", toggle_syntax},
+    {"syntax-keywords", syntax_keywords},
+    {"syntax-match", syntax_match},
+    {"syntax-region", syntax_region},
+    {"syntax-span", syntax_span},
+    {"syntax-word-characters", syntax_word},
     {"tag-word", tagword},
     {"transpose-characters", twiddle},
     {"trim-region", trim},

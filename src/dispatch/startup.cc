@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -159,6 +160,23 @@ int startup(const char* name) {
     char found_path[NFILEN];
     bytecopy(found_path, path, NFILEN - 1);
     return dofile(found_path);
+}
+
+int run_shipped(const char* name) {
+    if (!try_own_dirs(name)) return FALSE;
+    // Read with no buffer of its own: it runs in the middle of a redraw, where reading a
+    // file into a buffer would run the read hook and change the buffer list.
+    std::FILE* fp = std::fopen(found, "r");
+    if (!fp) return FALSE;
+    char cline[NSTRING * 4];
+    int s = TRUE;
+    while (s == TRUE && std::fgets(cline, sizeof cline, fp)) {
+        cline[std::strcspn(cline, "\r\n")] = 0;
+        const char* p = cline + std::strspn(cline, " \t");
+        if (*p && *p != ';') s = docmd(p);
+    }
+    std::fclose(fp);
+    return s;
 }
 
 bool is_help(const buffer* bp) {

@@ -33,6 +33,11 @@ const char* flook(const char* name, int home);
 // directories, never where the editor happens to be started. TRUE when there is none.
 int startup(const char* name);
 
+// Runs the command lines of the editor's own file name (a path below its directories, such
+// as the shipped language definitions; no directives), looked for only in the editor's own
+// directories; FALSE when it is not there or a line fails, which ends it.
+int run_shipped(const char* name);
+
 // "help": shows the help file read-only in a new window.
 int help(int f, int n);
 // TRUE when bp is the help file's buffer as "help" shows it (read-only, invisible).

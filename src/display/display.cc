@@ -26,7 +26,31 @@ video_row** vscreen = nullptr;
 video_row** pscreen = nullptr;
 static int image_rows = 0;  // rows in each image (max_rows + 1)
 
-int vtrow, vtcol, taboff;
+int vtrow, vtcol, taboff, vtclass;
+int (*buffer_language)(buffer* bp) = nullptr;
+int (*colour_line)(int lang, const line* lp, int state, class_span* spans, int* nspans) = nullptr;
+int (*state_before)(int lang, const buffer* bp, const line* lp) = nullptr;
+
+const char* const class_names[NCLASSES] = {
+    "plain",   "comment", "string",   "keyword", "type",     "number", "preproc", "function",
+    "special", "error",   "constant", "heading", "emphasis", "link",   "added",   "removed"};
+// Colours that read on dark and on light backgrounds alike in eight colours: no yellow,
+// white or black text, and plain for the classes that need no colour of their own.
+constexpr int start_colour[NCLASSES] = {-1, 6, 2, 5, 4, 1, 5, -1, 1, 1, 1, 5, 2, 4, 2, 1};
+int class_colour[NCLASSES];
+
+int lookup_class(const char* name) {
+    for (int i = 0; i < NCLASSES; ++i)
+        if (std::strcmp(class_names[i], name) == 0) return i;
+    return -1;
+}
+
+void reset_class_colours() { std::copy(start_colour, start_colour + NCLASSES, class_colour); }
+
+// The state each row's line was drawn from and the state after it, for the redraw of one
+// line to tell whether the rows below it need colouring again.
+static int* row_state_in = nullptr;
+static int* row_state_out = nullptr;
 int currow, curcol, lbound;
 int sgarbf = TRUE;
 
@@ -45,8 +69,11 @@ static void free_image(video_row**& image) {
     image = nullptr;
 }
 
-// Blanks n cells.
-static void blank_cells(vcell* cells, int n) { std::fill(cells, cells + n, vcell{' '}); }
+// Blanks n cells of vp from column from, plain.
+static void blank_cells(video_row* vp, int from, int n) {
+    std::fill(vtext(vp) + from, vtext(vp) + from + n, vcell{' '});
+    std::fill(vclass(vp) + from, vclass(vp) + from + n, CLASS_PLAIN);
+}
 
 // An image of rows rows of cols characters, or none when memory runs out.
 static video_row** make_image(int rows, int cols, int flags) {
@@ -54,15 +81,15 @@ static video_row** make_image(int rows, int cols, int flags) {
     if (!image) return nullptr;
     for (int i = 0; i < rows; ++i) {
         auto* vp = static_cast<video_row*>(
-            room(sizeof(video_row) + sizeof(vcell) * static_cast<size_t>(cols)));
+            room(sizeof(video_row) + (sizeof(vcell) + 1) * static_cast<size_t>(cols)));
         if (!vp) {
             for (int j = 0; j < i; ++j)
                 std::free(image[j]);
             std::free(image);
             return nullptr;
         }
-        *vp = video_row{flags, 7, 0, 7, 0, NO_HIGHLIGHT, 0};
-        blank_cells(vtext(vp), cols);
+        *vp = video_row{flags, cols, 7, 0, 7, 0, NO_HIGHLIGHT, 0};
+        blank_cells(vp, 0, cols);
         image[i] = vp;
     }
     return image;
@@ -73,16 +100,23 @@ static int build_images() {
     int rows = term.max_rows + 1;
     video_row** v = make_image(rows, term.max_cols, 0);
     video_row** p = v ? make_image(rows, term.max_cols, ROW_UNKNOWN) : nullptr;
-    if (!p) {
-        if (v) {
+    auto* states =
+        p ? static_cast<int*>(room(sizeof(int) * 2 * static_cast<size_t>(rows))) : nullptr;
+    if (!states) {
+        for (video_row** image : {v, p}) {
+            if (!image) continue;
             for (int i = 0; i < rows; ++i)
-                std::free(v[i]);
-            std::free(v);
+                std::free(image[i]);
+            std::free(image);
         }
         return FALSE;
     }
     free_image(vscreen);
     free_image(pscreen);
+    std::free(row_state_in);
+    std::fill(states, states + 2 * rows, 0);
+    row_state_in = states;
+    row_state_out = states + rows;
     vscreen = v;
     pscreen = p;
     image_rows = rows;
@@ -152,6 +186,8 @@ void vttidy() {
     term.key_close();
     free_image(vscreen);
     free_image(pscreen);
+    std::free(row_state_in);
+    row_state_in = row_state_out = nullptr;
     image_rows = 0;
 }
 
@@ -190,15 +226,20 @@ void vtmove(int row, int col) {
     vtcol = col;
 }
 
-static void set_cell(int col, vcell c) { vtext(vscreen[vtrow])[col] = c; }
+static void set_cell(int col, vcell c) {
+    vtext(vscreen[vtrow])[col] = c;
+    vclass(vscreen[vtrow])[col] = static_cast<unsigned char>(vtclass);
+}
 
 // The '$' of a row drawn past its right edge, in its last column. A wide character that
 // loses its right half to it becomes a blank, so that no half is ever sent alone.
 static void mark_long_row() {
-    vcell* cells = vtext(vscreen[vtrow]);
+    video_row* vp = vscreen[vtrow];
+    vcell* cells = vtext(vp);
     int last = term.ncols - 1;
     if (last > 0 && right_half(cells[last])) cells[last - 1] = ' ';
     cells[last] = '$';
+    vclass(vp)[last] = CLASS_PLAIN;
 }
 
 // One cell of width one at vtcol: '$' in the last column once past the right edge.
@@ -295,6 +336,8 @@ static void put_glyph(const char* s, const glyph& g) {
 
 void vtputs(const char* s, int len) {
     vcell* cells = vtext(vscreen[vtrow]);
+    unsigned char* classes = vclass(vscreen[vtrow]);
+    const auto cls = static_cast<unsigned char>(vtclass);
     const int ncols = term.ncols;
     for (int i = 0; i < len;) {
         // Printable ASCII inside the row, the most of any text, goes straight into the
@@ -302,6 +345,7 @@ void vtputs(const char* s, int len) {
         while (i < len && vtcol >= 0 && vtcol < ncols) {
             auto c = static_cast<unsigned char>(s[i]);
             if (c < 0x20 || c >= 0x7F || high_byte_follows(s, len, i)) break;
+            classes[vtcol] = cls;
             cells[vtcol++] = c;
             ++i;
         }
@@ -323,7 +367,7 @@ void vtputs(const char* s, int len) {
 void vteeol() {
     if (vtcol < term.ncols) {
         int from = vtcol < 0 ? 0 : vtcol;
-        blank_cells(vtext(vscreen[vtrow]) + from, term.ncols - from);
+        blank_cells(vscreen[vtrow], from, term.ncols - from);
     }
     vtcol = term.ncols;
 }
@@ -364,13 +408,48 @@ int offset_at_col(const line* lp, int col) {
     return lp->used;
 }
 
-// Draws lp into row with shift line columns hidden at the left, blanked to the end.
-static void draw_line(int row, const line* lp, int shift) {
+// The language wp's buffer is coloured in; 0 for plain text, as on a terminal without
+// colours.
+static int window_language(const window* wp) {
+    return text_colours && buffer_language ? buffer_language(wp->buffer) : 0;
+}
+
+// Draws the text of lp coloured as language lang from state; the state after the line.
+static int draw_coloured(const line* lp, int lang, int state) {
+    static class_span spans[MAX_SPANS];
+    int n = 0;
+    int after = colour_line(lang, lp, state, spans, &n);
+    const char* s = ltext(lp);
+    int at = 0;
+    // Past the right edge only the '$' is stored; it takes one more piece to put it.
+    for (int k = 0; k < n && vtcol <= term.ncols; ++k) {
+        if (spans[k].start > at) {
+            vtclass = CLASS_PLAIN;
+            vtputs(s + at, spans[k].start - at);
+            if (vtcol > term.ncols) break;
+        }
+        vtclass = spans[k].cls;
+        vtputs(s + spans[k].start, spans[k].end - spans[k].start);
+        at = spans[k].end;
+    }
+    vtclass = CLASS_PLAIN;
+    if (at < lp->used && vtcol <= term.ncols) vtputs(s + at, lp->used - at);
+    return after;
+}
+
+// Draws lp into row with shift line columns hidden at the left, blanked to the end, in
+// language lang (0 plain) from state; the state after the line.
+static int draw_line(int row, const line* lp, int shift, int lang = 0, int state = 0) {
     vtmove(row, -shift);
     taboff = shift;
-    vtputs(ltext(lp), lp->used);
+    int after = 0;
+    if (lang)
+        after = draw_coloured(lp, lang, state);
+    else
+        vtputs(ltext(lp), lp->used);
     vteeol();
     taboff = 0;
+    return after;
 }
 
 static void blank_row(int row) {
@@ -460,25 +539,32 @@ void updone(window* wp) {
     if (lp != wp->dot_line) return;
     video_row* vp = vscreen[row];
     vp->flags |= ROW_CHANGED;
-    draw_line(row, lp, wp->first_col);
+    int lang = window_language(wp);
+    int after = draw_line(row, lp, wp->first_col, lang, row_state_in[row]);
     set_colours(vp, wp->fcolor, wp->bcolor);
+    // A region opened or closed on the line colours the rows below it too.
+    if (lang && lp != bp->header && after != row_state_out[row]) updall(wp);
 }
 
 void updall(window* wp) {
     buffer* bp = wp->buffer;
     line* lp = wp->top_line;
     int end = wp->top_row + window_rows(wp);
+    int lang = window_language(wp);
+    int state = lang && lp != bp->header ? state_before(lang, bp, lp) : 0;
     for (int row = wp->top_row; row < end; ++row) {
         video_row* vp = vscreen[row];
         vp->hl_left = NO_HIGHLIGHT;
         vp->hl_right = 0;
         vp->flags |= ROW_CHANGED;
+        row_state_in[row] = state;
         if (lp != bp->header) {
-            draw_line(row, lp, wp->first_col);
+            state = draw_line(row, lp, wp->first_col, lang, state);
             lp = lp->next;
         } else {
             blank_row(row);
         }
+        row_state_out[row] = state;
         set_colours(vp, wp->fcolor, wp->bcolor);
     }
 }
@@ -514,7 +600,8 @@ void updpos() {
 
 void updext() {
     lbound = curcol + 1 - term.margin - ((curcol - term.ncols) % term.scroll_size);
-    draw_line(currow, curwp->dot_line, lbound + curwp->first_col);
+    draw_line(currow, curwp->dot_line, lbound + curwp->first_col, window_language(curwp),
+              row_state_in[currow]);
     vcell* cells = vtext(vscreen[currow]);
     if (right_half(cells[1])) cells[1] = ' ';  // the wide character under the '$' goes
     cells[0] = '$';
@@ -524,12 +611,14 @@ void upddex() {
     for (window* wp = wheadp; wp; wp = wp->next) {
         line* lp = wp->top_line;
         int end = wp->top_row + window_rows(wp);
+        int lang = -1;  // looked up only for a row that is drawn again
         for (int row = wp->top_row; row < end; ++row) {
             video_row* vp = vscreen[row];
             bool current = wp == curwp && lp == wp->dot_line && curcol >= term.ncols - 1;
             if ((vp->flags & ROW_EXTENDED) && !current) {
+                if (lang < 0) lang = window_language(wp);
                 if (lp != wp->buffer->header)
-                    draw_line(row, lp, wp->first_col);
+                    draw_line(row, lp, wp->first_col, lang, row_state_in[row]);
                 else
                     blank_row(row);
                 vp->flags = (vp->flags & ~ROW_EXTENDED) | ROW_CHANGED;
@@ -610,7 +699,7 @@ void updgar() {
         vp->cur_fcolor = gfcolor;
         vp->cur_bcolor = gbcolor;
         video_row* pp = pscreen[row];
-        blank_cells(vtext(pp), term.max_cols);
+        blank_cells(pp, 0, term.max_cols);
         pp->hl_left = NO_HIGHLIGHT;
         pp->hl_right = 0;
         pp->flags &= ~ROW_UNKNOWN;
@@ -626,40 +715,48 @@ void updgar() {
 
 constexpr int SCROLL_BYTES = 24;  // about what deleting and inserting lines costs
 
-// Roughly the bytes update_line sends to turn physical text p (blank when null) into
-// virtual text v: a move, the span between the first and last difference, an erased tail.
-static int row_cost(const vcell* v, const vcell* p, int ncols) {
-    auto at = [p](int c) { return p ? p[c] : vcell{' '}; };
+// Whether column c of rows v and p show the same: the character and its class (the class
+// of a blank shows only in reverse video, which the highlight compares on its own).
+static bool same_cell(video_row* v, video_row* p, int c) {
+    vcell a = vtext(v)[c];
+    return a == vtext(p)[c] && (a == ' ' || vclass(v)[c] == vclass(p)[c]);
+}
+
+// Roughly the bytes update_line sends to turn physical row p (blank when null) into
+// virtual row v: a move, the span between the first and last difference, an erased tail.
+static int row_cost(video_row* v, video_row* p, int ncols) {
+    const vcell* vt = vtext(v);
+    auto same = [&](int c) { return p ? same_cell(v, p, c) : vt[c] == ' '; };
     int start = 0;
-    while (start < ncols && v[start] == at(start))
+    while (start < ncols && same(start))
         ++start;
     if (start == ncols) return 0;
     int end = ncols;
-    while (end > start && v[end - 1] == at(end - 1))
+    while (end > start && same(end - 1))
         --end;
     int stop = end;
     bool tail_blank = true;
     for (int c = end; c < ncols; ++c)
-        if (v[c] != ' ') tail_blank = false;
+        if (vt[c] != ' ') tail_blank = false;
     if (tail_blank && eolexist) {
-        while (stop > start && v[stop - 1] == ' ')
+        while (stop > start && vt[stop - 1] == ' ')
             --stop;
         if (end - stop <= 3) stop = end;
     }
     return 4 + (stop - start) + (stop < end ? 3 : 0);
 }
 
-// The physical text row r of top..bottom shows once the rows are moved up by n (down for
-// n negative); null for a row uncovered, which is blank.
-static const vcell* shifted_text(int r, int top, int bottom, int n) {
+// The physical row r of top..bottom shows once the rows are moved up by n (down for n
+// negative); null for a row uncovered, which is blank.
+static video_row* shifted_row(int r, int top, int bottom, int n) {
     int from = r + n;
-    return from >= top && from <= bottom ? vtext(pscreen[from]) : nullptr;
+    return from >= top && from <= bottom ? pscreen[from] : nullptr;
 }
 
 static int rows_cost(int top, int bottom, int n) {
     int sum = 0;
     for (int r = top; r <= bottom; ++r)
-        sum += row_cost(vtext(vscreen[r]), shifted_text(r, top, bottom, n), term.ncols);
+        sum += row_cost(vscreen[r], shifted_row(r, top, bottom, n), term.ncols);
     return sum;
 }
 
@@ -680,18 +777,18 @@ static void scroll_window(const window* wp) {
     // A shift is judged by the first row wanted with text from the edge the rows move away
     // from: a blank row matches any blank one.
     int first_text = top, last_text = bottom;
-    while (first_text <= bottom && row_cost(vtext(vscreen[first_text]), nullptr, ncols) == 0)
+    while (first_text <= bottom && row_cost(vscreen[first_text], nullptr, ncols) == 0)
         ++first_text;
     if (first_text > bottom) return;
-    while (row_cost(vtext(vscreen[last_text]), nullptr, ncols) == 0)
+    while (row_cost(vscreen[last_text], nullptr, ncols) == 0)
         --last_text;
     int best = 0, best_cost = rows_cost(top, bottom, 0) - SCROLL_BYTES;
     for (int k = 1; k <= bottom - top; ++k) {
         for (int n : {k, -k}) {
             // Only a shift that puts a row where it is wanted is worth costing in full.
             int r = n > 0 ? first_text : last_text;
-            const vcell* moved = shifted_text(r, top, bottom, n);
-            if (!moved || row_cost(vtext(vscreen[r]), moved, ncols) != 0) continue;
+            video_row* moved = shifted_row(r, top, bottom, n);
+            if (!moved || row_cost(vscreen[r], moved, ncols) != 0) continue;
             int c = rows_cost(top, bottom, n);
             if (c < best_cost) best = n, best_cost = c;
         }
@@ -707,7 +804,7 @@ static void scroll_window(const window* wp) {
         std::rotate(first, last - k, last);
     int blank_from = best > 0 ? bottom + 1 - k : top;
     for (int r = blank_from; r < blank_from + k; ++r)
-        blank_cells(vtext(pscreen[r]), term.max_cols);
+        blank_cells(pscreen[r], 0, term.max_cols);
     // A row not drawn this time (one written before typeahead cut an update short) now
     // shows other text too; comparing it costs nothing where it still agrees.
     for (int r = top; r <= bottom; ++r)
@@ -718,9 +815,11 @@ void updupd(int force) {
     for (int row = 0; row < term.nrows; ++row) {
         video_row* vp = vscreen[row];
         if (!(vp->flags & ROW_CHANGED)) continue;
-        if (!force && typahead()) return;
+        if (!force && typahead()) break;
         update_line(row, vp, pscreen[row]);
     }
+    // The message line and everything else written outside the rows is plain.
+    if (term.set_text_colour) term.set_text_colour(-1);
 }
 
 // Sends the character of one cell; the right half of a wide one was sent with its left.
@@ -748,6 +847,8 @@ void update_line(int row, video_row* v, video_row* p) {
     const int ncols = term.ncols;
     vcell* vt = vtext(v);
     vcell* pt = vtext(p);
+    unsigned char* vc = vclass(v);
+    unsigned char* pc = vclass(p);
     const bool unknown = p->flags & ROW_UNKNOWN;
     int start, end;
     bool tail_blank;
@@ -757,13 +858,13 @@ void update_line(int row, video_row* v, video_row* p) {
         tail_blank = false;
     } else {
         start = 0;
-        while (start < ncols && vt[start] == pt[start])
+        while (start < ncols && same_cell(v, p, start))
             ++start;
         if (start == ncols) {
             end = 0;  // an empty span: only a highlight change can widen it
         } else {
             end = ncols;
-            while (end > start && vt[end - 1] == pt[end - 1])
+            while (end > start && same_cell(v, p, end - 1))
                 --end;
         }
         tail_blank = true;
@@ -809,15 +910,26 @@ void update_line(int row, video_row* v, video_row* p) {
         term.reverse(on ? TRUE : FALSE);
         rev = on;
     };
+    // A class's colour is sent where the class changes; a blank out of reverse video shows
+    // no colour, so it changes nothing.
+    int shown = -1;
+    auto set_class = [&](int c, bool reversed) {
+        if (!term.set_text_colour || vc[c] == shown || (vt[c] == ' ' && !reversed)) return;
+        shown = vc[c];
+        if (term.set_text_colour(class_colour[shown])) rev = false;
+    };
     for (int c = start; c < stop; ++c) {
         vcell v = vt[c];
-        set_reverse(highlighted(p, c) != ((v & CELL_STANDOUT) != 0));
+        bool reversed = highlighted(p, c) != ((v & CELL_STANDOUT) != 0);
+        set_class(c, reversed);
+        set_reverse(reversed);
         if (v < 0x80)
             term.put_char(static_cast<int>(v));  // the plain byte: most cells
         else
             send_cell(v);
         ++ttcol;
         pt[c] = vt[c];
+        pc[c] = vc[c];
     }
     if (stop < end) {
         // Erasing does not show reverse video, so blanks inside the highlight are written
@@ -825,6 +937,7 @@ void update_line(int row, video_row* v, video_row* p) {
         int written =
             p->hl_right > stop && p->hl_left < ncols ? std::min(p->hl_right, ncols) : stop;
         for (int c = stop; c < written; ++c) {
+            set_class(c, highlighted(p, c));
             set_reverse(highlighted(p, c));
             term.put_char(' ');
             ++ttcol;
@@ -834,6 +947,7 @@ void update_line(int row, video_row* v, video_row* p) {
             term.erase_eol();
         }
         std::copy(vt + stop, vt + end, pt + stop);
+        std::copy(vc + stop, vc + end, pc + stop);
     }
     v->flags &= ~ROW_CHANGED;
     set_reverse(false);
@@ -904,6 +1018,7 @@ int pop(buffer* bp) {
     for (line* lp = bp->header->next; lp != bp->header; lp = lp->next) {
         video_row* vp = vscreen[row];
         vtmove(row, 0);
+        vtclass = CLASS_PLAIN;
         vtputs(ltext(lp), lp->used);
         vteeol();
         set_colours(vp, gfcolor, gbcolor);

@@ -25,15 +25,49 @@ constexpr vcell CELL_STANDOUT = 1ULL << 63;  // shown in reverse video
 constexpr int CELL_MARK_SHIFT = 21;          // the first mark; the second one 21 bits above
 inline bool right_half(vcell c) { return (c & CELL_CHAR) == CELL_RIGHT; }
 
-// One terminal row; its cells (one per column) follow the record (vtext).
+// One terminal row; its cells (one per column) follow the record (vtext), and after them
+// the text class of each cell (vclass), which picks the cell's colour.
 struct alignas(8) video_row {
     int flags;
+    int width;                   // cells the row was built with
     int cur_fcolor, cur_bcolor;  // colours the row was last written in
     int req_fcolor, req_bcolor;  // colours it should be shown in
     int hl_left;                 // first reverse-video column; 999 for none
     int hl_right;                // column after the last reverse-video column
 };
 inline vcell* vtext(video_row* vp) { return reinterpret_cast<vcell*>(vp + 1); }
+inline unsigned char* vclass(video_row* vp) {
+    return reinterpret_cast<unsigned char*>(vtext(vp) + vp->width);
+}
+
+// ---- text classes: what syntax colouring gives each piece of text, each shown in a colour
+// the user can set ("syntax-colour")
+constexpr int CLASS_PLAIN = 0;
+constexpr int NCLASSES = 16;
+// The classes' names, indexed by class; "plain" is text no rule gave a class to.
+extern const char* const class_names[NCLASSES];
+// The colour of each class: a palette index 0..255, TEXT_RGB | 0xRRGGBB, or -1 for the
+// window's own colours. A colour the terminal lacks is shown as the nearest one it has.
+extern int class_colour[NCLASSES];
+// The class of the name (exact), or -1.
+int lookup_class(const char* name);
+// Puts every class's colour back to its start-up value.
+void reset_class_colours();
+
+// ---- syntax colouring: the rules live a floor above, which fills these at start-up
+// A piece of a line and its class: bytes start .. end - 1.
+struct class_span {
+    int start, end, cls;
+};
+constexpr int MAX_SPANS = 512;  // spans kept for one line; text past the last is plain
+// The language bp is coloured in, or none (0): chosen when first asked, again when its file
+// name changes; none while colouring is off for it or for all.
+extern int (*buffer_language)(buffer* bp);
+// Colours lp in language lang from state (0 outside every region that spans lines): fills
+// up to MAX_SPANS spans in order when spans is given, and returns the state after the line.
+extern int (*colour_line)(int lang, const line* lp, int state, class_span* spans, int* nspans);
+// The state at the start of lp, found by colouring from a bounded number of lines back.
+extern int (*state_before)(int lang, const buffer* bp, const line* lp);
 
 extern video_row** vscreen;  // what the screen should show, rows 0 .. max_rows
 extern video_row** pscreen;  // what the terminal is believed to show
@@ -85,7 +119,8 @@ void vtputc(int c);             // one byte, tabs, control and high bytes expand
 // Draws the len bytes at s character by character, as vtputc draws each; past the right
 // edge only the '$' is stored, and the rest of the text is not walked.
 void vtputs(const char* s, int len);
-void vteeol();  // blanks the rest of the row
+void vteeol();       // blanks the rest of the row
+extern int vtclass;  // the text class vtputc and vtputs give the cells they store
 
 // The display column at which offset off of lp is drawn, counted from the line's start.
 int display_col(const line* lp, int off);

@@ -471,6 +471,11 @@ int ffending() { return ending < 0 ? EOL_LF : ending; }
 
 void ffinto(int end) { into = end; }
 
+void ffnewlines() {
+    ending = EOL_LF;
+    drop_cr = false;
+}
+
 constexpr char not_regular[] = "Cannot open file for writing: not a regular file";
 
 // Opens name with flags (which may create it) only when it is a regular file: a FIFO would

@@ -51,6 +51,9 @@ int ffending();
 // writes CR LF or a lone CR, the CR of a CR LF ending is never text, whatever endings the
 // file mixes.
 void ffinto(int end);
+// Says, after ffropen and before the first line is read, that the lines end at newlines
+// alone and keep every CR as a byte: the output of a filter, whose input went out so.
+void ffnewlines();
 
 // ---- writing
 // Opens name with mode "w" (truncate or create) or "a" (append); FIO_SUCCESS or FIO_ERROR

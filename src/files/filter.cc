@@ -139,9 +139,12 @@ int pipecmd(int, int) {
 
 namespace {
 
-// Writes the current buffer's visible text to name; false when it could not.
+// Writes the current buffer's visible text to name, each line ended by a newline alone
+// (whatever the buffer's ending or $lterm), as the output is read back; false when it could
+// not.
 bool write_filter_input(const char* name) {
     cryptflag = FALSE;
+    scoped_restore<char> plain(lterm[0], 0);
     if (ffwopen(name, "w") != FIO_SUCCESS) return false;
     bool ok = true;
     line* hp = curbp->header;
@@ -158,7 +161,7 @@ bool read_filter_output(const char* name, line_chain& chain) {
     int opened = ffropen(name);
     bytecopy(curbp->file_name, own, NFILEN - 1);
     if (opened != FIO_SUCCESS) return false;
-    ffinto(curbp->line_end);
+    ffnewlines();  // a CR the program gives back is text, as a CR it was given
     int len, s;
     while ((s = ffgetline(&len)) == FIO_SUCCESS) {
         line* lp = lmake(fline, len);

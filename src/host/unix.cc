@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termcap.h>
+extern "C" char* tiparm(const char* str, ...);  // in the terminal library, declared by term.h
 #include <termios.h>
 #include <unistd.h>
 
@@ -112,7 +113,11 @@ static const char *paste_in = nullptr, *paste_out = nullptr;
 static bool screen_wanted = false;      // raw mode is on: go over at open or the next clear
 static bool screen_shown = false;       // the strings going over were sent
 static int cfcolor = -1, cbcolor = -1;  // colours last sent; -1 unknown
-static bool driver_open = false;        // the real terminal is ours (not a test's)
+int text_colours = 0;
+// The strings of coloured text: a colour ("AF"), plain again ("op", else "me").
+static const char *text_colour_string = nullptr, *plain_pair = nullptr, *all_off = nullptr;
+static int text_sent = -1;        // the text colour in effect; -1 plain
+static bool driver_open = false;  // the real terminal is ours (not a test's)
 
 // Mouse reports are asked of a terminal that looks like an xterm (it has the "Km" key
 // capability, or its type is of a family that reports), in the SGR form with button-event
@@ -541,6 +546,22 @@ static void putpad_colour(size_t slot) {
         putpad_still(capstr[slot]);
 }
 
+// Coloured text needs a colour string and a way back to plain; the terminal's number of
+// colours says whether the 256 or direct ones may be used.
+static void read_text_colours() {
+    text_colour_string = capability("AF");
+    plain_pair = capability("op");
+    all_off = capability("me");
+    int n = tgetnum(const_cast<char*>("Co"));
+    text_sent = -1;
+    if (!text_colour_string || (!plain_pair && !all_off) || n < 8) {
+        text_colour_string = nullptr;
+        text_colours = 0;
+        return;
+    }
+    text_colours = n >= 0x1000000 ? TEXT_RGB : n >= 256 ? 256 : n >= 16 ? 16 : 8;
+}
+
 static void read_motion_strings() {
     ms = motion_strings{capability("cm"), capability("cr"), capability("ho"), capability("do"),
                         capability("up"), capability("nd"), capability("le"), capability("DO"),
@@ -804,6 +825,70 @@ int scbcol(int colour) {
     return 0;
 }
 
+// The nearest of the first eight colours to a colour of the 256 (or a direct one).
+static int nearest_of_eight(int colour) {
+    if (colour < 8) return colour;
+    if (colour < 16) return colour == 8 ? 7 : colour - 8;
+    int r, g, b;
+    if (colour & TEXT_RGB) {
+        r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    } else if (colour >= 232) {
+        r = g = b = 8 + 10 * (colour - 232);
+    } else {
+        int c = colour - 16;
+        r = c / 36 * 51, g = c / 6 % 6 * 51, b = c % 6 * 51;
+    }
+    int hi = std::max({r, g, b});
+    if (hi < 64) return 0;
+    int bits = (r * 2 > hi ? 1 : 0) | (g * 2 > hi ? 2 : 0) | (b * 2 > hi ? 4 : 0);
+    return bits;
+}
+
+// A direct colour on a terminal of 256: the nearest of the colour cube.
+static int nearest_of_256(int colour) {
+    auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+    int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+    return 16 + 36 * level(r) + 6 * level(g) + level(b);
+}
+
+// A colour fitted to what the terminal has.
+static int fitted(int colour) {
+    if (colour < 0 || text_colours == TEXT_RGB) return colour;
+    if ((colour & TEXT_RGB) && text_colours >= 256) return nearest_of_256(colour);
+    if (colour < text_colours) return colour;
+    return nearest_of_eight(colour);
+}
+
+// Sends the string of a text colour. It is copied first: a cursor move still to be sent
+// goes out before it and formats its own string in the same static area.
+static void send_text_colour(int colour) {
+    char str[64];
+    bytecopy(str, tiparm(text_colour_string, colour & (TEXT_RGB - 1)), sizeof str - 1);
+    putpad_still(str);
+}
+
+int sctextcol(int colour) {
+    if (!text_colour_string) return 0;
+    colour = fitted(colour);
+    if (colour == text_sent) return 0;
+    text_sent = colour;
+    if (colour >= 0) {
+        send_text_colour(colour);
+        return 0;
+    }
+    if (plain_pair) {
+        putpad_still(plain_pair);
+    } else {
+        putpad_still(all_off);
+    }
+    // Going back to plain may have ended the window's colours too.
+    int f = cfcolor, b = cbcolor;
+    cfcolor = cbcolor = -1;
+    scfcol(f);
+    scbcol(b);
+    return plain_pair ? 0 : 1;
+}
+
 int screv(int state) {
     void (*send)(const char*) = standout_moves ? putpad : putpad_still;
     if (state) {
@@ -812,10 +897,11 @@ int screv(int state) {
     }
     send(capstr[CAP_SE]);
     // Ending standout may end the colours too, so they are sent again.
-    int f = cfcolor, b = cbcolor;
+    int f = cfcolor, b = cbcolor, t = text_sent;
     cfcolor = cbcolor = -1;
     scfcol(f);
     scbcol(b);
+    if (t >= 0) send_text_colour(t);
     return 0;
 }
 
@@ -926,6 +1012,7 @@ int scopen() {
     revexist = capstr[CAP_SO] && capstr[CAP_SE];
     eolexist = capstr[CAP_CE] != nullptr;
     cfcolor = cbcolor = -1;
+    read_text_colours();
 
     read_motion_strings();
     read_scroll_strings();
@@ -981,6 +1068,7 @@ void termcap_install() {
     term.set_resolution = scnothing;
     term.set_foreground = scfcol;
     term.set_background = scbcol;
+    term.set_text_colour = sctextcol;
 }
 
 // ---- the palette

@@ -6,8 +6,11 @@ namespace vexil {
 
 constexpr int MAXSCREEN = 1000;  // the most lines and columns a screen is taken to have
 
-extern int gfcolor;     // global foreground colour, used when the screen is cleared
-extern int gbcolor;     // global background colour
+extern int gfcolor;  // global foreground colour, used when the screen is cleared
+extern int gbcolor;  // global background colour
+// The colours the terminal says it has for text: 0 for none, else 8, 16, 256 or TEXT_RGB
+// (direct colours); set at open.
+extern int text_colours;
 extern int winch_flag;  // the window size changed and has not been acted on
 extern int revexist;    // the terminal has standout ("so" and "se")
 extern int eolexist;    // the terminal can clear to end of line ("ce")
@@ -42,6 +45,10 @@ int screv(int state);             // standout on or off (off sends the remembere
 int scnothing(const char* name);  // resolution names mean nothing here; 0
 int scfcol(int colour);           // selects a foreground colour 0..15 when the terminal has them; 0
 int scbcol(int colour);           // selects a background colour; 0
+// Selects the colour of coloured text (see TEXT_RGB; -1 for plain again), fitted to the
+// colours the terminal has; sends nothing when it is already in effect. 1 when going back
+// to plain also ended standout, else 0.
+int sctextcol(int colour);
 
 // ---- raw mode, for the driver and for handing the terminal to a shell
 // Saves the modes found and enters raw mode; 0, or -1 on failure. The next clear of the screen

@@ -32,6 +32,7 @@
 #include "search/pattern.hh"
 #include "search/replace.hh"
 #include "search/search.hh"
+#include "search/syntax.hh"
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/kill.hh"
@@ -454,6 +455,7 @@ constexpr auto table = std::to_array<setting>({
     text("fmtlead", fmtlead, NSTRING, ""),
     number("gflags", &gflags, GFL_READFIRST),
     number("gmode", &gmode, 0),
+    watched(flag("gsyntax", &gsyntax, TRUE), set_gsyntax),  // syntax colouring for all
     watched(number("hardtab", &tabsize, 8), set_hardtab),
     watched(number("hilight", &hilite, 10), set_hilight),
     watched(number("hjump", &hjump, 1), set_hjump),
@@ -500,6 +502,7 @@ constexpr auto table = std::to_array<setting>({
     flag("sscroll", &sscroll, FALSE),
     flag("status", &cmdstatus, TRUE),  // the status of the last command line
     key("sterm", &sterm, CTRL | '['),
+    computed("syntax", get_syntax, set_syntax),  // the current buffer's language
     computed("target", get_target, set_target),
     computed("time", get_time),
     watched(flag("timeflag", &timeflag, FALSE), set_timeflag),
@@ -533,7 +536,8 @@ constexpr int named_rows() {
         ++n;
     return n;
 }
-static_assert(named_rows() == 92, "settings: the macro language has 92 environment variables");
+// The 92 of the macro language, and $gsyntax and $syntax of the syntax colouring.
+static_assert(named_rows() == 94, "settings: the macro language has 94 environment variables");
 
 // Start-up values are in force before main() runs, for tests that start no editor too.
 const bool settings_ready = (reset_globals(), true);

@@ -529,7 +529,8 @@ static void put_spots(window* wp, const spots& s) {
             return;
         }
         p.lp = line_at(wp->buffer, at.line);
-        p.offset = at.offset < p.lp->used ? at.offset : p.lp->used;
+        int used = p.lp->used;  // by value: a line read from a file may lie at an odd address
+        p.offset = at.offset < used ? at.offset : used;
     });
     wp->flags |= WIN_MOVE;
 }

@@ -296,6 +296,21 @@ bool pty_session::reverse(int r, int c) const {
     return cell.attrs.reverse != 0;
 }
 
+int pty_session::foreground(int r, int c) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vs_, VTermPos{r, c}, &cell);
+    if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&cell.fg)) return cell.fg.indexed.idx;
+    return 0x1000000 | (cell.fg.rgb.red << 16) | (cell.fg.rgb.green << 8) | cell.fg.rgb.blue;
+}
+
+std::vector<int> pty_session::foregrounds(int r) const {
+    std::vector<int> out;
+    for (int c = 0; c < cols_; ++c)
+        out.push_back(foreground(r, c));
+    return out;
+}
+
 int pty_session::cursor_row() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

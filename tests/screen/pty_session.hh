@@ -79,6 +79,11 @@ class pty_session {
     std::string row(int r) const;      // one row (UTF-8 in a UTF-8 locale), trailing blanks removed
     std::string screen() const;        // every row, each followed by '\n'
     bool reverse(int r, int c) const;  // the cell is shown in reverse video
+    // The cell's foreground colour: -1 for the terminal's default, else its palette index,
+    // or 0x1000000 with a red-green-blue value for a direct colour.
+    int foreground(int r, int c) const;
+    // The foreground colours of row r from column 0, one per cell, as foreground gives them.
+    std::vector<int> foregrounds(int r) const;
     int cursor_row() const;
     int cursor_col() const;
     int rows() const { return rows_; }

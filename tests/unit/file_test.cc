@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -601,6 +604,97 @@ TEST_F(Files, ArenaLinesEditAndGiveTheirChunksBack) {
     curbp->flags &= ~BUF_CHANGED;
     EXPECT_EQ(bclear(curbp), TRUE);
     EXPECT_LE(arena_chunks(), 1);
+}
+
+// ---- random files read, inserted and written back
+
+// The line ending a reader settles on for bytes: a lone CR in a file without newlines, CR LF
+// when every CR is right before a newline and every newline right after a CR, else newlines.
+int ending_of(const std::string& b) {
+    if (b.find('\n') == std::string::npos)
+        return b.find('\r') == std::string::npos ? EOL_LF : EOL_CR;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (b[i] == '\r' && (i + 1 == b.size() || b[i + 1] != '\n')) return EOL_LF;
+        if (b[i] == '\n' && (i == 0 || b[i - 1] != '\r')) return EOL_LF;
+    }
+    return EOL_CRLF;
+}
+
+// The lines of bytes read into a buffer whose ending is into.
+std::vector<std::string> lines_read(const std::string& b, int into) {
+    int e = ending_of(b);
+    std::string sep = eol_text(e);
+    std::vector<std::string> out;
+    for (size_t at = 0; at < b.size();) {
+        size_t end = b.find(sep, at);
+        std::string l = b.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (e == EOL_LF && into != EOL_LF && end != std::string::npos && !l.empty() &&
+            l.back() == '\r')
+            l.pop_back();
+        out.push_back(l);
+        at = end == std::string::npos ? b.size() : end + sep.size();
+    }
+    return out;
+}
+
+// Random bytes of line breaks, CRs, NULs and text; every few files a long one whose breaks
+// fall about the edges of the read block and of the look-ahead's reads.
+std::string random_file(std::mt19937& rng) {
+    static const char small[] = {'a', 'b', '\r', '\n', '\0', ' '};
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    std::string b;
+    if (pick(8) != 0) {
+        for (size_t n = pick(24); n > 0; --n)
+            b += small[pick(sizeof small)];
+        return b;
+    }
+    static const size_t edges[] = {128 * 1024, 256 * 1024, 512 * 1024};
+    size_t len = edges[pick(3)] + pick(5) - 2;
+    b.assign(len, 'x');
+    const char* style = pick(2) ? "\r\n" : pick(2) ? "\r" : "\n";
+    for (size_t at = pick(4000); at + 2 < len; at += 1 + pick(60000))
+        b.replace(at, std::strlen(style), style);
+    for (int k = static_cast<int>(pick(3)); k > 0; --k)  // a stray break near an edge
+        b[std::min(edges[pick(3)], len - 1) - pick(3)] = small[2 + pick(2)];
+    return b;
+}
+
+// Files of random bytes come back from a save byte for byte (with a line end added after a
+// last line that had none), and inserted into a buffer they take that buffer's line ending.
+// VEXIL_FILE_FUZZ_SEEDS=N tries N files.
+TEST_F(Files, RandomFilesComeBackAsTheyWereRead) {
+    const char* env = std::getenv("VEXIL_FILE_FUZZ_SEEDS");
+    int seeds = env ? std::atoi(env) : 20;
+    std::mt19937 rng(1);
+    for (int s = 0; s < seeds; ++s) {
+        std::string bytes = random_file(rng);
+        std::string shown = bytes.size() < 64 ? ::testing::PrintToString(bytes)
+                                              : std::to_string(bytes.size()) + " bytes";
+        std::string in = make("in", bytes);
+        ASSERT_EQ(readin(in.c_str(), FALSE), TRUE) << shown;
+        EXPECT_EQ(curbp->line_end, ending_of(bytes)) << shown;
+        ASSERT_EQ(writeout(dir.path("out").c_str(), "w"), TRUE) << shown;
+        std::string want;
+        for (const std::string& l : lines_read(bytes, EOL_LF))
+            want += l + eol_text(ending_of(bytes));
+        EXPECT_EQ(read_file(dir.path("out")), want) << shown;
+        if (want.size() >= bytes.size()) {
+            EXPECT_EQ(want.compare(0, bytes.size(), bytes), 0) << shown;
+        }
+
+        for (int into : {EOL_LF, EOL_CRLF, EOL_CR}) {
+            std::string last = std::string("z") + eol_text(into);
+            ASSERT_EQ(readin(make("host", last).c_str(), FALSE), TRUE);
+            ASSERT_EQ(curbp->line_end, into);
+            ASSERT_EQ(ifile(in.c_str()), TRUE) << shown;
+            ASSERT_EQ(writeout(dir.path("out").c_str(), "w"), TRUE) << shown;
+            std::string joined;
+            for (const std::string& l : lines_read(bytes, into))
+                joined += l + eol_text(into);
+            EXPECT_EQ(read_file(dir.path("out")), joined + last) << shown << " into " << into;
+            curbp->flags &= ~BUF_CHANGED;
+        }
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // whole log must put its text back as it started.
 //
 // VEXIL_FUZZ_SEEDS=N runs N seeds instead of the fixed few (offline exploration);
-// VEXIL_FUZZ_UTF8_KEYS="hex bytes" replays a sequence of the UTF-8 run;
+// VEXIL_FUZZ_UTF8_KEYS="hex bytes" and VEXIL_FUZZ_FILE_KEYS replay a sequence of the UTF-8
+// run and of the file run;
 // VEXIL_FUZZ_FIRST=S starts them at seed S; VEXIL_FUZZ_KEYS="hex bytes" replays one
 // sequence; VEXIL_FUZZ_ROWS and VEXIL_FUZZ_COLS fix the screen size, VEXIL_FUZZ_LENGTH the
 // number of keys, and VEXIL_FUZZ_SHOW=1 prints a replayed sequence's text and undo log.
@@ -12,7 +13,11 @@
 // asked for within KEY_SECONDS of the one before) ends the run naming its seed and key.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -21,7 +26,9 @@
 
 #include "display/display.hh"
 #include "editor_fixture.hh"
+#include "files/file.hh"
 #include "keys.hh"
+#include "scratch_dir.hh"
 #include "text/buffer.hh"
 #include "text/check.hh"
 #include "text/helpers.hh"
@@ -122,12 +129,23 @@ const std::vector<std::string> feature_lines = {
     "add-abbrev y \"~n\"", "add-mode abbrev",     "set $abquick TRUE",
     "set $abquick FALSE",  "set $abbell TRUE",    "begin-macro",
     "end-macro",           "3 execute-macro"};
+// Files of the file run, in its scratch directory: every line ending, a link, names that
+// lead to one file by other paths, a file that is not there.
+const std::vector<std::string> file_names = {"crlf",  "cr",    "mixed",  "lf",
+                                             "noend", "empty", "link",   "./crlf",
+                                             "out",   "./out", "nosuch", "d/../lf"};
+// Harmless filters: the text comes back as it went, or sorted.
+const std::vector<std::string> filters = {"cat", "sort", "cat -"};
 const std::vector<std::string> mode_names = {"wrap",  "view",  "over", "cmode",  "exact",
                                              "magic", "crypt", "rep",  "abbrev", "bogus"};
 
 // Narrowing and widening renumber the lines, so they empty the log; delete-buffer empties
 // it even when the changes are kept; insert-abbrevs adds its lines behind the log.
 bool cuts_log(const std::string& token) {
+    static const std::vector<std::string> reading = {ctlx(ctl('I')), ctlx(ctl('R')), ctlx(ctl('F')),
+                                                     ctlx(ctl('V'))};
+    for (const std::string& r : reading)
+        if (token.find(r) != std::string::npos) return true;
     return token == meta(ctl('U')) || token == ctlx("<") || token == ctlx(">") ||
            token.compare(0, 2, ctlx("k")) == 0 || token.compare(0, 2, ctlx("K")) == 0 ||
            token.find("insert-abbrevs") != std::string::npos;
@@ -137,8 +155,10 @@ struct generator {
     std::mt19937 rng;
     bool utf8;      // UTF-8 words instead of stray bytes, which would type bad bytes
     bool features;  // screens, abbreviations and keyboard macros often
-    explicit generator(unsigned seed, bool utf8_words = false, bool more_features = false)
-        : rng(seed), utf8(utf8_words), features(more_features) {}
+    bool files;     // files read, inserted and written, filters, literal CRs, searches
+    explicit generator(unsigned seed, bool utf8_words = false, bool more_features = false,
+                       bool file_keys = false)
+        : rng(seed), utf8(utf8_words), features(more_features), files(file_keys) {}
     unsigned pick(unsigned n) { return static_cast<unsigned>(rng() % n); }
     const std::string& from(const std::vector<std::string>& v) { return v[pick(v.size())]; }
     std::string number() { return std::to_string(pick(12)); }
@@ -252,7 +272,61 @@ struct generator {
         }
     }
 
+    // An incremental search (or now and then the search prompt): a few characters, perhaps
+    // erased, and the key that ends it, which may be a command of its own.
+    std::string isearch() {
+        static const std::vector<std::string> ends = {
+            std::string(1, ESC), ctl('G'),  "\r",      ctl('S'),       ctl('R'), ctl('F'), ctl('K'),
+            ctlx("("),           ctlx(")"), meta("f"), ctl('Q') + "\r"};
+        static const std::vector<std::string> parts = {
+            "a", "o", "\r", ctl('H'), ctl('S'), ctl('R'), ctl('Q') + "\r", " ", "e"};
+        std::string out = pick(6) ? ctlx(pick(2) ? "s" : "r") : pick(2) ? ctl('S') : ctl('R');
+        for (unsigned i = pick(5); i > 0; --i)
+            out += from(parts);
+        return out + from(ends);
+    }
+
+    // A key of the file run: files read into the buffer, inserted, found and written, the
+    // buffer filtered, lines of literal CRs killed and yanked, regions narrowed and changed.
+    std::string file_token() {
+        switch (pick(16)) {
+            case 0:
+                return ctlx(ctl('I')) + from(file_names) + "\r";
+            case 1:
+                return ctlx(ctl('R')) + from(file_names) + "\r" + (pick(2) ? "y" : "n");
+            case 2:
+                return ctlx(ctl('F')) + from(file_names) + "\r";
+            case 3:
+                return ctlx(ctl('W')) + from(file_names) + "\r" + (pick(2) ? "y" : "n");
+            case 4:
+                return ctlx(ctl('S')) + (pick(2) ? "y" : "n");
+            case 5:
+                return ctlx("#") + from(filters) + "\r";
+            case 6:
+            case 7:
+                return ctl('Q') + "\r";
+            case 8:
+                return ctl('Q') + "\r" + ctl('A') + ctl('K') + ctl('K');
+            case 9:
+                return ctl('Y');
+            case 10:
+                return ctlx(pick(2) ? "<" : ">");
+            case 11: {
+                static const std::vector<std::string> region = {
+                    ctlx(ctl('U')), ctlx(ctl('L')), ctlx(ctl('T')), ctl('T'), ctl('W'), meta("w")};
+                return from(region);
+            }
+            case 12:
+                return ctl('_');
+            case 13:
+                return ctlx(ctl('V')) + from(file_names) + "\r";
+            default:
+                return isearch();
+        }
+    }
+
     std::string token() {
+        if (files && pick(4) == 0) return file_token();
         if (features && pick(8) == 0) return feature();
         if (pick(40) == 0) return huge_motion();
         if (pick(30) == 0) {
@@ -375,6 +449,36 @@ std::string check_sequences() {
     return {};
 }
 
+// Every buffer, saved and read back, saves the same bytes again: whatever its lines hold and
+// whichever line ending it writes, what it wrote reads back as what writes it. In the working
+// directory; the first fault.
+std::string check_saves() {
+    buffer* again = bfind("[saved]", TRUE, BUF_INVISIBLE);
+    auto bytes = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (buffer* bp = bheadp; bp; bp = bp->next) {
+        if (bp == again || (bp->flags & BUF_INVISIBLE) || bp->buf_name[0] == '[' ||
+            (bp->modes & MDCRYPT))
+            continue;
+        std::remove("saved1");
+        std::remove("saved2");
+        if (swbuffer(bp) != TRUE || writeout("saved1", "w") != TRUE)
+            return std::string("can not save ") + bp->buf_name;
+        again->modes &= ~MDCRYPT;  // a global mode the keys may have set
+        if (swbuffer(again) != TRUE || readin("saved1", FALSE) != TRUE ||
+            writeout("saved2", "w") != TRUE)
+            return std::string("can not read back and save ") + bp->buf_name;
+        if (bytes("saved1") != bytes("saved2"))
+            return std::string("saved again, ") + bp->buf_name +
+                   " changes: " + ::testing::PrintToString(bytes("saved1")) + " then " +
+                   ::testing::PrintToString(bytes("saved2"));
+        again->flags |= BUF_INVISIBLE;
+    }
+    return {};
+}
+
 // The sequence running, named when the checker finds an invariant broken after one of its
 // commands, before the tests stop.
 std::string running;
@@ -386,7 +490,7 @@ void broken_in_sequence(const char* after, const char* fault) {
 // Runs one sequence on a fresh editor (in a UTF-8 locale with utf8); the first broken
 // invariant, or nothing.
 std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool check_undo,
-                         int cols = 80, bool utf8 = false) {
+                         int cols = 80, bool utf8 = false, bool saves = false) {
     running = hex(tokens);
     scoped_restore<void (*)(const char*, const char*)> named(invariant_broken, broken_in_sequence);
     start_editor(rows, cols);
@@ -399,6 +503,7 @@ std::string run_sequence(const std::vector<std::string>& tokens, int rows, bool 
     run_keys(keys);
     std::string fault = check_invariants();
     if (fault.empty() && utf8) fault = check_sequences();
+    if (fault.empty() && saves) fault = check_saves();
     if (std::getenv("VEXIL_FUZZ_SHOW")) {
         std::fprintf(stderr, "text: [%s]\n", buffer_text().c_str());
         undolist();
@@ -433,9 +538,14 @@ int env_int(const char* name, int fallback) {
 }
 
 bool cuts_log(const std::vector<std::string>& tokens) {
-    for (const std::string& t : tokens)
+    std::string keys;
+    for (const std::string& t : tokens) {
         if (cuts_log(t)) return true;
-    return false;
+        keys += t;
+    }
+    // A search that ended early leaves the Escape that was to end it, and a ^U after it then
+    // makes delete-undos.
+    return keys.find(meta(ctl('U'))) != std::string::npos;
 }
 
 // Faults the random sequences found, each reduced to a few keys.
@@ -509,6 +619,56 @@ TEST(KeyFuzz, ScreensAbbrevsAndMacrosKeepEveryInvariant) {
         EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
         if (!fault.empty() && !verbose) break;
     }
+}
+
+// Random keys with files of every line ending read, inserted, found and written, filters,
+// literal CRs killed and yanked, narrowing, and incremental searches, some of them inside
+// keyboard macros, in a scratch directory that is the working directory; every third seed
+// in a UTF-8 locale.
+TEST(KeyFuzz, FilesFiltersAndSearchesKeepEveryInvariant) {
+    scratch_dir scratch;
+    ASSERT_FALSE(scratch.dir().empty());
+    std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.dir());
+    auto fixtures = [&] {  // afresh for each seed, so that a seed replays alone
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(scratch.dir(), ec))
+            std::filesystem::remove_all(e.path(), ec);
+        scratch.make("crlf", "one\r\ntwo\r\n\r\nthree\r\n");
+        scratch.make("cr", "one\rtwo\rthree\r");
+        scratch.make("mixed", "a\r\nb\nc\rd\r\n\re\n");
+        scratch.make("lf", "x\ny z\n\n");
+        scratch.make("noend", "no end\r");
+        scratch.make("empty", "");
+        std::filesystem::create_directory(scratch.path("d"), ec);
+        std::filesystem::create_symlink("crlf", scratch.path("link"), ec);
+    };
+    auto keys_of = [](std::vector<std::string> tokens) {
+        if (const char* keys = std::getenv("VEXIL_FUZZ_FILE_KEYS")) tokens = unhex(keys);
+        return tokens;
+    };
+    int seeds = env_int("VEXIL_FUZZ_SEEDS", 20);
+    int first = env_int("VEXIL_FUZZ_FIRST", 1);
+    bool verbose = std::getenv("VEXIL_FUZZ_SEEDS") != nullptr;
+    if (std::getenv("VEXIL_FUZZ_FILE_KEYS")) seeds = 1;
+    const int rows_for[] = {24, 12, 7};
+    step_limit limit(KEY_SECONDS);
+    for (int s = first; s < first + seeds; ++s) {
+        limit.step(seed_step(s));
+        fixtures();
+        bool utf8 = s % 3 == 2;  // and then UTF-8 words in a UTF-8 locale
+        generator g(static_cast<unsigned>(s), utf8, s % 2 == 0, true);
+        int rows = env_int("VEXIL_FUZZ_ROWS", rows_for[s % 3]);
+        int cols = env_int("VEXIL_FUZZ_COLS", s % 5 == 4 ? 24 : 80);
+        std::vector<std::string> tokens =
+            keys_of(g.sequence(env_int("VEXIL_FUZZ_LENGTH", 200), s % 4 == 0));
+        if (verbose)
+            std::fprintf(stderr, "seed %d %dx%d: %s\n", s, rows, cols, hex(tokens).c_str());
+        std::string fault = run_sequence(tokens, rows, !cuts_log(tokens), cols, utf8, true);
+        EXPECT_EQ(fault, "") << "seed " << s << " " << rows << "x" << cols << ": " << hex(tokens);
+        if (!fault.empty() && !verbose) break;
+    }
+    std::filesystem::current_path(was);
 }
 
 TEST(KeyFuzz, RandomKeysKeepEveryInvariant) {

@@ -46,7 +46,8 @@ struct macro_generator {
             "~",           "\"~n~t\"", "2147483647",
             "-2147483648", "&",        "%a_name_longer_than_sixteen",
             "$seed",       "$curcol",  "\"12ab\"",
-            "TRUE",        "F"};
+            "TRUE",        "F",        "%a",
+            "%b",          "%"};
         static const std::vector<std::string> unary = {
             "&abs",    "&negate", "&not",   "&length",   "&upper", "&lower", "&reverse", "&trim",
             "&chr",    "&ascii",  "&isnum", "&indirect", "&bnot",  "&true",  "&call",    "&group",
@@ -88,7 +89,9 @@ struct macro_generator {
                                                           "display %i",
                                                           "select-buffer a",
                                                           "select-buffer main",
-                                                          "insert-string"};
+                                                          "insert-string",
+                                                          "p 1 \"two\"",
+                                                          "q %a"};
         switch (pick(24)) {
             case 0:
                 return "!if " + expr(2);
@@ -109,7 +112,16 @@ struct macro_generator {
             case 8:
                 return "!force " + from(commands);
             case 9:
-                return pick(2) ? "store-procedure p a" : "!endm";
+                switch (pick(4)) {  // parameters declared with and without their sign
+                    case 0:
+                        return "store-procedure p a";
+                    case 1:
+                        return "store-procedure p %a %b";
+                    case 2:
+                        return "store-procedure q % %%b";
+                    default:
+                        return "!endm";
+                }
             case 10:
                 return "local %" + std::string(pick(2) ? "i" : "k");
             case 11:

@@ -19,6 +19,7 @@
 #include "scratch_dir.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
+#include "text/line.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
 
@@ -253,6 +254,18 @@ TEST_F(Redo, ListShowsTheRedoStepsUnderAHeadingOfTheirOwn) {
     EXPECT_EQ(rows[3], "           Redo, the next first");
     EXPECT_EQ(rows[4], "      2       1/2      0   CMND  ");  // the point redo gives back
     EXPECT_EQ(rows[5], "      1       1/0      2   DSTR  \"xy\"");
+}
+
+// Lines read from a file lie packed, most of them at odd addresses: a mark put back at the
+// end of one after a redo must take the line's length as it lies.
+TEST_F(Redo, PutsPointAndMarksBackOnLinesReadFromAFile) {
+    scratch_dir dir;
+    ASSERT_EQ(readin(dir.make("f", "a\nbb\nccc\ndddd\n").c_str(), FALSE), TRUE);
+    run_keys(keys("^N ^E Esc Space ^N ^N x ^_ M-_"));
+    EXPECT_EQ(buffer_text(), "a\nbb\nccc\nddxdd");
+    EXPECT_EQ(curwp->dot_line, line_at(curbp, 4));
+    EXPECT_EQ(curwp->mark_line[0], line_at(curbp, 2));
+    EXPECT_EQ(curwp->mark_offset[0], 2);
 }
 
 // ---- the changed flag

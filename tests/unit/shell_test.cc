@@ -13,11 +13,13 @@
 #include "editor_fixture.hh"
 #include "file_support.hh"
 #include "files/file.hh"
+#include "files/fileio.hh"
 #include "files/filter.hh"
 #include "keys.hh"
 #include "macro/exec.hh"
 #include "scripted_term.hh"
 #include "text/buffer.hh"
+#include "text/helpers.hh"
 
 namespace vexil::testing {
 namespace {
@@ -78,6 +80,35 @@ TEST_F(Shell, OneUndoBringsTheFilteredTextBack) {
     EXPECT_EQ(buffer_text(), "");
     run_keys(UNDO);
     EXPECT_EQ(buffer_text(), "three\ntwo\none");
+}
+
+// A filter that copies its input gives the text back as it was, whatever the buffer's line
+// ending and wherever a line holds a CR of its own.
+TEST_F(Shell, FilterThroughCatKeepsEveryCarriageReturn) {
+    struct {
+        const char* what;
+        const char* text;
+        int line_end;
+    } cases[] = {
+        {"every line ends in a CR", "a\r\nb\r", EOL_LF},
+        {"some lines end in a CR", "a\r\nb", EOL_LF},
+        {"a CR LF buffer, a line ending in a CR", "a\r\nb", EOL_CRLF},
+        {"a CR LF buffer, every line ending in a CR", "a\r\nb\r", EOL_CRLF},
+        {"a CR buffer", "a\nb", EOL_CR},
+    };
+    for (const auto& c : cases) {
+        set_buffer_text(c.text);
+        curbp->line_end = c.line_end;
+        ASSERT_EQ(filter("cat"), TRUE) << c.what;
+        EXPECT_EQ(buffer_text(), c.text) << c.what;
+        EXPECT_EQ(curbp->line_end, c.line_end) << c.what;
+    }
+    // Nor does a line terminator set for saving reach the program.
+    bytecopy(lterm, "\r\n", NLTERM - 1);
+    set_buffer_text("b\r\na");
+    ASSERT_EQ(filter("sort"), TRUE);
+    EXPECT_EQ(buffer_text(), "a\nb\r");
+    lterm[0] = 0;
 }
 
 TEST_F(Shell, AFailedFilterKeepsTheText) {

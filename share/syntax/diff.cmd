@@ -1,0 +1,11 @@
+; Differences and patches: files, hunks, lines added and removed.
+syntax-match heading "^diff .*$"
+syntax-match heading "^Index: .*$"
+syntax-match heading "^+++ .*$"
+syntax-match heading "^--- .*$"
+syntax-match special "^@@.*$"
+syntax-match added "^+.*$"
+syntax-match removed "^-.*$"
+syntax-match added "^>.*$"
+syntax-match removed "^<.*$"
+syntax-match comment "^\\ .*$"

@@ -1,0 +1,13 @@
+; Go. Raw strings in back quotes span lines.
+syntax-region comment "/\*" "\*/"
+syntax-span comment "//" "$"
+syntax-region string "`" "`"
+syntax-span string "~"" "~"" "\"
+syntax-span string "'" "'" "\"
+syntax-match number "\<[0-9][0-9a-zA-Z_.]*"
+syntax-keywords keyword "break case chan const continue default defer else fallthrough for func go goto if"
+syntax-keywords keyword "import interface map package range return select struct switch type var"
+syntax-keywords type "bool byte complex64 complex128 error float32 float64 int int8 int16 int32 int64 rune"
+syntax-keywords type "string uint uint8 uint16 uint32 uint64 uintptr any comparable"
+syntax-keywords constant "true false iota nil"
+syntax-keywords function "append cap close copy delete len make new panic print println recover"

@@ -1,0 +1,10 @@
+; Makefiles: comments, variable references, targets and the directives.
+syntax-span comment "#" "$" "\"
+syntax-match special "\$([^)]*)"
+syntax-match special "\${[^}]*}"
+syntax-match special "\$[@<^?*%+|$]"
+syntax-match function "^[A-Za-z0-9_./%$(){} -]*::?[^=]"
+syntax-match type "^[A-Za-z_][A-Za-z0-9_.]*[ ~t]*[:+?!]?="
+syntax-keywords keyword "include ifeq ifneq ifdef ifndef else endif define endef export unexport override"
+syntax-keywords keyword "vpath private"
+syntax-keywords preproc "-include sinclude"

@@ -1,0 +1,17 @@
+; Markdown. A fenced block is one piece of code; headings, quotes, lists, code spans,
+; emphasis and links within a line.
+syntax-region string "^```" "^```"
+syntax-region string "^~~~~~" "^~~~~~"
+syntax-region comment "<!--" "-->"
+syntax-match heading "^#.*$"
+syntax-match heading "^[=-][=-]*[ ~t]*$"
+syntax-match comment "^[ ~t]*>.*$"
+syntax-span string "`" "`"
+syntax-match emphasis "\*\*[^*]*\*\*"
+syntax-match emphasis "__[^_]*__"
+syntax-match emphasis "\*[^* ][^*]*\*"
+syntax-match link "!?\[[^\]]*\]([^)]*)"
+syntax-match link "!?\[[^\]]*\]\[[^\]]*\]"
+syntax-match link "<[a-z][a-z]*://[^>]*>"
+syntax-match special "^[ ~t]*[-*+] "
+syntax-match number "^[ ~t]*[0-9][0-9]*[.)] "

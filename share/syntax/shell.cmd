@@ -1,0 +1,15 @@
+; Shell scripts (sh, bash, ksh, zsh). Quoted strings and here-documents span lines (a
+; here-document ends at its own word, \1); a '#' starts a comment.
+syntax-match special "\${[^}]*}"
+syntax-match special "\$[A-Za-z_][A-Za-z_0-9]*"
+syntax-match special "\$[0-9#?@*$!-]"
+syntax-region string "<<-?[ ~t]*['~"]?\([A-Za-z_][A-Za-z_0-9]*\)" "^[ ~t]*\1$"
+syntax-span comment "#" "$"
+syntax-region string "'" "'"
+syntax-region string "~"" "~"" "\"
+syntax-span string "`" "`" "\"
+syntax-match number "\<[0-9][0-9]*\>"
+syntax-keywords keyword "if then else elif fi case esac for while until do done in function select time"
+syntax-keywords keyword "return exit break continue local export readonly declare typeset unset shift trap"
+syntax-keywords keyword "eval exec source set"
+syntax-keywords function "echo printf read cd pwd test getopts wait kill alias command type true false"

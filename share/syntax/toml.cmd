@@ -1,0 +1,10 @@
+; TOML: comments, tables, keys and the four kinds of string.
+syntax-region string "~"~"~"" "~"~"~"" "\"
+syntax-region string "'''" "'''"
+syntax-span comment "#" "$"
+syntax-match heading "^[ ~t]*\[.*\][ ~t]*$"
+syntax-span string "~"" "~"" "\"
+syntax-span string "'" "'"
+syntax-match type "^[ ~t]*[A-Za-z0-9_.~"'-][A-Za-z0-9_. ~"'-]*="
+syntax-match number "\<[0-9+-][0-9a-zA-Z_:.+-]*"
+syntax-keywords constant "true false inf nan"

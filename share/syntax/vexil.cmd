@@ -1,0 +1,10 @@
+; The editor's own macro language: start-up files and command files.
+syntax-match comment "^[ ~t]*;.*$"
+syntax-match preproc "^[ ~t]*![a-z]*"
+syntax-match special "^[ ~t]*\*[A-Za-z0-9_-]*"
+syntax-span string "~"" "~"" "~~"
+syntax-match special "[$%@][A-Za-z_][A-Za-z_0-9-]*"
+syntax-match function "&[a-z][a-z]*"
+syntax-match number "\<[0-9][0-9]*\>"
+syntax-match keyword "^[ ~t]*[a-z][a-z0-9-]*"
+syntax-keywords constant "TRUE FALSE ERROR ABORT"

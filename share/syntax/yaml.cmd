@@ -1,0 +1,12 @@
+; YAML: comments, keys, documents, anchors and quoted or block scalars.
+syntax-match comment "^[ ~t]*#.*$"
+syntax-match comment "[ ~t]#.*$"
+syntax-match preproc "^---.*$"
+syntax-match preproc "^\.\.\..*$"
+syntax-span string "~"" "~"" "\"
+syntax-span string "'" "'"
+syntax-match special "[&*][A-Za-z0-9_-][A-Za-z0-9_-]*"
+syntax-match special "![A-Za-z0-9_!/:-]*"
+syntax-match type "^[ ~t]*-?[ ~t]*[A-Za-z0-9_./-][A-Za-z0-9_ ./-]*:"
+syntax-match number "\<-?[0-9][0-9.eE+:_-]*\>"
+syntax-keywords constant "true false yes no on off null True False Yes No On Off Null TRUE FALSE NULL"
