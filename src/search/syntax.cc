@@ -537,7 +537,8 @@ int syntax_of(buffer* bp) {
 
 int syntax_colour_line(int lang, const line* lp, int state, class_span* spans, int* nspans) {
     const language& L = *langs[lang - 1];
-    text t{ltext(lp), std::min(lp->used, COLOUR_BYTES), &L};
+    int used = lp->used;  // a copy: std::min takes references, and lines are packed
+    text t{ltext(lp), std::min(used, COLOUR_BYTES), &L};
     int n = 0;
     auto add = [&](int a, int b, int cls) {
         if (spans && b > a && n < MAX_SPANS) spans[n++] = class_span{a, b, cls};
