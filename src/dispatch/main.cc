@@ -102,6 +102,8 @@ static void connect_floors() {
     run_own_file = run_shipped;
 }
 
+static int hook_failures = 0;  // the command hook's failures in a row
+
 int edinit(const char* name) {
     connect_floors();
     kill_init();
@@ -113,6 +115,7 @@ int edinit(const char* name) {
     syntax_init();
     for (keybinding* hp : {&cmdhook, &readhook, &writehook, &bufhook, &exbhook, &exithook})
         *hp = keybinding{0, BIND_CMD, nullproc, nullptr};
+    hook_failures = 0;
     wraphook = keybinding{0, BIND_CMD, wrapword, nullptr};
     ab_init();
 
@@ -179,10 +182,7 @@ void redraw_keeping_message() {
 
 // Makes the not-yet-read buffer of a file named on the command line.
 buffer* file_arg_buffer(const char* name, const file_options& opt) {
-    if (std::strlen(name) > static_cast<size_t>(NFILEN - 1)) {
-        mlwrite("[File name too long]");  // cut, it would name another file
-        return nullptr;
-    }
+    if (file_name_too_long(name)) return nullptr;
     char bname[NBUFN];
     makename(bname, name);
     unqname(bname);
@@ -190,6 +190,7 @@ buffer* file_arg_buffer(const char* name, const file_options& opt) {
     if (!bp) return nullptr;
     bytecopy(bp->file_name, name, NFILEN - 1);
     bp->active = 0;
+    stamp_file(bp, name);  // how the next names are compared with it; reading stamps again
     if (opt.view) bp->modes |= MDVIEW;
     if (opt.crypt) {
         bp->modes |= MDCRYPT;
@@ -200,10 +201,7 @@ buffer* file_arg_buffer(const char* name, const file_options& opt) {
 
 // Makes the buffer of a file named on the command line, remembering the first one made.
 void name_file(const char* arg, const file_options& opt, buffer*& first) {
-    if (std::strlen(arg) >= NFILEN) {  // cut short, it would name another file
-        mlwrite("[File name too long]");
-        return;
-    }
+    if (file_name_too_long(arg)) return;
     buffer* bp = file_buffer(arg);  // a file named twice, however written, has one buffer
     if (!bp) bp = file_arg_buffer(arg, opt);
     if (!first) first = bp;
@@ -474,18 +472,17 @@ static void pause_after_error(bool keep) {
 // Runs the command hook. A hook that fails must not lock the user out: its pause keeps the
 // key that ends it, and a hook that fails twice in a row is unset.
 static void run_command_hook() {
-    static int failures = 0;  // in a row
     int s;
     {
         scoped_restore<int> kept(lastflag);  // the hook is no command of the user's
         s = execkey(&cmdhook, FALSE, 1);
     }
-    failures = s == TRUE ? 0 : failures + 1;
-    if (failures < 2) {
+    hook_failures = s == TRUE ? 0 : hook_failures + 1;
+    if (hook_failures < 2) {
         if (exec_error) pause_after_error(true);
         return;
     }
-    failures = 0;
+    hook_failures = 0;
     cmdhook = keybinding{0, BIND_CMD, nullproc, nullptr};
     forget_reports();
     exec_error = FALSE;
@@ -668,14 +665,11 @@ int quickexit(int f, int n) {
 }
 
 int suspend_vexil(int, int) {
-    if (!ttactive() || !job_control()) {
-        mlwrite("[No job control: the editor cannot be suspended here]");
-        return FALSE;
-    }
     mlerase();
     movecursor(term.nrows, 0);
-    suspend_editor();
-    return TRUE;
+    if (suspend_editor() == TRUE) return TRUE;
+    mlwrite("[No job control: the editor cannot be suspended here]");
+    return FALSE;
 }
 
 int nullproc(int, int) { return TRUE; }

@@ -1,7 +1,7 @@
 // The start and stop of the editor's core, the search path of the editor's own files, and
-// the help command. Besides the fixed
-// directories, the data directory beside the running binary's (where the build installs the
-// help file) and the binary's own directory (where a build tree links it) are searched.
+// the help command. Besides the fixed directories, the data directory beside the running
+// binary's (where the build installs the help file) and the binary's own directory (where a
+// build tree links it) are searched.
 #include "dispatch/startup.hh"
 
 #include <unistd.h>

@@ -42,12 +42,6 @@ bool spot_at(int r, spot& s) {
     return false;
 }
 
-bool on_screen(const window* wp) {
-    for (const window* scan = wheadp; scan; scan = scan->next)
-        if (scan == wp) return true;
-    return false;
-}
-
 // The line shown on text row r of wp; the buffer's header line below its last line.
 line* line_at_row(const window* wp, int r) {
     line* lp = wp->top_line;
@@ -75,9 +69,9 @@ void point_to(int r, int col, bool extended) {
     curwp->flags |= WIN_MOVE;
 }
 
-// A drag or release may follow the press: nothing ran between them and its window is still
-// on the screen.
-bool press_holds() { return (lastflag & CMD_MOUSE) && pressed.wp == curwp && on_screen(curwp); }
+// A drag or release may follow the press: nothing ran between them, and its window is the
+// current one (which is always on the screen).
+bool press_holds() { return (lastflag & CMD_MOUSE) && pressed.wp == curwp; }
 
 // Moves the border below the current window (pressed on its mode line) to screen row r.
 void border_to(int r) {

@@ -161,9 +161,7 @@ void stamp_from(file_stamp& stamp, const struct stat& st) {
 
 }  // namespace
 
-// TRUE, with "[File name too long]", when name is longer than a file name may be: cut, it
-// would name another file, so nothing is read or written.
-static bool too_long(const char* name) {
+bool file_name_too_long(const char* name) {
     if (std::strlen(name) <= static_cast<size_t>(NFILEN - 1)) return false;
     mlwrite("[File name too long]");
     return true;
@@ -187,7 +185,7 @@ static int name_for_file(const char* name, char* bname) {
 }
 
 int getfile(const char* fname, int lock) {
-    if (too_long(fname)) return FALSE;
+    if (file_name_too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     if (buffer* bp = file_buffer(name)) {
@@ -218,7 +216,7 @@ int getfile(const char* fname, int lock) {
 }
 
 int readin(const char* fname, int lock) {
-    if (too_long(fname)) return FALSE;
+    if (file_name_too_long(fname)) return FALSE;
     char name[NFILEN];
     bytecopy(name, fname, NFILEN - 1);
     force_read = FALSE;
@@ -291,7 +289,7 @@ int read_piped(int fd) {
 }
 
 int ifile(const char* name) {
-    if (too_long(name)) return FALSE;
+    if (file_name_too_long(name)) return FALSE;
     lchange(WIN_HARD);
     curbp->flags |= BUF_CHANGED;
     curbp->flags &= ~BUF_INVISIBLE;
@@ -465,18 +463,24 @@ bool out_of_room(int err) { return err == ENOSPC || err == EDQUOT || err == EFBI
 
 // How a save through a new file ended.
 enum class renamed {
-    done,     // the new file replaced target
-    cannot,   // no new file could be made that keeps target's identity: write in place
-    failed,   // the new text could not be written or put in place; target is untouched
-    no_room,  // as failed, for want of room (its reason in errno)
+    done,    // the new file replaced target
+    cannot,  // no new file could be made that keeps target's identity: write in place
+    failed,  // the new text could not be written or put in place (and it was told why);
+             // target is untouched
 };
+
+// Tells that the text was not saved for the system's reason err; failed.
+renamed not_saved(int err) {
+    mlwrite("[%s: not saved, the file is unchanged]", std::strerror(err));
+    return renamed::failed;
+}
 
 // Writes the buffer to a new file and renames it over target, the line count in count.
 // Whatever fails, the new file is gone again and target untouched.
 renamed save_by_rename(const std::string& target, const struct stat& old, long& count) {
     std::string temp;
     if (!open_new_file(target, old, temp))
-        return out_of_room(errno) ? renamed::no_room : renamed::cannot;
+        return out_of_room(errno) ? not_saved(errno) : renamed::cannot;
     bool named = !temp.empty();
     renamed r = renamed::done;
     int err = 0;  // why the text written could not be put in place
@@ -500,13 +504,9 @@ renamed save_by_rename(const std::string& target, const struct stat& old, long& 
     if (r != renamed::done && !temp.empty()) ::unlink(temp.c_str());
     if (r == renamed::done) return r;
     int why = ffwerrno() ? ffwerrno() : err;
-    if (out_of_room(why)) {
-        errno = why;
-        return renamed::no_room;
-    }
+    if (out_of_room(why)) return not_saved(why);
     // A write error has been told by the line layer; a rename that failed is told here.
-    if (r == renamed::failed && !ffwerrno() && err)
-        mlwrite("[%s: not saved, the file is unchanged]", std::strerror(err));
+    if (r == renamed::failed && !ffwerrno() && err) return not_saved(err);
     return r;
 }
 
@@ -570,14 +570,13 @@ std::string lexically_normal(const std::string& path) {
 // absolute and normal by the text alone.
 std::string normal_path(const char* name) {
     std::string path = link_target(name);
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string dir = dir_of(path);
+    std::string base = path.substr(path.rfind('/') + 1);  // npos + 1 is 0: the whole
     if (char* real = ::realpath(dir.c_str(), nullptr)) {
         dir = real;
         std::free(real);
     } else if (dir[0] != '/') {
-        char cwd[4096];
+        char cwd[NFILEN];
         if (::getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + "/" + dir;
     }
     return lexically_normal(dir + "/" + base);
@@ -589,13 +588,18 @@ buffer* file_buffer(const char* name) {
     for (buffer* bp = bheadp; bp; bp = bp->next)
         if (!(bp->flags & BUF_INVISIBLE) && std::strcmp(bp->file_name, name) == 0) return bp;
     if (!name[0]) return nullptr;
-    // Each buffer by the file its name leads to now, which is what a save would write (and
-    // how a file named on the command line and not read yet is known).
+    // Each buffer by the file its name leads to now, which is what a save would write.
     struct stat want;
     bool on_disk = ::stat(name, &want) == 0;
     std::string path = on_disk ? std::string() : normal_path(name);
     for (buffer* bp = bheadp; bp; bp = bp->next) {
         if ((bp->flags & BUF_INVISIBLE) || !bp->file_name[0]) continue;
+        // A buffer not read yet is known by the file its name led to when it was named, so
+        // that naming many files on the command line takes no look at each of the others.
+        if (on_disk && !bp->active && bp->disk.known) {
+            if (bp->disk.dev == want.st_dev && bp->disk.ino == want.st_ino) return bp;
+            continue;
+        }
         struct stat have;
         if (::stat(bp->file_name, &have) == 0) {
             if (on_disk && have.st_dev == want.st_dev && have.st_ino == want.st_ino) return bp;
@@ -613,7 +617,7 @@ void stamp_file(buffer* bp, const char* name) {
 }
 
 int writeout(const char* name, const char* mode) {
-    if (too_long(name)) return FALSE;
+    if (file_name_too_long(name)) return FALSE;
     run_binding(&writehook, FALSE, 1);
     if (mode[0] == 'w' && changed_on_disk(name) &&
         mlyesno("File changed on disk, write anyway") != TRUE) {
@@ -641,14 +645,10 @@ int writeout(const char* name, const char* mode) {
             // the new text failed to go to the disk, which would fail the old text too.
             renamed r =
                 rename_can_keep(target, old) ? save_by_rename(target, old, count) : renamed::cannot;
-            if (r == renamed::cannot) {
+            if (r == renamed::cannot)
                 count = save_in_place(target);
-            } else if (r == renamed::no_room) {
-                mlwrite("[%s: not saved, the file is unchanged]", std::strerror(errno));
+            else if (r == renamed::failed)
                 count = -1;
-            } else if (r == renamed::failed) {
-                count = -1;
-            }
         }
     }
     if (count < 0) return FALSE;
@@ -738,7 +738,7 @@ int filename(int, int) {
     char name[NFILEN + 1] = {};
     int s = mlreply("Name: ", name, NFILEN + 1);
     if (s == ABORT) return ABORT;
-    if (too_long(name)) return FALSE;
+    if (file_name_too_long(name)) return FALSE;
     bytecopy(curbp->file_name, s == TRUE ? name : "", NFILEN - 1);
     curbp->disk = file_stamp{};  // another file: nothing is known of it
     curbp->modes &= ~MDVIEW;

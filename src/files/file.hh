@@ -23,10 +23,14 @@ void unqname(char* bname);
 int resetkey();
 
 // ---- reading and writing the current buffer
+// TRUE, with "[File name too long]", when name is longer than a file name may be: cut, it
+// would name another file, so nothing is to be read or written by it.
+bool file_name_too_long(const char* name);
 // The visible buffer holding the file name names, however it is written: the same name,
 // the same file on disk (device and inode, links followed) or, for a file not on disk, the
 // same absolute, normalised path; or none. A buffer is known by what its own name leads
-// to now, read or not.
+// to now; one not read yet whose file was stamped (stamp_file) when it was named, by that
+// file.
 buffer* file_buffer(const char* name);
 // Finds the visible buffer holding file name or makes one for it, shows it and reads it.
 int getfile(const char* name, int lock);

@@ -117,25 +117,31 @@ char* pending;  // bytes that followed a paste's end marker in the same read
 long npending, pendingpos;
 int held = -1;  // an escape that ended one sequence and may start the next
 
-int next_byte() {
+// A byte read before and not cooked yet (the held escape, then the bytes after a paste),
+// or -1 when the terminal must be read.
+int earlier_byte() {
     if (held >= 0) return std::exchange(held, -1);
     if (pendingpos < npending) return static_cast<unsigned char>(pending[pendingpos++]);
-    return grabwait();
+    return -1;
 }
 
-// The next byte within ms milliseconds; 255 on timeout.
-int next_byte_within(int ms) {
-    if (held >= 0) return std::exchange(held, -1);
-    if (pendingpos < npending) return static_cast<unsigned char>(pending[pendingpos++]);
-    return grabsoon(ms);
+int next_byte() {
+    int b = earlier_byte();
+    return b >= 0 ? b : grabwait();
 }
 
 // The next byte of a sequence, within half a second; 255 on timeout.
-int next_byte_soon() { return next_byte_within(SEQUENCE_WAIT); }
+int next_byte_soon() {
+    int b = earlier_byte();
+    return b >= 0 ? b : grabnowait();
+}
 
 // The byte after an escape, within the escape delay: an Escape typed alone is a key once
 // the delay passes, without the half second a sequence's later bytes may take.
-int byte_after_escape() { return next_byte_within(escape_delay); }
+int byte_after_escape() {
+    int b = earlier_byte();
+    return b >= 0 ? b : grabsoon(escape_delay);
+}
 
 // ---- the paste block
 

@@ -50,9 +50,9 @@ void catch_fatal_signals();
 // Writes every changed buffer, without touching its file, to a rescue file of its own:
 // NAME.vexil-save beside the file (a numbered name when that exists), or in the home
 // directory when the file's directory cannot take it or the buffer has no file name.
-// The rescue allocates nothing. Returns one line per buffer saying where its text went or that it
-// could not be saved, names shown with their control characters escaped as the mode line
-// shows them; empty when no buffer was changed.
+// The rescue allocates nothing. Returns one line per buffer saying where its text went or
+// that it could not be saved, names shown with their control characters escaped as the
+// mode line shows them; empty when no buffer was changed.
 std::string rescue_all();
 // The terminal is gone or the editor was told to end (sig, or 0 for the end of input):
 // rescues, releases the file locks, gives the terminal back, reports the rescue files on

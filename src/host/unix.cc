@@ -1127,7 +1127,10 @@ static void on_stop(int) {
     errno = saved;
 }
 
-int job_control() {
+// TRUE when the shell that started the editor has job control: the editor's process group
+// is not its session's leader's, and its parent, in the same session, is in another group,
+// so that a stopped editor can be brought back.
+static int job_control() {
     pid_t group = getpgrp();
     if (group == getsid(0)) return FALSE;  // the session's leader: no shell above it
     pid_t parent = getppid();

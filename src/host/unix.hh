@@ -121,10 +121,6 @@ extern void (*show_again)();
 // Catches the stop and continue signals (the terminal is given back while stopped) and
 // ignores the user signals; the terminal driver calls it when it opens.
 void catch_job_control();
-// TRUE when the shell that started the editor has job control: the editor's process group
-// is not its session's leader's, and its parent, in the same session, is in another group,
-// so that a stopped editor can be brought back.
-int job_control();
 // Gives the terminal back as a shell command does (keypad, screen, paste marking and mouse
 // reports) and stops the editor with SIGTSTP; continued, raw mode is back at once and the
 // next key waited for redraws the screen. FALSE, doing nothing, without job control or

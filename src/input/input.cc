@@ -106,6 +106,17 @@ int lead_byte(int key) {
     return static_cast<unsigned char>(seq[0]);
 }
 
+// The rest of an extended key after its 0: the flag bits and the key, with a mouse event's
+// column and row between them (kept in xpos and ypos); the joined code.
+static int extended_key() {
+    int b = tgetc();
+    if (b & (MOUS >> 8)) {
+        xpos = tgetc();
+        ypos = tgetc();
+    }
+    return tgetc() | (b << 8);
+}
+
 int get_key() {
     if (keyback >= 0) {
         lastkey = std::exchange(keyback, -1);
@@ -114,14 +125,7 @@ int get_key() {
     int key = next_key_byte();
     if (key >= KEY_EVENT && !is_char_key(key)) return key;  // a paste, an unknown sequence
     if (utf8_mode && key >= 0xC2 && key <= 0xF4) return typed_char(key);
-    if (key == 0) {
-        int b = tgetc();
-        if (b & (MOUS >> 8)) {
-            xpos = tgetc();
-            ypos = tgetc();
-        }
-        key = tgetc() | (b << 8);
-    }
+    if (key == 0) key = extended_key();
     int low = key & 0xFF;
     if (low < 32 || low == 127) key = (key ^ 0x40) | CTRL;
     return key;
@@ -130,13 +134,7 @@ int get_key() {
 int answer_char() {
     int c = tgetc();
     if (c != 0) return c;
-    bool mouse = (tgetc() & (MOUS >> 8)) != 0;
-    if (mouse) {
-        tgetc();
-        tgetc();
-    }
-    tgetc();
-    return mouse ? -1 : 0;
+    return (extended_key() & MOUS) ? -1 : 0;
 }
 
 keybinding* (*binding_of)(int code) = nullptr;

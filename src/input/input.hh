@@ -4,7 +4,7 @@
 // The path of a key, from the terminal up; each layer hands out what it holds before it asks
 // the one below:
 //   1. the read-ahead (host/unix.cc): one read takes every byte the terminal has ready;
-//      grabwait, grabsoon (grabnowait) and grabbulk take from it before reading again.
+//      grabwait, grabnowait, grabsoon and grabbulk take from it before reading again.
 //   2. the sequence reader (host/keyboard.cc, cook): its pending bytes come first, an escape
 //      that ended one sequence and may start the next and the bytes that followed a paste's
 //      end marker, then the read-ahead. It turns known sequences into one key code, unknown

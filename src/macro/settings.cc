@@ -151,10 +151,7 @@ const char* get_cfname() { return curbp->file_name; }
 // keeps files out of reach here as it does for "change-file-name".
 int set_cfname(const char* value) {
     if (restflag) return resterr();
-    if (std::strlen(value) > static_cast<size_t>(NFILEN - 1)) {
-        mlwrite("[File name too long]");  // cut, it would name another file
-        return FALSE;
-    }
+    if (file_name_too_long(value)) return FALSE;
     bytecopy(curbp->file_name, value, NFILEN - 1);
     curbp->disk = file_stamp{};
     upmode();

@@ -99,14 +99,17 @@ static void drop_oldest(buffer* bp) {
     --bp->undo_count;
 }
 
-// Frees bp's redo list.
-static void free_redo(buffer* bp) {
-    while (undo_rec* rp = bp->redo_head) {
-        bp->redo_head = rp->next;
+// Frees the records from head on, leaving the list empty and its count 0.
+static void free_records(undo_rec*& head, int& count) {
+    while (undo_rec* rp = head) {
+        head = rp->next;
         std::free(rp);
     }
-    bp->redo_count = 0;
+    count = 0;
 }
+
+// Frees bp's redo list.
+static void free_redo(buffer* bp) { free_records(bp->redo_head, bp->redo_count); }
 
 // Empties bp's redo list for lack of memory: "redo" then says so. A step being recorded
 // into it keeps nothing more.
@@ -643,11 +646,7 @@ int redo(int f, int n) {
 
 // Frees bp's undo log and redo list.
 static void free_logs(buffer* bp) {
-    while (undo_rec* rp = bp->undo_head) {
-        bp->undo_head = rp->next;
-        std::free(rp);
-    }
-    bp->undo_count = 0;
+    free_records(bp->undo_head, bp->undo_count);
     free_redo(bp);
     bp->redo_lost = FALSE;
 }

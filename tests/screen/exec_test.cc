@@ -21,12 +21,7 @@ class Exec : public ::testing::Test {
    protected:
     scratch_dir home;
     pty_options options(const std::string& rc, std::vector<std::string> args = {}) {
-        home.make(".vexilrc", rc);
-        pty_options o;
-        o.env = {"HOME=" + home.dir()};
-        o.cwd = home.dir();
-        o.args = std::move(args);
-        return o;
+        return home_options(home, rc, std::move(args));
     }
     // Runs the command file name with "execute-file".
     static void execute_file(pty_session& s, const std::string& name) {

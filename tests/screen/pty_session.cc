@@ -19,6 +19,7 @@
 #include <iterator>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace vexil::testing {
 
@@ -43,6 +44,15 @@ const std::string& fixture_terminfo() {
 
 static bool utf8_locale(const std::string& name) {
     return name.find("UTF-8") != std::string::npos || name.find("utf8") != std::string::npos;
+}
+
+pty_options home_options(scratch_dir& home, const std::string& rc, std::vector<std::string> args) {
+    home.make(".vexilrc", rc);
+    pty_options o;
+    o.env = {"HOME=" + home.dir()};
+    o.cwd = home.dir();
+    o.args = std::move(args);
+    return o;
 }
 
 pty_session::pty_session(const pty_options& opt)

@@ -48,6 +48,11 @@ struct pty_options {
     bool stdin_pipe = false;  // standard input is a pipe even when stdin_text is empty
 };
 
+// Options that run the editor with args in home, both its home directory (its .vexilrc,
+// holding rc, runs at start-up) and its working directory (its files are found by name).
+pty_options home_options(scratch_dir& home, const std::string& rc,
+                         std::vector<std::string> args = {});
+
 class pty_session {
    public:
     explicit pty_session(const pty_options& opt = {});

@@ -5,6 +5,7 @@
 
 #include "dispatch/bind.hh"
 #include "dispatch/main.hh"
+#include "display/message.hh"
 #include "edit/word.hh"
 #include "editor_fixture.hh"
 #include "keys.hh"
@@ -158,6 +159,31 @@ TEST_F(Loop, CommandHookLeavesTheFlagsOfThePreviousCommand) {
     set_buffer_text("one\ntwo");
     run_keys(keys("^K ^K ^K"));  // three kills in a row append into one kill buffer
     EXPECT_EQ(killed_text(), "one\rtwo");
+}
+
+int hook_calls = 0;
+int fail_counted(int, int) {
+    ++hook_calls;
+    return FALSE;
+}
+int succeed_then_fail(int, int) { return ++hook_calls == 1 ? TRUE : FALSE; }
+
+// A command hook that fails twice in a row is unset, the failures counted from start-up: one
+// failure left over from an earlier run of the editor does not count.
+TEST_F(Loop, FailingCommandHookIsUnsetAtItsSecondFailureSinceStartUp) {
+    hook_calls = 0;
+    cmdhook = keybinding{0, BIND_CMD, succeed_then_fail, nullptr};
+    run_keys("a");  // the hook runs before the key and again before the next read: it fails
+    ASSERT_EQ(hook_calls, 2);
+    EXPECT_EQ(cmdhook.fn, succeed_then_fail);
+    stop_editor();
+    start_editor();
+    hook_calls = 0;
+    cmdhook = keybinding{0, BIND_CMD, fail_counted, nullptr};
+    run_keys("a");
+    EXPECT_EQ(hook_calls, 2);
+    EXPECT_EQ(cmdhook.fn, nullproc);
+    EXPECT_EQ(lastmesg, std::string("[$cmdhook failed twice and was unset]"));
 }
 
 }  // namespace
