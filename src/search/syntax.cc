@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "display/display.hh"
@@ -519,6 +520,21 @@ int add_pair(int kind) {
 // Sets every buffer back to choosing its language at the next redraw.
 void choose_again() { rules_changed(); }
 
+// The words of s, which spaces separate.
+std::vector<std::string> words_of(const char* s) {
+    std::vector<std::string> words;
+    while (*s) {
+        while (*s == ' ')
+            ++s;
+        const char* e = s;
+        while (*e && *e != ' ')
+            ++e;
+        if (e > s) words.emplace_back(s, static_cast<size_t>(e - s));
+        s = e;
+    }
+    return words;
+}
+
 }  // namespace
 
 // ---- the display's side
@@ -702,7 +718,6 @@ int define_language(int, int) {
     free_pattern(lp->first_line);
     lp->rules.clear();
     lp->keywords.clear();
-    lp->globs.clear();
     lp->regions = false;
     lp->name = name;
     lp->user = !shipped_loading;
@@ -710,15 +725,7 @@ int define_language(int, int) {
     lp->first_line = std::move(fl);
     lp->has_first_line = first[0] != 0;
     default_words(lp);
-    for (const char* g = globs; *g;) {
-        while (*g == ' ')
-            ++g;
-        const char* e = g;
-        while (*e && *e != ' ')
-            ++e;
-        if (e > g) lp->globs.emplace_back(g, static_cast<size_t>(e - g));
-        g = e;
-    }
+    lp->globs = words_of(globs);
     defining = i;
     choose_again();
     return TRUE;
@@ -732,15 +739,8 @@ int syntax_keywords(int, int) {
     if (s != TRUE) return s;
     char words[NSTRING];
     if ((s = argument("Words: ", words, NSTRING)) != TRUE) return s;
-    for (const char* w = words; *w;) {
-        while (*w == ' ')
-            ++w;
-        const char* e = w;
-        while (*e && *e != ' ')
-            ++e;
-        if (e > w) lp->keywords[std::string(w, static_cast<size_t>(e - w))] = cls;
-        w = e;
-    }
+    for (std::string& w : words_of(words))
+        lp->keywords[std::move(w)] = cls;
     rules_changed();
     return TRUE;
 }
