@@ -37,18 +37,19 @@ TEST_F(ScreenView, TheGutterNumbersLinesRightAlignedInTheWidthOfTheLast) {
     ASSERT_TRUE(s.wait_for_row(0, "   1 line 1")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(21, "  22 line 22")) << s.screen();
     EXPECT_EQ(s.row(9), "  10 line 10");
-    EXPECT_EQ(s.cursor_col(), 5);
+    // The cursor goes to the text after the message line is written.
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 5; })) << s.cursor_col();
     EXPECT_NE(s.foreground(0, 3), s.foreground(0, 5));  // the numbers are in a colour
     // At the end the last line is numbered; the line after it is the empty end.
     s.send(keys("Esc >"));
     ASSERT_TRUE(s.wait_for_row(10, "1000 line 1000")) << s.screen();
     EXPECT_EQ(s.row(0), " 990 line 990");
     EXPECT_EQ(s.row(11), "");
-    EXPECT_EQ(s.cursor_col(), 5);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 5; })) << s.cursor_col();
     // Turned off, the window is as it was without the gutter.
     s.send(keys("Esc <") + keys("M-X") + "line-numbers\r");
     ASSERT_TRUE(s.wait_for_row(0, "line 1")) << s.screen();
-    EXPECT_EQ(s.cursor_col(), 0);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 0; })) << s.cursor_col();
     s.send(keys("^X^C"));
 }
 
@@ -64,10 +65,10 @@ TEST_F(ScreenView, TheGutterWidensWhenTheLastLineGainsADigitAndLongLinesKeepThei
     ASSERT_TRUE(shows("\n99 " + std::string(76, 'x') + "$\n")) << s.screen();
     s.send(keys("^E"));  // the whole window scrolls sideways; the gutter stays
     ASSERT_TRUE(shows("\n98\n99 " + std::string(75, 'x') + "\n")) << s.screen();
-    EXPECT_EQ(s.cursor_col(), 78);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 78; })) << s.cursor_col();
     s.send(keys("^A Ret"));  // the hundredth line
     ASSERT_TRUE(shows("\n 98 line 98\n 99\n100 " + std::string(75, 'x') + "$\n")) << s.screen();
-    EXPECT_EQ(s.cursor_col(), 4);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 4; })) << s.cursor_col();
     s.send(keys("Esc ~ ^X^C"));
 }
 
@@ -95,19 +96,19 @@ TEST_F(ScreenView, SoftWrapBreaksAtABlankMovesAWideCharacterWholeAndMovesByRows)
     // ^N and ^P go by rows and keep the goal column within the row.
     s.send(keys("^F ^F ^F ^F ^F ^F ^F ^F ^F ^F ^N"));
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 1; }));
-    EXPECT_EQ(s.cursor_col(), 10);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 10; })) << s.cursor_col();
     s.send(keys("^N"));
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 2; }));
-    EXPECT_EQ(s.cursor_col(), 10);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 10; })) << s.cursor_col();
     s.send(keys("^N"));
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 3; }));
-    EXPECT_EQ(s.cursor_col(), 4);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 4; })) << s.cursor_col();
     s.send(keys("^P ^P"));
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 1; }));
-    EXPECT_EQ(s.cursor_col(), 10);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 10; })) << s.cursor_col();
     s.send(keys("^E"));  // the line's end, on its last row; nothing scrolls sideways
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 2; }));
-    EXPECT_EQ(s.cursor_col(), 47);
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_col() == 47; })) << s.cursor_col();
     EXPECT_EQ(s.row(0), first + "    \\");
     s.send(keys("^A ^P"));  // from the line's start up to the row above it is nothing
     ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 0; }));
