@@ -32,7 +32,7 @@ using namespace vexil::testing;
 void add_lines(long n, const char* text) {
     for (long i = 0; i < n; ++i)
         addline(curbp, text);
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 0;
 }
 
@@ -67,7 +67,7 @@ void newlines(benchmark::State& state) {
     long n = state.range(0);
     auto setup = [n] {
         add_lines(n, "some text on a line");
-        curwp->dot_line = curbp->header->prev;
+        curwp->dot_line = lback(curbp->header);
         command();
     };
     each_fresh(state, setup, [n] { newline(TRUE, static_cast<int>(n)); });
@@ -111,7 +111,7 @@ void undo_yank(benchmark::State& state) {
     long n = state.range(0);
     auto setup = [n] {
         add_lines(5 * n, "a line of the file");
-        curwp->dot_line = curbp->header->prev->prev;
+        curwp->dot_line = lback(lback(curbp->header));
         kill_lines(n, "yanked");
         command();
         yank(FALSE, 1);
@@ -127,7 +127,7 @@ void word_line(long n) {
         text += i % 7 ? "word " : "longerword ";
     text.pop_back();
     addline(curbp, text.c_str());
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 0;
     fillcol = 72;
     command();

@@ -30,7 +30,7 @@ void fill_buffer(bool chinese) {
         text[n - (i % 30) * (chinese ? 3 : 1)] = 0;  // lines of varied length
         addline(curbp, text);
     }
-    curwp->top_line = curwp->dot_line = curbp->header->next;
+    curwp->top_line = curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 0;
     curwp->flags |= WIN_HARD | WIN_MODE;
     update(TRUE);
@@ -46,7 +46,7 @@ void run(benchmark::State& state, change what) {
     fill_buffer(text == 2);
     // the point on a line in the middle of the window, in the middle of the line
     for (int i = 0; i < curwp->nrows / 2; ++i)
-        curwp->dot_line = curwp->dot_line->next;
+        curwp->dot_line = lforw(curwp->dot_line);
     curwp->dot_offset = 20;
     curwp->flags |= WIN_MOVE;
     update(TRUE);
@@ -57,16 +57,16 @@ void run(benchmark::State& state, change what) {
                 linsert(1, 'x');
                 break;
             case SCROLL_ONE:
-                if (curwp->top_line->next == curbp->header) curwp->top_line = curbp->header->next;
-                curwp->top_line = curwp->top_line->next;
+                if (lforw(curwp->top_line) == curbp->header) curwp->top_line = lforw(curbp->header);
+                curwp->top_line = lforw(curwp->top_line);
                 curwp->dot_line = curwp->top_line;
                 curwp->dot_offset = 0;
                 curwp->flags |= WIN_HARD;
                 break;
             case NEW_PAGE:
                 for (int i = 0; i < curwp->nrows; ++i) {
-                    curwp->top_line = curwp->top_line->next;
-                    if (curwp->top_line == curbp->header) curwp->top_line = curbp->header->next;
+                    curwp->top_line = lforw(curwp->top_line);
+                    if (curwp->top_line == curbp->header) curwp->top_line = lforw(curbp->header);
                 }
                 curwp->dot_line = curwp->top_line;
                 curwp->dot_offset = 0;

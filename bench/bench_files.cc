@@ -96,8 +96,8 @@ void BM_UndoKill(benchmark::State& state) {
         vexil::undo(vexil::FALSE, 1);
         state.PauseTiming();
         long lines = 0;
-        for (vexil::line* lp = vexil::curbp->header->next; lp != vexil::curbp->header;
-             lp = lp->next)
+        for (vexil::line* lp = lforw(vexil::curbp->header); lp != vexil::curbp->header;
+             lp = lforw(lp))
             ++lines;
         state.counters["lines"] = static_cast<double>(lines);
         vexil::testing::stop_editor();

@@ -99,14 +99,25 @@ constexpr int WIN_COLOR = 0x20;  // the window's colours changed
 // any real length load and edit intact. Packed (no alignment) so that lines carved at
 // their exact size from the line arena sit end to end without padding.
 #pragma pack(push, 1)
+// Only the text layer writes these fields; everyone else reads them through lforw, lback
+// and llength, so that the record's layout can change in one place.
 struct line {
-    line* next;
-    line* prev;
-    int32_t size;  // allocated capacity of the text
-    int32_t used;  // bytes in use, 0 <= used <= size
+    line* fwd_;
+    line* back_;
+    int32_t size_;  // allocated capacity of the text
+    int32_t used_;  // bytes in use, 0 <= used <= size
 };
 #pragma pack(pop)
 static_assert(sizeof(line) == 24 && alignof(line) == 1);
+inline line* lforw(const line* lp) { return lp->fwd_; }
+inline line* lback(const line* lp) { return lp->back_; }
+inline int llength(const line* lp) { return lp->used_; }
+inline int lsize(const line* lp) { return lp->size_; }
+// Writers, for the text layer alone.
+inline void lset_forw(line* lp, line* n) { lp->fwd_ = n; }
+inline void lset_back(line* lp, line* p) { lp->back_ = p; }
+inline void lset_used(line* lp, int n) { lp->used_ = n; }
+inline void lset_size(line* lp, int n) { lp->size_ = n; }
 inline char* ltext(line* lp) { return reinterpret_cast<char*>(lp + 1); }
 inline const char* ltext(const line* lp) { return reinterpret_cast<const char*>(lp + 1); }
 inline int lgetc(const line* lp, int n) { return static_cast<unsigned char>(ltext(lp)[n]); }

@@ -609,8 +609,8 @@ int execute(int key, int f, int n) {
     char seq[4];
     int len = key_bytes(key, seq);
     int status = TRUE;
-    if ((curbp->modes & (MDOVER | MDREPL)) && curwp->dot_offset < curwp->dot_line->used) {
-        while (n > 0 && curwp->dot_offset < curwp->dot_line->used && status == TRUE) {
+    if ((curbp->modes & (MDOVER | MDREPL)) && curwp->dot_offset < llength(curwp->dot_line)) {
+        while (n > 0 && curwp->dot_offset < llength(curwp->dot_line) && status == TRUE) {
             if (replaces_under()) remove_under();
             status = insert_typed(1, seq, len);
             --n;

@@ -386,12 +386,12 @@ int display_col(const line* lp, int off) {
         const char* s = ltext(lp);
         for (int i = 0; i < off;) {
             auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x20 && c < 0x7F && !high_byte_follows(s, lp->used, i)) {
+            if (c >= 0x20 && c < 0x7F && !high_byte_follows(s, llength(lp), i)) {
                 ++col;  // printable ASCII with no mark after it
                 ++i;
                 continue;
             }
-            col = char_col(s, lp->used, i, col, tabsize, &i);
+            col = char_col(s, llength(lp), i, col, tabsize, &i);
         }
         return col;
     }
@@ -402,17 +402,17 @@ int display_col(const line* lp, int off) {
 
 int offset_at_col(const line* lp, int col) {
     int at = 0;
-    for (int i = 0; i < lp->used;) {
+    for (int i = 0; i < llength(lp);) {
         int next = i + 1, after;
         if (utf8_mode)
-            after = char_col(ltext(lp), lp->used, i, at, tabsize, &next);
+            after = char_col(ltext(lp), llength(lp), i, at, tabsize, &next);
         else
             after = next_display_col(at, lgetc(lp, i));
         if (after > col) return i;
         at = after;
         i = next;
     }
-    return lp->used;
+    return llength(lp);
 }
 
 // The language wp's buffer is coloured in; 0 for plain text, as on a terminal without
@@ -479,9 +479,9 @@ static int draw_line(int row, const line* lp, int shift, int lang = 0, int state
     taboff = shift;
     int after = 0;
     if (lang)
-        after = draw_coloured(lp, lang, state, 0, lp->used);
+        after = draw_coloured(lp, lang, state, 0, llength(lp));
     else
-        vtputs(ltext(lp), lp->used);
+        vtputs(ltext(lp), llength(lp));
     vteeol();
     taboff = 0;
     vtleft = 0;
@@ -499,11 +499,11 @@ static int step_col(const line* lp, int i, int col, int* next) {
     }
     const char* s = ltext(lp);
     auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7F && !high_byte_follows(s, lp->used, i)) {
+    if (c >= 0x20 && c < 0x7F && !high_byte_follows(s, llength(lp), i)) {
         *next = i + 1;
         return col + 1;
     }
-    return char_col(s, lp->used, i, col, tabsize, next);
+    return char_col(s, llength(lp), i, col, tabsize, next);
 }
 
 int wrap_width(window* wp) {
@@ -516,7 +516,7 @@ int wrap_width(window* wp) {
 // holding at least one character.
 static wrap_row row_from(const line* lp, int start, int col, int width) {
     int i = start, at = col, blank = -1, blank_col = 0;
-    while (i < lp->used) {
+    while (i < llength(lp)) {
         int next;
         int after = step_col(lp, i, at, &next);
         if (after - col > width && i > start) {
@@ -529,7 +529,7 @@ static wrap_row row_from(const line* lp, int start, int col, int width) {
         at = after;
         if (is_blank) blank = i, blank_col = at;
     }
-    return {start, lp->used, col, at};
+    return {start, llength(lp), col, at};
 }
 
 wrap_row first_wrap_row(const line* lp, int width) { return row_from(lp, 0, 0, width); }
@@ -541,7 +541,7 @@ wrap_row next_wrap_row(const line* lp, const wrap_row& r, int width) {
 wrap_row wrap_row_of(const line* lp, int off, int width, int* index) {
     wrap_row r = first_wrap_row(lp, width);
     int k = 0;
-    while (off >= r.end && r.end < lp->used) {
+    while (off >= r.end && r.end < llength(lp)) {
         r = next_wrap_row(lp, r, width);
         ++k;
     }
@@ -551,14 +551,14 @@ wrap_row wrap_row_of(const line* lp, int off, int width, int* index) {
 
 wrap_row wrap_row_at(const line* lp, int index, int width) {
     wrap_row r = first_wrap_row(lp, width);
-    for (; index > 0 && r.end < lp->used; --index)
+    for (; index > 0 && r.end < llength(lp); --index)
         r = next_wrap_row(lp, r, width);
     return r;
 }
 
 int wrap_rows(const line* lp, int width) {
     int k;
-    wrap_row_of(lp, lp->used, width, &k);
+    wrap_row_of(lp, llength(lp), width, &k);
     return k + 1;
 }
 
@@ -572,7 +572,7 @@ int wrap_goal_offset(const line* lp, const wrap_row& r, int goal) {
         i = next;
         at = after;
     }
-    return r.end < lp->used ? last : r.end;
+    return r.end < llength(lp) ? last : r.end;
 }
 
 int move_rows(window* wp, line** lp, int* index, int n) {
@@ -586,7 +586,7 @@ int move_rows(window* wp, line** lp, int* index, int n) {
             *index += k, n -= k, moved += k;
             continue;
         }
-        *lp = (*lp)->next;
+        *lp = lforw((*lp));
         *index = 0;
         rows = wrap_rows(*lp, width);
         --n, ++moved;
@@ -597,8 +597,8 @@ int move_rows(window* wp, line** lp, int* index, int n) {
             *index -= k, n += k, moved += k;
             continue;
         }
-        if ((*lp)->prev == end) break;
-        *lp = (*lp)->prev;
+        if (lback((*lp)) == end) break;
+        *lp = lback((*lp));
         *index = wrap_rows(*lp, width) - 1;
         ++n, ++moved;
     }
@@ -639,7 +639,7 @@ static int draw_wrap_row(int row, const line* lp, const wrap_row& r, int lang, i
     vteeol();
     taboff = 0;
     vtleft = 0;
-    if (r.end < lp->used) {
+    if (r.end < llength(lp)) {
         video_row* vp = vscreen[row];
         vtext(vp)[term.ncols - 1] = '\\';
         vclass(vp)[term.ncols - 1] = CLASS_GUTTER;
@@ -684,7 +684,7 @@ static int point_row_index(window* wp) {
 static int row_in_window(window* wp, const line* target, int index, int limit) {
     const int width = wrap_width(wp);
     int row = -top_skip(wp);
-    for (const line* lp = wp->top_line; row < limit; lp = lp->next) {
+    for (const line* lp = wp->top_line; row < limit; lp = lforw(lp)) {
         if (lp == target) return row + index >= 0 && row + index < limit ? row + index : limit;
         if (lp == wp->buffer->header) break;
         row += wrap_rows(lp, width);
@@ -730,11 +730,11 @@ static void updall_wrapped(window* wp) {
         if (lp != bp->header) {
             int after = draw_wrap_row(row, lp, r, lang, state, wp->gutter, r.start ? 0 : number);
             row_state_out[row] = after;
-            if (r.end < lp->used) {
+            if (r.end < llength(lp)) {
                 r = next_wrap_row(lp, r, width);
             } else {
                 state = after;
-                lp = lp->next;
+                lp = lforw(lp);
                 if (number) ++number;
                 r = first_wrap_row(lp, width);
             }
@@ -775,7 +775,7 @@ void reframe(window* wp) {
         for (int i = 0; i < rows; ++i) {
             if (lp == wp->dot_line) return;
             if (lp == bp->header) break;
-            lp = lp->next;
+            lp = lforw(lp);
         }
     }
     int i = -1;
@@ -793,13 +793,13 @@ void reframe(window* wp) {
         };
         while (i < 0 && (down_live || up_live)) {
             if (down_live) {
-                down = down->next;
+                down = lforw(down);
                 if (down == wp->dot_line) i = rows - 1;
                 if (down == bp->header) down_live = false;
                 if (i < 0 && down == wp->top_line) corrupt(), down_live = false;
             }
             if (i < 0 && up_live) {
-                up = up->prev;
+                up = lback(up);
                 if (up == bp->header)
                     up_live = false;
                 else if (up == wp->dot_line)
@@ -818,8 +818,8 @@ void reframe(window* wp) {
             i = rows + n > 0 ? rows + n : 0;
     }
     line* lp = wp->dot_line;
-    while (i > 0 && lp != bp->header->next) {
-        lp = lp->prev;
+    while (i > 0 && lp != lforw(bp->header)) {
+        lp = lback(lp);
         --i;
     }
     wp->top_line = lp;
@@ -837,7 +837,7 @@ void updone(window* wp) {
     int last = wp->top_row + window_rows(wp) - 1;
     line* lp = wp->top_line;
     while (lp != wp->dot_line && lp != bp->header && row < last) {
-        lp = lp->next;
+        lp = lforw(lp);
         ++row;
     }
     if (lp != wp->dot_line) return;
@@ -876,7 +876,7 @@ void updall(window* wp) {
         if (lp != bp->header) {
             state = draw_line(row, lp, wp->first_col, lang, state, wp->gutter,
                               row_number(top, row, wp));
-            lp = lp->next;
+            lp = lforw(lp);
         } else {
             blank_row(row);
         }
@@ -892,7 +892,7 @@ void updpos() {
         return;
     }
     currow = wp->top_row;
-    for (line* lp = wp->top_line; lp != wp->dot_line && lp != wp->buffer->header; lp = lp->next)
+    for (line* lp = wp->top_line; lp != wp->dot_line && lp != wp->buffer->header; lp = lforw(lp))
         ++currow;
     const int g = gutter_width(wp);
     if (g != wp->gutter) wp->flags |= WIN_HARD;
@@ -951,7 +951,7 @@ void upddex() {
                     blank_row(row);
                 vp->flags = (vp->flags & ~ROW_EXTENDED) | ROW_CHANGED;
             }
-            if (lp != wp->buffer->header) lp = lp->next;
+            if (lp != wp->buffer->header) lp = lforw(lp);
         }
     }
 }
@@ -976,10 +976,10 @@ void update_hilite() {
             if (down == bp->header)
                 down_live = false;
             else
-                down = down->next, ++drow;
+                down = lforw(down), ++drow;
         }
         if (up_live) {
-            up = up->prev;
+            up = lback(up);
             --urow;
             if (up == bp->header) {
                 up_live = false;
@@ -1009,7 +1009,7 @@ void update_hilite() {
         int at = wp->wrapped ? li : r;
         if (at >= srow && at <= erow) {
             left = at == srow ? scol : 0;
-            right = at == erow ? ecol : display_col(lp, lp->used);
+            right = at == erow ? ecol : display_col(lp, llength(lp));
             if (wp->wrapped) {
                 left = std::max(left, part.col) - part.col;
                 right = std::min(right, part.endcol) - part.col;
@@ -1029,10 +1029,10 @@ void update_hilite() {
         vp->hl_left = left > term.ncols ? term.ncols - 1 : left;
         vp->hl_right = right > term.ncols ? term.ncols - 1 : right;
         if (left == NO_HIGHLIGHT) vp->hl_left = NO_HIGHLIGHT;
-        if (wp->wrapped && part.end < lp->used) {
+        if (wp->wrapped && part.end < llength(lp)) {
             part = next_wrap_row(lp, part, width);
         } else if (lp != bp->header) {
-            lp = lp->next;
+            lp = lforw(lp);
             ++li;
             if (wp->wrapped) part = first_wrap_row(lp, width);
         }
@@ -1087,10 +1087,10 @@ static void mark_matches(window* wp) {
             if (wp->wrapped) from = std::max(from, part.col), to = std::min(to, part.endcol);
             mark_match(row, from, to, base, wp->gutter);
         }
-        if (wp->wrapped && part.end < lp->used) {
+        if (wp->wrapped && part.end < llength(lp)) {
             part = next_wrap_row(lp, part, width);
         } else {
-            lp = lp->next;
+            lp = lforw(lp);
             part = first_wrap_row(lp, width);
         }
     }
@@ -1431,11 +1431,11 @@ int pop(buffer* bp) {
     addline(bp, "------------------------------------------");
     int page = term.nrows - (modeflag ? 1 : 0);
     int row = 0;
-    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next) {
+    for (line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp)) {
         video_row* vp = vscreen[row];
         vtmove(row, 0);
         vtclass = CLASS_PLAIN;
-        vtputs(ltext(lp), lp->used);
+        vtputs(ltext(lp), llength(lp));
         vteeol();
         set_colours(vp, gfcolor, gbcolor);
         vp->hl_left = NO_HIGHLIGHT;
@@ -1450,7 +1450,7 @@ int pop(buffer* bp) {
             return TRUE;
         }
         row = 0;
-        if (lp->next == bp->header) {
+        if (lforw(lp) == bp->header) {
             upwind();
             return TRUE;
         }

@@ -47,7 +47,7 @@ line* line_at_row(const window* wp, int r) {
     line* lp = wp->top_line;
     const line* end = wp->buffer->header;
     while (r-- > 0 && lp != end)
-        lp = lp->next;
+        lp = lforw(lp);
     return lp;
 }
 
@@ -110,17 +110,17 @@ void scroll(window* wp, int n) {
     const line* end = wp->buffer->header;
     bool forward = n > 0;
     line* top = wp->top_line;
-    for (; n > 0 && top != end && top->next != end; --n)
-        top = top->next;
-    for (; n < 0 && top->prev != end; ++n)
-        top = top->prev;
+    for (; n > 0 && top != end && lforw(top) != end; --n)
+        top = lforw(top);
+    for (; n < 0 && lback(top) != end; ++n)
+        top = lback(top);
     wp->top_line = top;
     wp->flags |= WIN_HARD;
 
     line* last = top;
     for (int i = 1; i < wp->nrows && last != end; ++i)
-        last = last->next;
-    for (line* lp = top;; lp = lp->next) {
+        last = lforw(last);
+    for (line* lp = top;; lp = lforw(lp)) {
         if (lp == wp->dot_line) return;  // still in view
         if (lp == last || lp == end) break;
     }

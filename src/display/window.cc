@@ -51,14 +51,14 @@ static int negate(int n) { return n == INT_MIN ? INT_MAX : -n; }
 // lp moved up to n lines forward, stopping at the buffer's header line.
 static line* lines_forward(line* lp, const buffer* bp, int n) {
     while (n-- > 0 && lp != bp->header)
-        lp = lp->next;
+        lp = lforw(lp);
     return lp;
 }
 
 // lp moved up to n lines back, stopping at the buffer's first line.
 static line* lines_back(line* lp, const buffer* bp, int n) {
-    while (n-- > 0 && lp->prev != bp->header)
-        lp = lp->prev;
+    while (n-- > 0 && lback(lp) != bp->header)
+        lp = lback(lp);
     return lp;
 }
 
@@ -66,7 +66,7 @@ static line* lines_back(line* lp, const buffer* bp, int n) {
 
 int getwpos() {
     int row = 1;
-    for (line* lp = curwp->top_line; lp != curwp->dot_line && lp != curbp->header; lp = lp->next)
+    for (line* lp = curwp->top_line; lp != curwp->dot_line && lp != curbp->header; lp = lforw(lp))
         ++row;
     return row;
 }
@@ -171,7 +171,7 @@ int mvupwind(int, int n) {
     for (int i = 0; i < curwp->nrows; ++i) {
         if (lp == curwp->dot_line) return TRUE;
         if (lp == bp->header) break;
-        lp = lp->next;
+        lp = lforw(lp);
     }
     curwp->dot_line = lines_forward(top, bp, curwp->nrows / 2);
     curwp->dot_offset = 0;
@@ -254,13 +254,13 @@ int splitwind(int f, int n) {
     int upper = (curwp->nrows - 1) / 2;
     int lower = curwp->nrows - upper - 1;
     int d = 0;
-    for (line* lp = curwp->top_line; lp != curwp->dot_line; lp = lp->next)
+    for (line* lp = curwp->top_line; lp != curwp->dot_line; lp = lforw(lp))
         ++d;
 
     if ((!f && d <= upper) || (f && n == 1)) {
         // The current window keeps the top; the point's line would fall on the new mode
         // line's row when d equals upper, so the view moves one line.
-        line* top = d == upper ? curwp->top_line->next : curwp->top_line;
+        line* top = d == upper ? lforw(curwp->top_line) : curwp->top_line;
         wp->next = curwp->next;
         curwp->next = wp;
         wp->top_row = curwp->top_row + upper + 1;
@@ -362,8 +362,8 @@ int restwnd(int, int) {
 void wtop(buffer* bp) {
     for (window* wp = wheadp; wp; wp = wp->next) {
         if (wp->buffer != bp) continue;
-        wp->top_line = bp->header->next;
-        reset_positions(wp, bp->header->next);
+        wp->top_line = lforw(bp->header);
+        reset_positions(wp, lforw(bp->header));
         wp->flags |= WIN_HARD | WIN_MODE;
     }
 }

@@ -219,12 +219,12 @@ int def_abbrevs(int, int) {
     buffer* dflt = getdefb();
     buffer* bp = getcbuf("Define Abbreviations in buffer", dflt ? dflt->buf_name : "main", TRUE);
     if (!bp) return ABORT;
-    for (line* lp = bp->header->next; lp != bp->header && lp->next != bp->header;
-         lp = lp->next->next) {
+    for (line* lp = lforw(bp->header); lp != bp->header && lforw(lp) != bp->header;
+         lp = lforw(lforw(lp))) {
         char name[NABBREV + 1], text[NSTRING];
-        line* tp = lp->next;
-        bytecopy(name, ltext(lp), whole_chars(ltext(lp), lp->used, NABBREV));
-        bytecopy(text, ltext(tp), whole_chars(ltext(tp), tp->used, NEXPAND));
+        line* tp = lforw(lp);
+        bytecopy(name, ltext(lp), whole_chars(ltext(lp), llength(lp), NABBREV));
+        bytecopy(text, ltext(tp), whole_chars(ltext(tp), llength(tp), NEXPAND));
         ab_insert(name, text);  // a pair without memory is left out; the others go on
     }
     return TRUE;

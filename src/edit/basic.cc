@@ -28,11 +28,11 @@ void basic_init() { curgoal = 0; }
 
 int getgoal(line* lp) {
     int col = 0;
-    for (int i = 0, next; i < lp->used; i = next) {
+    for (int i = 0, next; i < llength(lp); i = next) {
         col = step_goal_col(lp, i, col, &next);
         if (col > curgoal) return i;
     }
-    return lp->used;
+    return llength(lp);
 }
 
 // The point moves to offset o of lp.
@@ -50,7 +50,7 @@ int gotobol(int, int) {
 }
 
 int gotoeol(int, int) {
-    curwp->dot_offset = curwp->dot_line->used;
+    curwp->dot_offset = llength(curwp->dot_line);
     return TRUE;
 }
 
@@ -58,12 +58,12 @@ int forwchar(int f, int n) {
     if (n < 0) return backchar(f, -n);
     while (n-- > 0) {
         line* lp = curwp->dot_line;
-        if (curwp->dot_offset < lp->used) {
+        if (curwp->dot_offset < llength(lp)) {
             curwp->dot_offset = lnext(lp, curwp->dot_offset);
             continue;
         }
         if (lp == curbp->header) return FALSE;
-        move_point(lp->next, 0);
+        move_point(lforw(lp), 0);
     }
     return TRUE;
 }
@@ -75,15 +75,15 @@ int backchar(int f, int n) {
             curwp->dot_offset = lprev(curwp->dot_line, curwp->dot_offset);
             continue;
         }
-        line* lp = curwp->dot_line->prev;
+        line* lp = lback(curwp->dot_line);
         if (lp == curbp->header) return FALSE;
-        move_point(lp, lp->used);
+        move_point(lp, llength(lp));
     }
     return TRUE;
 }
 
 int gotobob(int, int) {
-    move_point(curbp->header->next, 0);
+    move_point(lforw(curbp->header), 0);
     return TRUE;
 }
 
@@ -108,7 +108,7 @@ static int row_motion(int n) {
     const int width = wrap_width(curwp);
     line* lp = curwp->dot_line;
     wrap_row r = wrap_row_of(lp, curwp->dot_offset, width, &k);
-    if (n > 0 ? lp == curbp->header : (k == 0 && lp->prev == curbp->header)) return FALSE;
+    if (n > 0 ? lp == curbp->header : (k == 0 && lback(lp) == curbp->header)) return FALSE;
     if (!(lastflag & CMD_GOAL)) curgoal = display_col(lp, curwp->dot_offset) - r.col;
     thisflag |= CMD_GOAL;
     move_rows(curwp, &lp, &k, n);
@@ -123,7 +123,7 @@ int forwline(int f, int n) {
     if (lp == curbp->header) return FALSE;
     take_goal();
     while (n-- > 0 && lp != curbp->header)
-        lp = lp->next;
+        lp = lforw(lp);
     move_point(lp, getgoal(lp));
     return TRUE;
 }
@@ -132,10 +132,10 @@ int backline(int f, int n) {
     if (n < 0) return forwline(f, -n);
     if (curwp->wrapped) return row_motion(-n);
     line* lp = curwp->dot_line;
-    if (lp->prev == curbp->header) return FALSE;
+    if (lback(lp) == curbp->header) return FALSE;
     take_goal();
-    while (n-- > 0 && lp->prev != curbp->header)
-        lp = lp->prev;
+    while (n-- > 0 && lback(lp) != curbp->header)
+        lp = lback(lp);
     move_point(lp, getgoal(lp));
     return TRUE;
 }
@@ -163,10 +163,10 @@ int gotoline(int f, int n) {
         }
         n = reply_number(reply);
     }
-    if (n < 1 || curbp->header->next == curbp->header) return FALSE;
+    if (n < 1 || lforw(curbp->header) == curbp->header) return FALSE;
     // Straight to the line from the nearest place whose number is known (the top, the end
     // or the line numbered last), which remembers it for the undo records that follow.
-    curwp->dot_line = curbp->header->next;  // where the goal column is taken
+    curwp->dot_line = lforw(curbp->header);  // where the goal column is taken
     curwp->dot_offset = 0;
     take_goal();
     line* lp = line_at(curbp, n);
@@ -208,7 +208,7 @@ int forwpage(int f, int n) {
     if (n < 0) return backpage(f, -n);
     line* lp = curwp->top_line;
     while (n-- > 0 && lp != curbp->header)
-        lp = lp->next;
+        lp = lforw(lp);
     show_page(lp);
     return TRUE;
 }
@@ -218,8 +218,8 @@ int backpage(int f, int n) {
     if (curwp->wrapped) return page_rows(-n);
     if (n < 0) return forwpage(f, -n);
     line* lp = curwp->top_line;
-    while (n-- > 0 && lp->prev != curbp->header)
-        lp = lp->prev;
+    while (n-- > 0 && lback(lp) != curbp->header)
+        lp = lback(lp);
     show_page(lp);
     return TRUE;
 }
@@ -241,7 +241,7 @@ int nextdown(int f, int n) { return in_next_window(forwpage, f, n); }
 // TRUE when the first character of lp is in set; an empty line counts as starting with
 // the set's terminator, which every set holds.
 static bool starts_with(const line* lp, const char* set) {
-    int c = lp->used > 0 ? lgetc(lp, 0) : 0;
+    int c = llength(lp) > 0 ? lgetc(lp, 0) : 0;
     return c == 0 || std::strchr(set, c) != nullptr;
 }
 
@@ -261,8 +261,8 @@ int gotobop(int f, int n) {
         curwp->dot_offset = 0;
         for (;;) {
             line* lp = curwp->dot_line;
-            line* above = lp->prev;
-            if (above == curbp->header || lp->used == 0 || starts_with(lp, paralead) ||
+            line* above = lback(lp);
+            if (above == curbp->header || llength(lp) == 0 || starts_with(lp, paralead) ||
                 starts_with(above, fmtlead))
                 break;
             curwp->dot_line = above;
@@ -285,17 +285,17 @@ int gotoeop(int f, int n) {
             s = forwchar(FALSE, 1);
         while (s == TRUE && !inword());
         curwp->dot_offset = 0;
-        if (s == TRUE) curwp->dot_line = curwp->dot_line->next;
+        if (s == TRUE) curwp->dot_line = lforw(curwp->dot_line);
         for (;;) {
             line* lp = curwp->dot_line;
-            if (lp == curbp->header || lp->used == 0 || starts_with(lp, paralead) ||
+            if (lp == curbp->header || llength(lp) == 0 || starts_with(lp, paralead) ||
                 starts_with(lp, fmtlead))
                 break;
-            curwp->dot_line = lp->next;
+            curwp->dot_line = lforw(lp);
         }
         while (backchar(FALSE, 1) == TRUE && !inword()) {
         }
-        curwp->dot_offset = curwp->dot_line->used;
+        curwp->dot_offset = llength(curwp->dot_line);
         if (stayed(was_line, was_offset)) break;
     }
     curwp->flags |= WIN_MOVE;

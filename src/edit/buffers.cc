@@ -38,9 +38,9 @@ int popbuffer(int f, int) {
     if (!bp) return ABORT;
     // The pop-up ends what it shows with a line of dashes in the buffer itself; a buffer of
     // the user's must not keep it, or the next save writes it into the file.
-    line* last = bp->header->prev;
+    line* last = lback(bp->header);
     int s = pop(bp);
-    if (bp->header->prev != last) lfree(bp->header->prev, bp);
+    if (lback(bp->header) != last) lfree(lback(bp->header), bp);
     return s;
 }
 

@@ -86,7 +86,7 @@ static int char_code(const line* lp, int off) {
     int c = lgetc(lp, off);
     if (!utf8_mode || c < 0x80) return c;
     int32_t cp;
-    utf8_decode(ltext(lp) + off, lp->used - off, &cp);
+    utf8_decode(ltext(lp) + off, llength(lp) - off, &cp);
     return cp == BAD_BYTE ? c : cp;
 }
 
@@ -99,22 +99,22 @@ int showcpos(int, int) {
     bool seen = false;
     // Characters are counted as characters: in UTF-8 mode a sequence (with its marks) is
     // one, and the point's character is reported by its code point.
-    for (const line* lp = hp->next; lp != hp; lp = lp->next) {
+    for (const line* lp = lforw(hp); lp != hp; lp = lforw(lp)) {
         if (lp == dot) {
             seen = true;
             lines_before = lines;
             chars_before = chars + count_chars(ltext(lp), curwp->dot_offset);
-            if (curwp->dot_offset < lp->used) under = char_code(lp, curwp->dot_offset);
+            if (curwp->dot_offset < llength(lp)) under = char_code(lp, curwp->dot_offset);
         }
         ++lines;
-        chars += count_chars(ltext(lp), lp->used) + 1;
+        chars += count_chars(ltext(lp), llength(lp)) + 1;
     }
     if (!seen) {
         lines_before = lines;
         chars_before = chars;
     }
     int col = getccol(FALSE);
-    int ecol = findcol(dot, dot->used);
+    int ecol = findcol(dot, llength(dot));
     int percent = chars > 0 ? static_cast<int>(chars_before * 100 / chars) : 0;
     mlwrite("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x", lines_before + 1, lines + 1, col,
             ecol, chars_before, chars, percent, under);

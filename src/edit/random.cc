@@ -83,13 +83,13 @@ int cinsert() {
     }
     bool brace = curwp->dot_offset > 0 && lgetc(lp, curwp->dot_offset - 1) == '{';
     if (lnewline() != TRUE) return FALSE;
-    if (curwp->dot_line->used != 0) return TRUE;
-    const line* above = curwp->dot_line->prev;
-    while (above != curbp->header && above->used == 0)
-        above = above->prev;
+    if (llength(curwp->dot_line) != 0) return TRUE;
+    const line* above = lback(curwp->dot_line);
+    while (above != curbp->header && llength(above) == 0)
+        above = lback(above);
     char ind[NSTRING];
     int k = 0;
-    while (k < above->used && k < NSTRING - 1 &&
+    while (k < llength(above) && k < NSTRING - 1 &&
            (lgetc(above, k) == ' ' || lgetc(above, k) == '\t')) {
         ind[k] = ltext(above)[k];
         ++k;
@@ -115,7 +115,7 @@ int indent(int, int n) {
     for (; n > 0; --n) {
         const line* lp = curwp->dot_line;
         int col = 0;
-        for (int i = 0; i < lp->used; ++i) {
+        for (int i = 0; i < llength(lp); ++i) {
             int c = lgetc(lp, i);
             if (c == ' ')
                 ++col;
@@ -132,13 +132,13 @@ int indent(int, int n) {
 int deblank(int, int) {
     if (curbp->modes & MDVIEW) return rdonly();
     line* anchor = curwp->dot_line;
-    while (anchor->used == 0 && anchor->prev != curbp->header)
-        anchor = anchor->prev;
+    while (llength(anchor) == 0 && lback(anchor) != curbp->header)
+        anchor = lback(anchor);
     int count = 0;
-    for (line* lp = anchor->next; lp != curbp->header && lp->used == 0; lp = lp->next)
+    for (line* lp = lforw(anchor); lp != curbp->header && llength(lp) == 0; lp = lforw(lp))
         ++count;
     if (count == 0) return TRUE;
-    curwp->dot_line = anchor->next;
+    curwp->dot_line = lforw(anchor);
     curwp->dot_offset = 0;
     curwp->flags |= WIN_MOVE;
     return ldelete(count, FALSE);
@@ -174,7 +174,7 @@ static int tab_to_spaces(int counter) {
 
 static int detab_line() {
     curwp->dot_offset = 0;
-    while (curwp->dot_offset < curwp->dot_line->used) {
+    while (curwp->dot_offset < llength(curwp->dot_line)) {
         if (lgetc(curwp->dot_line, curwp->dot_offset) != '\t')
             curwp->dot_offset = lnext(curwp->dot_line, curwp->dot_offset);
         else if (tab_to_spaces(utf8_mode ? getccol(FALSE) : curwp->dot_offset) != TRUE)
@@ -186,7 +186,7 @@ static int detab_line() {
 static int entab_line() {
     curwp->dot_offset = 0;
     int counter = 0, run = -1;
-    while (curwp->dot_offset < curwp->dot_line->used) {
+    while (curwp->dot_offset < llength(curwp->dot_line)) {
         if (run >= 0 && (run / tabsize + 1) * tabsize <= counter) {
             int k = counter - run;
             if (k > 1) {  // the tab takes the room of the spaces: it needs no memory
@@ -206,7 +206,7 @@ static int entab_line() {
         // In UTF-8 mode the count is of display columns, and a character is stepped whole.
         int len = 1, width = 1;
         if (utf8_mode) {
-            glyph g = glyph_at(ltext(curwp->dot_line), curwp->dot_line->used, curwp->dot_offset);
+            glyph g = glyph_at(ltext(curwp->dot_line), llength(curwp->dot_line), curwp->dot_offset);
             len = g.len;
             width = c == ' ' ? 1 : g.width;
         }
@@ -224,7 +224,7 @@ static int entab_line() {
 
 static int trim_line() {
     line* lp = curwp->dot_line;
-    int len = lp->used;
+    int len = llength(lp);
     while (len > curwp->dot_offset && (lgetc(lp, len - 1) == ' ' || lgetc(lp, len - 1) == '\t'))
         --len;
     return ltruncate(lp, len);
@@ -273,9 +273,9 @@ static long backward_amount(int count) {
     long amount = curwp->dot_offset;
     const line* lp = curwp->dot_line;
     for (; count > 0; --count) {
-        if (lp->prev == curbp->header) return -1;
-        lp = lp->prev;
-        amount += lp->used + 1;
+        if (lback(lp) == curbp->header) return -1;
+        lp = lback(lp);
+        amount += llength(lp) + 1;
     }
     return amount;
 }
@@ -284,11 +284,11 @@ static long backward_amount(int count) {
 static long forward_amount(int count) {
     const line* lp = curwp->dot_line;
     if (lp == curbp->header) return -1;
-    long amount = lp->used - curwp->dot_offset + 1;
+    long amount = llength(lp) - curwp->dot_offset + 1;
     for (; count > 1; --count) {
-        lp = lp->next;
+        lp = lforw(lp);
         if (lp == curbp->header) return -1;
-        amount += lp->used + 1;
+        amount += llength(lp) + 1;
     }
     return amount;
 }
@@ -300,7 +300,7 @@ int killtext(int f, int n) {
     long amount;
     if (!f) {
         const line* lp = curwp->dot_line;
-        amount = lp->used - curwp->dot_offset;
+        amount = llength(lp) - curwp->dot_offset;
         if (amount == 0) amount = 1;
     } else if (n == 0) {
         amount = -static_cast<long>(curwp->dot_offset);
@@ -332,8 +332,8 @@ int twiddle(int, int) {
     if (curbp->modes & MDVIEW) return rdonly();
     const line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
-    if (o == lp->used && o > 0) o = lprev(lp, o);
-    if (o < 1 || o >= lp->used) return FALSE;
+    if (o == llength(lp) && o > 0) o = lprev(lp, o);
+    if (o < 1 || o >= llength(lp)) return FALSE;
     int start = lprev(lp, o), end = lnext(lp, o);
     if (end - start == 2) {  // two bytes: swapped in place
         int before = lgetc(lp, start), at = lgetc(lp, o);
@@ -347,11 +347,11 @@ int twiddle(int, int) {
     if (first + second > static_cast<int>(sizeof pair)) return FALSE;
     std::memcpy(pair, ltext(lp) + o, static_cast<size_t>(second));
     std::memcpy(pair + second, ltext(lp) + start, static_cast<size_t>(first));
-    bool at_end = curwp->dot_offset == lp->used;
+    bool at_end = curwp->dot_offset == llength(lp);
     curwp->dot_offset = start;
     int s = linsert_chars(1, pair, first + second);
     if (s == TRUE) s = ldelete(first + second, FALSE);
-    curwp->dot_offset = at_end ? curwp->dot_line->used : start + second;
+    curwp->dot_offset = at_end ? llength(curwp->dot_line) : start + second;
     lchange(WIN_EDIT);
     return s;
 }
@@ -418,13 +418,15 @@ struct fence_pos {
 };
 
 // The character at p: 13 at the end of a line.
-static int char_at(const fence_pos& p) { return p.off == p.lp->used ? '\r' : lgetc(p.lp, p.off); }
+static int char_at(const fence_pos& p) {
+    return p.off == llength(p.lp) ? '\r' : lgetc(p.lp, p.off);
+}
 
 // TRUE at the start of the first line (backward) or the end of the buffer (forward).
 static bool at_boundary(const fence_pos& p, bool forward) {
     if (forward)
-        return p.lp == curbp->header || (p.off == p.lp->used && p.lp->next == curbp->header);
-    return p.off == 0 && p.lp->prev == curbp->header;
+        return p.lp == curbp->header || (p.off == llength(p.lp) && lforw(p.lp) == curbp->header);
+    return p.off == 0 && lback(p.lp) == curbp->header;
 }
 
 // One character back; FALSE at the start of the buffer.
@@ -433,20 +435,20 @@ static bool step_back(fence_pos& p) {
         --p.off;
         return true;
     }
-    if (p.lp->prev == curbp->header) return false;
-    p.lp = p.lp->prev;
-    p.off = p.lp->used;
+    if (lback(p.lp) == curbp->header) return false;
+    p.lp = lback(p.lp);
+    p.off = llength(p.lp);
     return true;
 }
 
 // One character forward; FALSE at the end of the buffer.
 static bool step_forward(fence_pos& p) {
-    if (p.off < p.lp->used) {
+    if (p.off < llength(p.lp)) {
         ++p.off;
         return true;
     }
     if (p.lp == curbp->header) return false;
-    p.lp = p.lp->next;
+    p.lp = lforw(p.lp);
     p.off = 0;
     return true;
 }
@@ -482,7 +484,8 @@ int insbrace(int n, int c) {
     step_forward(p);
     const line* target_line = p.lp;
     int i = 0;
-    while (i < target_line->used && (lgetc(target_line, i) == ' ' || lgetc(target_line, i) == '\t'))
+    while (i < llength(target_line) &&
+           (lgetc(target_line, i) == ' ' || lgetc(target_line, i) == '\t'))
         ++i;
     int target = findcol(target_line, i);
     while (getccol(FALSE) > target)
@@ -506,7 +509,7 @@ int fmatch(int c) {
     update(FALSE);
     line* saved_line = curwp->dot_line;
     int saved_off = curwp->dot_offset;
-    const line* above = curwp->top_line->prev;
+    const line* above = lback(curwp->top_line);
     int open = opener_of(c);
     fence_pos p{saved_line, saved_off};
     step_back(p);
@@ -516,7 +519,7 @@ int fmatch(int c) {
         int ch = char_at(p);
         if (ch == c) ++count;
         if (ch == open) --count;
-        if (count == 0 || (p.off == 0 && p.lp->prev == curbp->header) || p.lp == above) break;
+        if (count == 0 || (p.off == 0 && lback(p.lp) == curbp->header) || p.lp == above) break;
     }
     if (count == 0) {
         curwp->dot_line = p.lp;

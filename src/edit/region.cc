@@ -38,20 +38,20 @@ int getregion(region* rp) {
     line* hp = curbp->header;
     line* flp = dot;
     line* blp = dot;
-    long fsize = static_cast<long>(dot->used) - dot_off + 1;
+    long fsize = static_cast<long>(llength(dot)) - dot_off + 1;
     long bsize = dot_off;
-    while (flp != hp || blp->prev != hp) {
+    while (flp != hp || lback(blp) != hp) {
         if (flp != hp) {
-            flp = flp->next;
+            flp = lforw(flp);
             if (flp == mark) {
                 *rp = region{dot, dot_off, fsize + mark_off};
                 return TRUE;
             }
-            fsize += flp->used + 1;
+            fsize += llength(flp) + 1;
         }
-        if (blp->prev != hp) {
-            blp = blp->prev;
-            bsize += blp->used + 1;
+        if (lback(blp) != hp) {
+            blp = lback(blp);
+            bsize += llength(blp) + 1;
             if (blp == mark) {
                 *rp = region{mark, mark_off, bsize - mark_off};
                 return TRUE;
@@ -67,8 +67,8 @@ int reglines() {
     if (getregion(&r) != TRUE) return 0;
     long rest = r.size + r.offset;
     int count = 0;
-    for (const line* lp = r.lp; rest > 0 && lp != curbp->header; lp = lp->next) {
-        rest -= lp->used + 1;
+    for (const line* lp = r.lp; rest > 0 && lp != curbp->header; lp = lforw(lp)) {
+        rest -= llength(lp) + 1;
         ++count;
     }
     curwp->dot_line = r.lp;
@@ -82,9 +82,9 @@ char* regtostr(char* buf, const region* rp) {
     int off = rp->offset;
     char* out = buf;
     for (long n = rp->size; n > 0; --n) {
-        if (off == lp->used) {
+        if (off == llength(lp)) {
             *out++ = '\r';
-            lp = lp->next;
+            lp = lforw(lp);
             off = 0;
         } else {
             *out++ = ltext(lp)[off++];
@@ -125,9 +125,9 @@ int copyregion(int, int) {
     int off = r.offset;
     for (long n = r.size; n > 0; --n) {
         int s;
-        if (off == lp->used) {
+        if (off == llength(lp)) {
             s = kinsert(0, '\r');  // a line break
-            lp = lp->next;
+            lp = lforw(lp);
             off = 0;
         } else {
             s = kinsert_byte(0, lgetc(lp, off++));
@@ -150,8 +150,8 @@ static int case_region(bool up) {
     line* lp = r.lp;
     int off = r.offset;
     for (long n = r.size; n > 0; --n) {
-        if (off == lp->used) {
-            lp = lp->next;
+        if (off == llength(lp)) {
+            lp = lforw(lp);
             off = 0;
             continue;
         }
@@ -187,7 +187,7 @@ static int over_region_lines(int (*fn)(int k), int k) {
 static int indent_line(int k) {
     curwp->dot_offset = 0;
     const line* lp = curwp->dot_line;
-    if ((curbp->modes & MDCMOD) && lp->used > 0 && lgetc(lp, 0) == '#') return TRUE;
+    if ((curbp->modes & MDCMOD) && llength(lp) > 0 && lgetc(lp, 0) == '#') return TRUE;
     return linsert(k, '\t');
 }
 
@@ -195,7 +195,7 @@ static int undent_line(int k) {
     for (; k > 0; --k) {
         curwp->dot_offset = 0;
         const line* lp = curwp->dot_line;
-        if (lp->used > 0 && lgetc(lp, 0) == '\t') ldelete(1, FALSE);
+        if (llength(lp) > 0 && lgetc(lp, 0) == '\t') ldelete(1, FALSE);
     }
     return TRUE;
 }
@@ -234,16 +234,16 @@ int narrow(int, int) {
     curwp->dot_line = first;
     curwp->dot_offset = 0;
     curwp->flags |= WIN_MOVE;
-    if (size <= first->used) {
+    if (size <= llength(first)) {
         mlwrite("%%Must narrow at least 1 full line");
         return FALSE;
     }
 
     // Only whole lines stay: the line in which the region ends goes below.
     line* end = first;
-    while (end != hp && size > end->used) {
-        size -= end->used + 1;
-        end = end->next;
+    while (end != hp && size > llength(end)) {
+        size -= llength(end) + 1;
+        end = lforw(end);
     }
     lnarrow(curbp, first, end);
     each_window([&](window* wp) {

@@ -45,10 +45,12 @@ int seq_in_word(const char* s, int len) {
     return cp != BAD_BYTE && std::iswalnum(static_cast<wint_t>(cp)) ? TRUE : FALSE;
 }
 
-int char_in_word(const line* lp, int off) { return seq_in_word(ltext(lp) + off, lp->used - off); }
+int char_in_word(const line* lp, int off) {
+    return seq_in_word(ltext(lp) + off, llength(lp) - off);
+}
 
 int inword() {
-    if (curwp->dot_offset >= curwp->dot_line->used) return FALSE;
+    if (curwp->dot_offset >= llength(curwp->dot_line)) return FALSE;
     return char_in_word(curwp->dot_line, curwp->dot_offset);
 }
 
@@ -104,7 +106,7 @@ int recase_in_place(line* lp, int off, bool up, char* partner, int* partner_len)
         return 1;
     }
     int32_t cp;
-    int len = utf8_decode(ltext(lp) + off, lp->used - off, &cp);
+    int len = utf8_decode(ltext(lp) + off, llength(lp) - off, &cp);
     if (cp == BAD_BYTE) return 1;
     auto wc = static_cast<wint_t>(cp);
     auto other = static_cast<int32_t>(up ? std::towupper(wc) : std::towlower(wc));
@@ -160,7 +162,7 @@ int capword(int, int n) { return case_words(n, word_case::capital); }
 
 // ---- deleting words
 
-static bool at_line_end() { return curwp->dot_offset == curwp->dot_line->used; }
+static bool at_line_end() { return curwp->dot_offset == llength(curwp->dot_line); }
 
 // Steps forward while keep() holds; FALSE at the buffer's end.
 template <class P>
@@ -267,12 +269,12 @@ int wrapword(int, int) {
 // The fill walks its text byte by byte, whatever a character is.
 static bool byte_forward() {
     line* lp = curwp->dot_line;
-    if (curwp->dot_offset < lp->used) {
+    if (curwp->dot_offset < llength(lp)) {
         ++curwp->dot_offset;
         return true;
     }
     if (lp == curbp->header) return false;
-    curwp->dot_line = lp->next;
+    curwp->dot_line = lforw(lp);
     curwp->dot_offset = 0;
     return true;
 }
@@ -282,17 +284,17 @@ static bool byte_back() {
         --curwp->dot_offset;
         return true;
     }
-    line* lp = curwp->dot_line->prev;
+    line* lp = lback(curwp->dot_line);
     if (lp == curbp->header) return false;
     curwp->dot_line = lp;
-    curwp->dot_offset = lp->used;
+    curwp->dot_offset = llength(lp);
     return true;
 }
 
 // TRUE when t asks for a line break where the point is: at a blank, or at a line end.
 static bool wants_break(const char* t, long i) {
     const line* lp = curwp->dot_line;
-    bool at_end = curwp->dot_offset == lp->used;
+    bool at_end = curwp->dot_offset == llength(lp);
     return t[i] == '\r' && (at_end || ltext(lp)[curwp->dot_offset] != '\r');
 }
 
@@ -304,7 +306,7 @@ static bool wants_break(const char* t, long i) {
 // line to the one growing in front of it: both stay linear in the paragraph's size.
 static int refill(const char* t, long len) {
     for (long i = 0; i < len; ++i) {
-        bool at_end = curwp->dot_offset == curwp->dot_line->used;
+        bool at_end = curwp->dot_offset == llength(curwp->dot_line);
         if (at_end && !wants_break(t, i)) {  // a line end becomes a space
             int s = linsert(1, ' ');
             if (s == TRUE && (s = ldelete(1, FALSE)) != TRUE) ldelete(-1, FALSE);
@@ -315,7 +317,7 @@ static int refill(const char* t, long len) {
     }
     for (long i = len - 1; i >= 0; --i) {
         if (!byte_back()) return FALSE;
-        bool at_end = curwp->dot_offset == curwp->dot_line->used;
+        bool at_end = curwp->dot_offset == llength(curwp->dot_line);
         if (at_end || !wants_break(t, i)) continue;
         int s = lnewline();                    // a blank becomes a line break
         if (s == TRUE) s = ldelete(1, FALSE);  // a blank in one line: never allocates
@@ -334,12 +336,12 @@ int fillpara(int, int) {
     const line* saved_line = curwp->dot_line;
     int saved_off = curwp->dot_offset;
     gotoeop(FALSE, 1);
-    const line* stop = curwp->dot_line == curbp->header ? curbp->header : curwp->dot_line->next;
+    const line* stop = curwp->dot_line == curbp->header ? curbp->header : lforw(curwp->dot_line);
     gotobop(FALSE, 1);
     line* first = curwp->dot_line;
     long count = 0;
-    for (const line* lp = first; lp != stop && lp != curbp->header; lp = lp->next)
-        count += lp->used + 1;
+    for (const line* lp = first; lp != stop && lp != curbp->header; lp = lforw(lp))
+        count += llength(lp) + 1;
     if (count == 0) return TRUE;
     auto* text = static_cast<char*>(room(static_cast<size_t>(count) + 10));
     if (!text) {
@@ -349,15 +351,15 @@ int fillpara(int, int) {
     char* out = text;
     long distance = 0;
     bool seen = false;
-    for (const line* lp = first; lp != stop && lp != curbp->header; lp = lp->next) {
-        std::memcpy(out, ltext(lp), static_cast<size_t>(lp->used));
-        out += lp->used;
+    for (const line* lp = first; lp != stop && lp != curbp->header; lp = lforw(lp)) {
+        std::memcpy(out, ltext(lp), static_cast<size_t>(llength(lp)));
+        out += llength(lp);
         *out++ = ' ';
         if (lp == saved_line) {
             seen = true;
-            distance = lp->used - saved_off + 1;
+            distance = llength(lp) - saved_off + 1;
         } else if (seen) {
-            distance += lp->used + 1;
+            distance += llength(lp) + 1;
         }
     }
     out[-1] = 0;
@@ -379,7 +381,7 @@ int fillpara(int, int) {
 
 int killpara(int, int n) {
     // Once the text is gone, further passes would kill nothing: a huge count ends there.
-    for (; n > 0 && curbp->header->next != curbp->header; --n) {
+    for (; n > 0 && lforw(curbp->header) != curbp->header; --n) {
         gotoeop(FALSE, 1);
         curwp->mark_line[0] = curwp->dot_line;
         curwp->mark_offset[0] = curwp->dot_offset;
@@ -405,10 +407,10 @@ int wordcount(int, int) {
     bool in_word = false;
     for (long n = r.size; n > 0;) {
         bool w;
-        if (off == lp->used) {
+        if (off == llength(lp)) {
             w = false;
             ++breaks;
-            lp = lp->next;
+            lp = lforw(lp);
             off = 0;
             --n;
         } else {

@@ -191,8 +191,8 @@ int getfile(const char* fname, int lock) {
     if (buffer* bp = file_buffer(name)) {
         swbuffer(bp);
         line* lp = curwp->dot_line;
-        for (int i = curwp->nrows / 2; i > 0 && lp->prev != curbp->header; --i)
-            lp = lp->prev;
+        for (int i = curwp->nrows / 2; i > 0 && lback(lp) != curbp->header; --i)
+            lp = lback(lp);
         curwp->top_line = lp;
         curwp->flags |= WIN_HARD | WIN_MODE;
         mlwrite("[Old buffer]");
@@ -312,13 +312,13 @@ int ifile(const char* name) {
     }
 
     line* at = curwp->dot_line;  // L: the lines go before it
-    line* before = at->prev;     // P
+    line* before = lback(at);    // P
     read_result r = read_lines([&](line* lp) { llink(curbp, at, lp); });
     ffclose();
     // The lines go in without undo records, so the older records would count lines that
     // have moved: undoing them would change other text. They go, as when a file is read.
     undo_zot(curbp);
-    first_inserted = before->next;
+    first_inserted = lforw(before);
     // The marks at L go to the start of the first line inserted.
     positions_of(curwp, [&](position p) {
         if (p.point || p.lp != at) return;
@@ -347,8 +347,8 @@ long write_lines() {
     fending = curbp->line_end;  // ffclose puts it back
     long count = 0;
     line* hp = curbp->header;
-    for (line* lp = hp->next; lp != hp; lp = lp->next) {
-        if (ffputline(ltext(lp), lp->used) != FIO_SUCCESS) return -1;
+    for (line* lp = lforw(hp); lp != hp; lp = lforw(lp)) {
+        if (ffputline(ltext(lp), llength(lp)) != FIO_SUCCESS) return -1;
         ++count;
     }
     return count;

@@ -148,8 +148,8 @@ bool write_filter_input(const char* name) {
     if (ffwopen(name, "w") != FIO_SUCCESS) return false;
     bool ok = true;
     line* hp = curbp->header;
-    for (line* lp = hp->next; ok && lp != hp; lp = lp->next)
-        ok = ffputline(ltext(lp), lp->used) == FIO_SUCCESS;
+    for (line* lp = lforw(hp); ok && lp != hp; lp = lforw(lp))
+        ok = ffputline(ltext(lp), llength(lp)) == FIO_SUCCESS;
     return ffclose() == FIO_SUCCESS && ok;
 }
 
@@ -180,11 +180,11 @@ bool read_filter_output(const char* name, line_chain& chain) {
 int replace_text(line_chain& chain) {
     line* hp = curbp->header;
     long old = 0;
-    for (line* lp = hp->next; lp != hp; lp = lp->next)
-        old += lp->used + 1;
-    curwp->dot_line = hp->next;
+    for (line* lp = lforw(hp); lp != hp; lp = lforw(lp))
+        old += llength(lp) + 1;
+    curwp->dot_line = lforw(hp);
     curwp->dot_offset = 0;
-    if (old > 0 && ldelete(old, FALSE) != TRUE && hp->next != hp) return FALSE;
+    if (old > 0 && ldelete(old, FALSE) != TRUE && lforw(hp) != hp) return FALSE;
     curwp->dot_line = hp;
     curwp->dot_offset = 0;
     if (linsert_chain(chain) != TRUE) return FALSE;

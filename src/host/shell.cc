@@ -180,7 +180,7 @@ class rescue_writer {
         end_len_ = std::strlen(end_);
     }
     bool put_line(const line* lp) {
-        return put(ltext(lp), static_cast<size_t>(lp->used), cipher()) &&
+        return put(ltext(lp), static_cast<size_t>(llength(lp)), cipher()) &&
                put(end_, end_len_, false);
     }
     bool finish() { return flush(); }
@@ -215,7 +215,7 @@ class rescue_writer {
 
 // Writes a chain of lines cut off by narrowing (ended by a null link).
 bool put_chain(rescue_writer& w, const line* lp) {
-    for (; lp; lp = lp->next)
+    for (; lp; lp = lforw(lp))
         if (!w.put_line(lp)) return false;
     return true;
 }
@@ -224,7 +224,7 @@ bool put_chain(rescue_writer& w, const line* lp) {
 bool write_buffer(int fd, buffer* bp) {
     rescue_writer w(fd, bp);
     if (!put_chain(w, bp->narrow_top)) return false;
-    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+    for (line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp))
         if (!w.put_line(lp)) return false;
     return put_chain(w, bp->narrow_bottom) && w.finish();
 }

@@ -584,12 +584,12 @@ const char* buffer_line(char* rest) {
     line*& dot = wp ? wp->dot_line : bp->dot_line;
     int& off = wp ? wp->dot_offset : bp->dot_offset;
     if (!dot || dot == bp->header) return bytecopy(answer, "<END>", NSTRING - 1);
-    int n = dot->used - off;
+    int n = llength(dot) - off;
     if (n < 0) n = 0;
     n = whole_chars(ltext(dot) + off, n, NSTRING - 1);
     std::memcpy(answer, ltext(dot) + off, static_cast<size_t>(n));
     answer[n] = 0;
-    dot = dot->next;
+    dot = lforw(dot);
     off = 0;
     if (wp) wp->flags |= WIN_MOVE;
     return answer;

@@ -371,15 +371,15 @@ struct exec_text {
     bool copy(const buffer* b) {
         bp = b;
         int count = 0;
-        for (line* lp = b->header->next; lp != b->header; lp = lp->next)
+        for (line* lp = lforw(b->header); lp != b->header; lp = lforw(lp))
             ++count;
         lines = static_cast<exec_line*>(room(sizeof(exec_line) * static_cast<size_t>(count + 1)));
         if (!lines) return false;
-        for (line* lp = b->header->next; lp != b->header; lp = lp->next) {
-            auto* t = static_cast<char*>(room(static_cast<size_t>(lp->used) + 1));
+        for (line* lp = lforw(b->header); lp != b->header; lp = lforw(lp)) {
+            auto* t = static_cast<char*>(room(static_cast<size_t>(llength(lp)) + 1));
             if (!t) return false;
-            std::memcpy(t, ltext(lp), static_cast<size_t>(lp->used));
-            t[lp->used] = 0;
+            std::memcpy(t, ltext(lp), static_cast<size_t>(llength(lp)));
+            t[llength(lp)] = 0;
             int start = static_cast<int>(skip_blanks(t) - t);
             int arg = start + static_cast<int>(std::strcspn(t + start, " \t"));
             if (t[arg]) ++arg;
@@ -392,9 +392,9 @@ struct exec_text {
     const char* at(int i) const { return lines[i].text + lines[i].start; }
     // The buffer's line i now, or its header line when it has fewer lines.
     line* line_at(int i) const {
-        line* lp = bp->header->next;
+        line* lp = lforw(bp->header);
         while (i-- > 0 && lp != bp->header)
-            lp = lp->next;
+            lp = lforw(lp);
         return lp;
     }
 };
@@ -435,7 +435,7 @@ struct loop_scan {
         blocks = static_cast<while_block*>(
             room(sizeof(while_block) * static_cast<size_t>(text.nlines + 1)));
         if (!blocks) {
-            errormesg("%%Out of memory during while scan", text.bp, text.bp->header->next);
+            errormesg("%%Out of memory during while scan", text.bp, lforw(text.bp->header));
             return false;
         }
         // The open blocks are those with end -1; they stack in order of begin.
@@ -677,7 +677,7 @@ int run_buffer(buffer* bp, exec_text& text, const loop_scan& loops) {
     if (bp->nargs < 0) bp->nargs = 0;
     var_frame* fp = uv_alloc(loops.nlocals + bp->nargs, bp);
     if (!fp) {
-        errormesg("%%Out of memory allocating locals", bp, bp->header->next);
+        errormesg("%%Out of memory allocating locals", bp, lforw(bp->header));
         return FALSE;
     }
     fp->next = uv_head;
@@ -698,7 +698,7 @@ int run_buffer(buffer* bp, exec_text& text, const loop_scan& loops) {
 int dobuf(buffer* bp) {
     if (exec_depth >= MAXNEST) {
         unwinding = true;
-        errormesg("%%Macro nesting too deep", bp, bp->header->next);
+        errormesg("%%Macro nesting too deep", bp, lforw(bp->header));
         return FALSE;
     }
     scoped_restore<int> depth(exec_depth, exec_depth + 1);
@@ -708,7 +708,7 @@ int dobuf(buffer* bp) {
     exec_text text;
     loop_scan loops;
     if (!text.copy(bp))
-        errormesg("%%Out of Memory during macro execution", bp, bp->header->next);
+        errormesg("%%Out of Memory during macro execution", bp, lforw(bp->header));
     else if (loops.run(text))
         s = run_buffer(bp, text, loops);
     execlevel = 0;

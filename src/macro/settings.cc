@@ -83,7 +83,7 @@ const char* number_text(long n) { return long_asc(n); }
 int char_at_point(int* code) {
     const line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
-    if (lp == curbp->header || o >= lp->used) {
+    if (lp == curbp->header || o >= llength(lp)) {
         *code = '\r';
         return 0;
     }
@@ -92,7 +92,7 @@ int char_at_point(int* code) {
         return 1;
     }
     int32_t cp;
-    int len = utf8_decode(ltext(lp) + o, lp->used - o, &cp);
+    int len = utf8_decode(ltext(lp) + o, llength(lp) - o, &cp);
     *code = cp == BAD_BYTE ? lgetc(lp, o) : static_cast<int>(cp);
     return len;
 }
@@ -186,7 +186,7 @@ int set_curchar(const char* value) {
     int old;
     int gone = char_at_point(&old);
     line* lp = curwp->dot_line;
-    bool last_end = lp == curbp->header || (gone == 0 && lp->next == curbp->header);
+    bool last_end = lp == curbp->header || (gone == 0 && lforw(lp) == curbp->header);
     if (!last_end) {
         int s = ldelete(gone ? gone : 1, FALSE);
         if (s != TRUE) return s;
@@ -194,8 +194,8 @@ int set_curchar(const char* value) {
     if (code == '\r') {
         int s = lnewline();
         if (s != TRUE) return s;
-        curwp->dot_line = curwp->dot_line->prev;
-        curwp->dot_offset = curwp->dot_line->used;
+        curwp->dot_line = lback(curwp->dot_line);
+        curwp->dot_offset = llength(curwp->dot_line);
     } else {
         int s = linsert_chars(1, bytes, len);
         if (s != TRUE) return s;
@@ -247,7 +247,7 @@ int set_line(const char* value) {
 // In characters, as the text functions count.
 const char* get_lwidth() {
     const line* lp = curwp->dot_line;
-    return number_text(utf8_mode ? count_chars(ltext(lp), lp->used) : lp->used);
+    return number_text(utf8_mode ? count_chars(ltext(lp), llength(lp)) : llength(lp));
 }
 
 const char* get_match() { return fixnull(patmatch); }

@@ -367,7 +367,7 @@ int step_bytes(const line* from, int from_off, const line* to, int to_off) {
 }
 
 // The byte at a buffer position, or -1 at a line's end.
-int char_at(const line* lp, int off) { return off < lp->used ? lgetc(lp, off) : -1; }
+int char_at(const line* lp, int off) { return off < llength(lp) ? lgetc(lp, off) : -1; }
 
 int match_list(pattern_element* list, int direction, line** lpp, int* offp);
 
@@ -448,7 +448,7 @@ int match_list(pattern_element* list, int direction, line** lpp, int* offp) {
                 ok = off == 0 && lp != curbp->header;
                 break;
             case MC_EOL:
-                ok = off == lp->used && lp != curbp->header;
+                ok = off == llength(lp) && lp != curbp->header;
                 break;
             case MC_BOW: {
                 int c = char_at(lp, off);

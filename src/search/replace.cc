@@ -91,8 +91,8 @@ static const char* element_text(const pattern_element* pe) {
 // Characters (a line break counting 1) from offset off of lp to the point.
 static long distance_to_point(const line* lp, int off) {
     long n = 0;
-    for (; lp != curwp->dot_line; lp = lp->next) {
-        n += lp->used - off + 1;
+    for (; lp != curwp->dot_line; lp = lforw(lp)) {
+        n += llength(lp) - off + 1;
         off = 0;
     }
     return n + curwp->dot_offset - off;
@@ -102,7 +102,7 @@ int delins(long length, const char* text, int use_compiled) {
     // The replacement goes in before the match is taken out, so that running out of memory
     // part-way leaves the match as it was rather than half a replacement.
     replen = 0;
-    line* before = curwp->dot_line->prev;
+    line* before = lback(curwp->dot_line);
     int off = curwp->dot_offset;
     int s = TRUE;
     if (use_compiled && (curbp->modes & MDMAGIC)) {
@@ -111,7 +111,7 @@ int delins(long length, const char* text, int use_compiled) {
     } else {
         s = linstr(text);
     }
-    long inserted = distance_to_point(before->next, off);
+    long inserted = distance_to_point(lforw(before), off);
     if (s != TRUE) {
         ldelete(-inserted, FALSE);
         return s;
@@ -193,9 +193,9 @@ answer ask(bool& query, bool can_undo) {
 void back_bytes(long n) {
     line* lp = curwp->dot_line;
     long o = curwp->dot_offset - n;
-    while (o < 0 && lp->prev != curbp->header) {
-        lp = lp->prev;
-        o += lp->used + 1;
+    while (o < 0 && lback(lp) != curbp->header) {
+        lp = lback(lp);
+        o += llength(lp) + 1;
     }
     curwp->dot_line = lp;
     curwp->dot_offset = static_cast<int>(o < 0 ? 0 : o);
@@ -244,7 +244,7 @@ int replaces(bool query, int f, int n) {
         if (s == ABORT) return ABORT;
         if (s != TRUE) break;
         ++nummatch;
-        on_last_line = curwp->dot_line->next == curbp->header;
+        on_last_line = lforw(curwp->dot_line) == curbp->header;
         bool on_start_line = curwp->dot_line == start.lp;
         answer a = REPLACE;
         if (query) a = ask(query, last.lp != nullptr);

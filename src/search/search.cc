@@ -59,12 +59,12 @@ static int matches_in(const line* lp, class_span* spans, int max) {
     if (list) amatch_reset();
     auto* start = const_cast<line*>(lp);
     int n = 0;
-    for (int off = 0; off < lp->used && n < max;) {
+    for (int off = 0; off < llength(lp) && n < max;) {
         line* l = start;
         int o = off;
         int s = list ? amatch(list, FORWARD, &l, &o) : liteq(&l, &o, FORWARD, pat) ? TRUE : FALSE;
         if (s == ABORT) break;
-        int end = l == start ? o : lp->used;
+        int end = l == start ? o : llength(lp);
         if (s == TRUE && end > off) {
             spans[n++] = {off, end, 0};
             off = end;
@@ -205,8 +205,8 @@ static inline int byte_fold(int c) { return utf8_mode && c >= 0x80 ? c : upperc(
 
 int boundry(const line* lp, int off, int direction) {
     const line* hp = curbp->header;
-    if (direction == FORWARD) return lp == hp || (off == lp->used && lp->next == hp);
-    return off == 0 && lp->prev == hp;
+    if (direction == FORWARD) return lp == hp || (off == llength(lp) && lforw(lp) == hp);
+    return off == 0 && lback(lp) == hp;
 }
 
 // The byte at a position, stepping past it; a line break is 13, -1 outside the buffer.
@@ -216,8 +216,8 @@ static int nextbyte(line** lp, int* off, int direction) {
     int o = *off;
     if (direction == FORWARD) {
         if (l == hp) return -1;
-        if (o == l->used) {
-            *lp = l->next;
+        if (o == llength(l)) {
+            *lp = lforw(l);
             *off = 0;
             return '\r';
         }
@@ -225,9 +225,9 @@ static int nextbyte(line** lp, int* off, int direction) {
         return lgetc(l, o);
     }
     if (o == 0) {
-        if (l->prev == hp) return -1;
-        *lp = l->prev;
-        *off = l->prev->used;
+        if (lback(l) == hp) return -1;
+        *lp = lback(l);
+        *off = llength(lback(l));
         return '\r';
     }
     *off = o - 1;
@@ -240,9 +240,9 @@ int nextch(line** lp, int* off, int direction) {
     int o = *off;
     if (!utf8_mode || l == curbp->header) return nextbyte(lp, off, direction);
     if (direction == FORWARD) {
-        if (o == l->used || lgetc(l, o) < 0x80) return nextbyte(lp, off, direction);
+        if (o == llength(l) || lgetc(l, o) < 0x80) return nextbyte(lp, off, direction);
         int i = o;
-        int c = pattern_char(ltext(l) + o, l->used - o, &i);
+        int c = pattern_char(ltext(l) + o, llength(l) - o, &i);
         *off = i;
         return c;
     }
@@ -252,7 +252,7 @@ int nextch(line** lp, int* off, int direction) {
     while (start > 0 && o - start < 4 && (lgetc(l, start) & 0xC0) == 0x80)
         --start;
     int i = start;
-    int c = pattern_char(ltext(l) + start, l->used - start, &i);
+    int c = pattern_char(ltext(l) + start, llength(l) - start, &i);
     if (i == o) {
         *off = start;
         return c;
@@ -269,7 +269,7 @@ int liteq(line** lp, int* off, int direction, const char* s) {
     // Within one line going forward the text is compared in place.
     if (direction == FORWARD && l != curbp->header) {
         const unsigned char* t = reinterpret_cast<const unsigned char*>(ltext(l));
-        int used = l->used;
+        int used = llength(l);
         while (s[n] && o < used) {
             int a = t[o], b = static_cast<unsigned char>(s[n]);
             if (a != b && (exact || byte_fold(a) != byte_fold(b))) return 0;
@@ -295,17 +295,17 @@ static int movelocalpoint(int n, int* off, line** lp) {
     if (n >= 0) {
         if (l == hp) return TRUE;
         o += n;
-        while (o > l->used) {
-            o -= l->used + 1;
-            l = l->next;
+        while (o > llength(l)) {
+            o -= llength(l) + 1;
+            l = lforw(l);
             if (l == hp) return TRUE;
         }
     } else {
         o += n;
         while (o < 0) {
-            l = l->prev;
+            l = lback(l);
             if (l == hp) return TRUE;
-            o += l->used + 1;
+            o += llength(l) + 1;
         }
     }
     *lp = l;
@@ -353,14 +353,14 @@ static int fbound(const jump_table* t, int jump, line** lp, int* off, int direct
         bool short_pattern = t->len_minus_1 < 4 && last != '\r';
         o += jump;
         for (;;) {
-            while (o > l->used) {
-                o -= l->used + 1;
-                l = l->next;
+            while (o > llength(l)) {
+                o -= llength(l) + 1;
+                l = lforw(l);
                 if (l == hp) return TRUE;
                 if (search_interrupted()) return ABORT;
             }
             const unsigned char* text = reinterpret_cast<const unsigned char*>(ltext(l));
-            long used = l->used;
+            long used = llength(l);
             int s;
             if (short_pattern && o < used) {
                 o = first_of(text, o, used, last, partner);
@@ -379,13 +379,13 @@ static int fbound(const jump_table* t, int jump, line** lp, int* off, int direct
         o -= jump + 1;  // a first jump of -1 is no move
         for (;;) {
             while (o < 0) {
-                l = l->prev;
+                l = lback(l);
                 if (l == hp) return TRUE;
-                o += l->used + 1;
+                o += llength(l) + 1;
                 if (search_interrupted()) return ABORT;
             }
             int s;
-            if (o == l->used) {
+            if (o == llength(l)) {
                 s = skip['\r'];
                 if (s == 0) break;
                 o -= s;
@@ -406,7 +406,7 @@ static int fbound(const jump_table* t, int jump, line** lp, int* off, int direct
 static bool line_holds(const jump_table* t, const line* x, bool exact) {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(ltext(x));
     const unsigned char* lit = reinterpret_cast<const unsigned char*>(t->pattern);
-    long last = t->len_minus_1, used = x->used;
+    long last = t->len_minus_1, used = llength(x);
     int shift = t->failure_shift - t->len_minus_1;
     for (long i = last; i < used;) {
         int s = t->skip[text[i]];
@@ -437,20 +437,20 @@ static int skip_lines_without(const jump_table* t, int direction, line** lp, int
     bool exact = curbp->modes & MDEXACT;
     if (l == hp) {
         if (direction == FORWARD) return TRUE;
-        l = l->prev;
+        l = lback(l);
         if (l == hp) return TRUE;
         *lp = l;
-        *off = l->used;
+        *off = llength(l);
     }
     if (line_holds(t, l, exact)) return FALSE;
     for (;;) {
-        l = direction == FORWARD ? l->next : l->prev;
+        l = direction == FORWARD ? lforw(l) : lback(l);
         if (l == hp) return TRUE;
         if (search_interrupted()) return ABORT;
         if (line_holds(t, l, exact)) break;
     }
     *lp = l;
-    *off = direction == FORWARD ? 0 : l->used;
+    *off = direction == FORWARD ? 0 : llength(l);
     return FALSE;
 }
 

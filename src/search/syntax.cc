@@ -408,7 +408,7 @@ bool applies(const language* lp, const char* base, const line* first) {
     for (const std::string& g : lp->globs)
         if (fnmatch(g.c_str(), base, 0) == 0) return true;
     if (lp->has_first_line && first) {
-        text t{ltext(first), first->used, lp};
+        text t{ltext(first), llength(first), lp};
         for (int i = 0; i <= t.len; ++i)
             if (match(lp->first_line.els.data(), t, i) >= 0) return true;
     }
@@ -450,7 +450,7 @@ int choose(buffer* bp) {
     read_index();
     const char* slash = std::strrchr(bp->file_name, '/');
     const char* base = slash ? slash + 1 : bp->file_name;
-    const line* first = bp->header->next != bp->header ? bp->header->next : nullptr;
+    const line* first = lforw(bp->header) != bp->header ? lforw(bp->header) : nullptr;
     for (bool user : {true, false})
         for (int i = 0; i < nlangs; ++i)
             if (langs[i]->user == user && applies(langs[i], base, first)) {
@@ -553,7 +553,7 @@ int syntax_of(buffer* bp) {
 
 int syntax_colour_line(int lang, const line* lp, int state, class_span* spans, int* nspans) {
     const language& L = *langs[lang - 1];
-    int used = lp->used;  // a copy: std::min takes references, and lines are packed
+    int used = llength(lp);  // a copy: std::min takes references, and lines are packed
     text t{ltext(lp), std::min(used, COLOUR_BYTES), &L};
     int n = 0;
     auto add = [&](int a, int b, int cls) {
@@ -627,12 +627,12 @@ int syntax_colour_line(int lang, const line* lp, int state, class_span* spans, i
 
 int syntax_state_before(int lang, const buffer* bp, const line* lp) {
     if (!langs[lang - 1]->regions) return 0;
-    const line* first = bp->header->next;
+    const line* first = lforw(bp->header);
     const line* from = lp;
     for (int k = 0; k < SYNC_LINES && from != first; ++k)
-        from = from->prev;
+        from = lback(from);
     int state = 0;
-    for (; from != lp; from = from->next)
+    for (; from != lp; from = lforw(from))
         state = syntax_colour_line(lang, from, state, nullptr, nullptr);
     return state;
 }

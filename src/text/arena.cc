@@ -87,8 +87,10 @@ line* aalloc(int n) {
         cp->used += need;
         ++cp->live;
     }
-    lp->next = lp->prev = lp;
-    lp->size = lp->used = n;
+    lset_forw(lp, lp);
+    lset_back(lp, lp);
+    lset_size(lp, n);
+    lset_used(lp, n);
     return lp;
 }
 

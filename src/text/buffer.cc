@@ -31,7 +31,8 @@ buffer* bfind(const char* name, int create, int flags) {
         return nullptr;
     }
     *bp = buffer{};
-    hp->next = hp->prev = hp;
+    lset_forw(hp, hp);
+    lset_back(hp, hp);
     bp->header = hp;
     bp->dot_line = hp;
     bp->active = 1;
@@ -62,8 +63,8 @@ void free_params(buffer* bp) {
 void bfree(buffer* bp) {
     lines_relinked(bp);
     line* hp = bp->header;
-    for (line* lp = hp->next; lp != hp;) {
-        line* nx = lp->next;
+    for (line* lp = lforw(hp); lp != hp;) {
+        line* nx = lforw(lp);
         lrelease(lp);
         lp = nx;
     }
@@ -71,7 +72,7 @@ void bfree(buffer* bp) {
     // Lines hidden by narrowing are chains ended by an empty forward link.
     for (line* lp : {bp->narrow_top, bp->narrow_bottom})
         while (lp) {
-            line* nx = lp->next;
+            line* nx = lforw(lp);
             lrelease(lp);
             lp = nx;
         }
@@ -92,8 +93,8 @@ int bclear(buffer* bp) {
     }
     bp->flags &= ~BUF_CHANGED;
     line* hp = bp->header;
-    while (hp->next != hp)
-        lfree(hp->next, bp);
+    while (lforw(hp) != hp)
+        lfree(lforw(hp), bp);
     bp->line_count = 0;
     reset_positions(bp, hp);
     bp->first_col = 0;
@@ -233,8 +234,8 @@ struct list_line {
 // Bytes of the buffer's visible text, a newline counting one per line.
 long buffer_size(const buffer* bp) {
     long size = 0;
-    for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
-        size += lp->used + 1;
+    for (const line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp))
+        size += llength(lp) + 1;
     return size;
 }
 

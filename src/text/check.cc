@@ -122,11 +122,11 @@ spot_set::spot_set(const buffer* bp) {
 // its end. A stray continuation byte is a character of its own, so only a lead byte that
 // starts a valid sequence reaching past o makes o an inside.
 bool inside_character(const line* lp, int o) {
-    if (!utf8_mode || o <= 0 || o >= lp->used || (lgetc(lp, o) & 0xC0) != 0x80) return false;
+    if (!utf8_mode || o <= 0 || o >= llength(lp) || (lgetc(lp, o) & 0xC0) != 0x80) return false;
     for (int start = o - 1; start >= 0 && start >= o - 3; --start) {
         if ((lgetc(lp, start) & 0xC0) == 0x80) continue;  // a continuation: look further back
         int32_t cp;
-        int len = utf8_decode(ltext(lp) + start, lp->used - start, &cp);
+        int len = utf8_decode(ltext(lp) + start, llength(lp) - start, &cp);
         return cp != BAD_BYTE && start + len > o;
     }
     return false;
@@ -141,9 +141,9 @@ std::string check_spots_on(const line* lp, long n, spot_set& spots) {
     for (spot* it = from; it != to; ++it) {
         it->found = true;
         if (it->top) continue;
-        if (it->offset < 0 || it->offset > lp->used)
+        if (it->offset < 0 || it->offset > llength(lp))
             return format("%s: offset %d outside %s of %d bytes", spot_name(*it).c_str(),
-                          it->offset, line_label(n).c_str(), lp->used);
+                          it->offset, line_label(n).c_str(), llength(lp));
         if (inside_character(lp, it->offset))
             return format("%s: offset %d of %s is inside a character", spot_name(*it).c_str(),
                           it->offset, line_label(n).c_str());
@@ -155,7 +155,7 @@ std::string check_spots_on(const line* lp, long n, spot_set& spots) {
 // anchor; the line count found goes to *lines.
 std::string check_ring(const buffer* bp, spot_set& spots, long* lines) {
     const line* hp = bp->header;
-    if (hp->used != 0) return format("its header holds %d bytes", hp->used);
+    if (llength(hp) != 0) return format("its header holds %d bytes", llength(hp));
     line_anchor anchor = known_line();
     const line* anchor_lp = anchor.bp == bp ? anchor.lp : nullptr;
     if (anchor_lp == hp) return "the line whose number is kept is its header";
@@ -165,8 +165,9 @@ std::string check_ring(const buffer* bp, spot_set& spots, long* lines) {
     // Every step checks the link back, so a walk that does not close at the header meets a
     // line whose back link names another and stops there: the walk ends.
     for (;;) {
-        if (lp->used < 0 || lp->used > lp->size)
-            return format("%s uses %d bytes of its %d", line_label(n).c_str(), lp->used, lp->size);
+        if (llength(lp) < 0 || llength(lp) > lsize(lp))
+            return format("%s uses %d bytes of its %d", line_label(n).c_str(), llength(lp),
+                          lsize(lp));
         if (spots.maybe_on(lp))
             if (std::string f = check_spots_on(lp, n, spots); !f.empty()) return f;
         if (lp == anchor_lp) {
@@ -174,9 +175,9 @@ std::string check_ring(const buffer* bp, spot_set& spots, long* lines) {
                 return format("line %ld is kept as number %ld", n, anchor.number);
             anchored = true;
         }
-        const line* nx = lp->next;
+        const line* nx = lforw(lp);
         if (!nx) return format("%s has no next line", line_label(n).c_str());
-        if (nx->prev != lp)
+        if (lback(nx) != lp)
             return format("the line after %s does not link back to it", line_label(n).c_str());
         if (nx == hp) break;
         lp = nx;
@@ -197,19 +198,19 @@ std::string check_chain(const buffer* bp, const line* first, const char* which) 
     const line* kept = nullptr;
     long keep_at = 1;
     long n = 0;
-    for (const line* lp = first; lp; lp = lp->next, ++n) {
+    for (const line* lp = first; lp; lp = lforw(lp), ++n) {
         if (lp == bp->header) return format("the lines cut off %s run into its ring", which);
-        if (lp->used < 0 || lp->used > lp->size)
-            return format("line %ld cut off %s uses %d bytes of its %d", n + 1, which, lp->used,
-                          lp->size);
-        if (lp->next && lp->next->prev != lp)
+        if (llength(lp) < 0 || llength(lp) > lsize(lp))
+            return format("line %ld cut off %s uses %d bytes of its %d", n + 1, which, llength(lp),
+                          lsize(lp));
+        if (lforw(lp) && lback(lforw(lp)) != lp)
             return format("the line after line %ld cut off %s does not link back to it", n + 1,
                           which);
         if (n + 1 == keep_at) {
             kept = lp;
             keep_at *= 2;
         }
-        if (lp->next == kept) return format("the lines cut off %s loop", which);
+        if (lforw(lp) == kept) return format("the lines cut off %s loop", which);
     }
     return {};
 }

@@ -35,13 +35,13 @@ int next_goal_col(int col, int c) {
 }
 
 int step_edit_col(const line* lp, int i, int col, int* next) {
-    if (utf8_mode) return char_col(ltext(lp), lp->used, i, col, tabsize, next);
+    if (utf8_mode) return char_col(ltext(lp), llength(lp), i, col, tabsize, next);
     *next = i + 1;
     return next_edit_col(col, lgetc(lp, i));
 }
 
 int step_goal_col(const line* lp, int i, int col, int* next) {
-    if (utf8_mode) return char_col(ltext(lp), lp->used, i, col, tabsize, next);
+    if (utf8_mode) return char_col(ltext(lp), llength(lp), i, col, tabsize, next);
     *next = i + 1;
     return next_goal_col(col, lgetc(lp, i));
 }
@@ -59,7 +59,7 @@ int getccol(int bflg) {
 
 int findcol(const line* lp, int offset) {
     int col = 0;
-    int end = offset < lp->used ? offset : lp->used;
+    int end = offset < llength(lp) ? offset : llength(lp);
     for (int i = 0; i < end;)
         col = step_edit_col(lp, i, col, &i);
     return col;
@@ -68,7 +68,7 @@ int findcol(const line* lp, int offset) {
 int setccol(int pos) {
     const line* lp = curwp->dot_line;
     int col = 0, i = 0;
-    while (i < lp->used && col < pos)
+    while (i < llength(lp) && col < pos)
         col = step_edit_col(lp, i, col, &i);
     curwp->dot_offset = i;
     curwp->flags |= WIN_MOVE;

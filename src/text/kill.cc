@@ -285,7 +285,7 @@ int yank(int, int n) {
         last_size = 0;
         return TRUE;
     }
-    line* before = curwp->dot_line->prev;
+    line* before = lback(curwp->dot_line);
     int o = curwp->dot_offset;
     bool pairs;
     long each = kill_length(pairs);
@@ -296,7 +296,7 @@ int yank(int, int n) {
     last_size = static_cast<int>(part > 0 || inserted == 0 ? part : each);
     yank_left_start = yankflag == TRUE;
     if (yank_left_start) {
-        curwp->dot_line = before->next;
+        curwp->dot_line = lforw(before);
         curwp->dot_offset = o;
         curwp->flags |= WIN_MOVE;
     }

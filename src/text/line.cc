@@ -59,11 +59,11 @@ void renumber_from(const line* from, long delta) {
     const line* fwd = from;
     const line* back = from;
     for (int i = 0; i < NEAR && (fwd != hp || back != hp); ++i) {
-        if (fwd != hp && (fwd = fwd->next) == known.lp) {
+        if (fwd != hp && (fwd = lforw(fwd)) == known.lp) {
             known.number += delta;
             return;
         }
-        if (back != hp && (back = back->prev) == known.lp) return;
+        if (back != hp && (back = lback(back)) == known.lp) return;
     }
     known.bp = nullptr;
 }
@@ -89,7 +89,7 @@ line_anchor known_line() { return {known.bp, known.lp, known.number}; }
 long buffer_lines(buffer* bp) {
     if (bp->line_count < 0) {
         long n = 0;
-        for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
+        for (const line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp))
             ++n;
         bp->line_count = n;
     }
@@ -106,8 +106,8 @@ long linenumber(const buffer* bp, const line* lp) {
     const line* back = lp;
     const line* fwd = lp;
     for (long i = 1;; ++i) {
-        back = back->prev;
-        fwd = fwd->next;
+        back = lback(back);
+        fwd = lforw(fwd);
         if (!back || !fwd || fwd == lp) return count + 1;  // cut off, or another buffer's
         long n;
         if (back == hp)
@@ -130,10 +130,10 @@ line* line_at(buffer* bp, long n) {
     long count = buffer_lines(bp);
     if (n > count) return hp;
     if (n < 1) n = 1;
-    line* lp = hp->next;
+    line* lp = lforw(hp);
     long at = 1;
     if (count - n < n - 1) {
-        lp = hp->prev;
+        lp = lback(hp);
         at = count;
     }
     long far = at > n ? at - n : n - at;
@@ -142,9 +142,9 @@ line* line_at(buffer* bp, long n) {
         at = known.number;
     }
     for (; at < n; ++at)
-        lp = lp->next;
+        lp = lforw(lp);
     for (; at > n; --at)
-        lp = lp->prev;
+        lp = lback(lp);
     known = {bp, lp, n};
     return lp;
 }
@@ -162,8 +162,10 @@ line* lalloc(int n) {
         show_failure("%%Out of memory");
         return nullptr;
     }
-    lp->next = lp->prev = lp;
-    lp->size = lp->used = n;
+    lset_forw(lp, lp);
+    lset_back(lp, lp);
+    lset_size(lp, n);
+    lset_used(lp, n);
     return lp;
 }
 
@@ -174,7 +176,7 @@ void lrelease(line* lp) {
 // Moves every position and top line on lp to the start of the next line, unlinks lp and
 // frees it; line numbers and counts are the caller's.
 static void unlink_line(line* lp) {
-    line* nx = lp->next;
+    line* nx = lforw(lp);
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nx;
     });
@@ -183,8 +185,8 @@ static void unlink_line(line* lp) {
         p.lp = nx;
         p.offset = 0;
     });
-    lp->prev->next = lp->next;
-    lp->next->prev = lp->prev;
+    lset_forw(lback(lp), lforw(lp));
+    lset_back(lforw(lp), lback(lp));
     lrelease(lp);
 }
 
@@ -195,8 +197,8 @@ void lfree(line* lp, buffer* owner) {
         count_lines(owner, -1);
         if (known.bp == owner) {
             // the next line takes the number; any other known line may be after it
-            if (known.lp == lp && lp->next != owner->header)
-                known.lp = lp->next;
+            if (known.lp == lp && lforw(lp) != owner->header)
+                known.lp = lforw(lp);
             else
                 known.bp = nullptr;
         }
@@ -217,10 +219,10 @@ void lchange(int flag) {
 
 // Puts nl in the list place of old (old is not freed).
 static void replace_in_list(line* old, line* nl) {
-    nl->prev = old->prev;
-    nl->next = old->next;
-    old->prev->next = nl;
-    old->next->prev = nl;
+    lset_back(nl, lback(old));
+    lset_forw(nl, lforw(old));
+    lset_forw(lback(old), nl);
+    lset_back(lforw(old), nl);
 }
 
 // Records n characters c inserted at offset o of lp.
@@ -236,11 +238,11 @@ static line* new_last_line(long n) {
     if (too_long(n)) return nullptr;
     line* nl = lalloc(round16(n));
     if (!nl) return nullptr;
-    nl->used = static_cast<int>(n);
-    nl->next = hp;
-    nl->prev = hp->prev;
-    hp->prev->next = nl;
-    hp->prev = nl;
+    lset_used(nl, static_cast<int>(n));
+    lset_forw(nl, hp);
+    lset_back(nl, lback(hp));
+    lset_forw(lback(hp), nl);
+    lset_back(hp, nl);
     count_lines(curbp, 1);  // a new last line: no other line's number changes
     curwp->dot_line = nl;
     curwp->dot_offset = static_cast<int>(n);
@@ -252,18 +254,18 @@ static line* new_last_line(long n) {
 // holds the text (lp, or the larger line that replaced it), or none when memory runs out.
 static line* open_gap(line* lp, int o, long n) {
     line* nl = lp;
-    if (static_cast<long>(lp->used) + n > lp->size) {
-        if (too_long(static_cast<long>(lp->used) + n)) return nullptr;
-        nl = lalloc(round16(static_cast<long>(lp->used) + n));
+    if (static_cast<long>(llength(lp)) + n > lsize(lp)) {
+        if (too_long(static_cast<long>(llength(lp)) + n)) return nullptr;
+        nl = lalloc(round16(static_cast<long>(llength(lp)) + n));
         if (!nl) return nullptr;
-        nl->used = lp->used + static_cast<int>(n);
+        lset_used(nl, llength(lp) + static_cast<int>(n));
         std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
-        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
+        std::memcpy(ltext(nl) + o + n, ltext(lp) + o, static_cast<size_t>(llength(lp) - o));
         replace_in_list(lp, nl);
         known_moved(lp, nl, 0);
     } else {
-        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        lp->used += static_cast<int>(n);
+        std::memmove(ltext(lp) + o + n, ltext(lp) + o, static_cast<size_t>(llength(lp) - o));
+        lset_used(lp, llength(lp) + static_cast<int>(n));
     }
     int k = static_cast<int>(n);
     each_window([&](window* wp) {
@@ -312,18 +314,18 @@ int linsert(int n, int c) {
 // Splits lp at o keeping its text before o in place: the text from o on goes to a new line
 // after it. A split near the end of a long line then copies only the little that moves.
 static int split_keeping_front(line* lp, int o) {
-    int tail = lp->used - o;
+    int tail = llength(lp) - o;
     line* nl = lalloc(tail);
     if (!nl) return FALSE;
     lchange(WIN_HARD);
     std::memcpy(ltext(nl), ltext(lp) + o, static_cast<size_t>(tail));
-    lp->used = o;
-    nl->prev = lp;
-    nl->next = lp->next;
-    lp->next->prev = nl;
-    lp->next = nl;
+    lset_used(lp, o);
+    lset_back(nl, lp);
+    lset_forw(nl, lforw(lp));
+    lset_back(lforw(lp), nl);
+    lset_forw(lp, nl);
     count_lines(curbp, 1);
-    renumber_from(nl->next, 1);
+    renumber_from(lforw(nl), 1);
     each_position(curbp, [&](position p) {
         if (p.lp != lp || p.offset < o) return;
         p.lp = nl;
@@ -386,7 +388,7 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
     bool at_end = lp == curbp->header;
-    if (static_cast<long>(lp->used) + len > INT_MAX / 2) {
+    if (static_cast<long>(llength(lp)) + len > INT_MAX / 2) {
         show_message("%%Text too long to insert");
         return FALSE;
     }
@@ -415,7 +417,7 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     // nothing: the head (the point's line up to the point and the first piece), the lines
     // between breaks, and the tail (the last piece and the rest of the point's line).
     const char* text = ltext(lp);
-    long rest = at_end ? 0 : lp->used - o;
+    long rest = at_end ? 0 : llength(lp) - o;
     long tail_len = len - last + rest;
     line* head = joined_line(text, at_end ? 0 : o, s, first);
     line* made = head;  // the new lines, chained through next
@@ -425,7 +427,7 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
         long j = breaks.next(i);
         line* nl = joined_line(s + i, j - i, nullptr, 0);
         ok = nl != nullptr;
-        if (ok) prev->next = nl, nl->prev = prev, prev = nl;
+        if (ok) lset_forw(prev, nl), lset_back(nl, prev), prev = nl;
         i = breaks.past(j);
     }
     // At the end of the buffer an empty last piece leaves the point at the end.
@@ -433,25 +435,25 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     if (ok && (!at_end || tail_len > 0)) {
         tail = joined_line(s + last, len - last, text + (at_end ? 0 : o), rest);
         ok = tail != nullptr;
-        if (ok) prev->next = tail, tail->prev = prev, prev = tail;
+        if (ok) lset_forw(prev, tail), lset_back(tail, prev), prev = tail;
     }
     if (!ok) {
         while (made) {
-            line* nx = made == prev ? nullptr : made->next;
+            line* nx = made == prev ? nullptr : lforw(made);
             lrelease(made);
             made = nx;
         }
         return FALSE;
     }
 
-    line* before = lp->prev;
-    line* after = at_end ? lp : lp->next;
-    before->next = head;
-    head->prev = before;
-    prev->next = after;
-    after->prev = prev;
+    line* before = lback(lp);
+    line* after = at_end ? lp : lforw(lp);
+    lset_forw(before, head);
+    lset_back(head, before);
+    lset_forw(prev, after);
+    lset_back(after, prev);
     long added = 1;
-    for (const line* p = head; p != prev; p = p->next)
+    for (const line* p = head; p != prev; p = lforw(p))
         ++added;
     if (at_end) {
         count_lines(curbp, added);  // new last lines: no other line's number changes
@@ -504,20 +506,20 @@ int lnewline() {
     int o = curwp->dot_offset;
     // In a long line, whichever part is shorter is the one copied. A short line keeps its
     // record for the part after the point, whose room the typing that follows reuses.
-    if (lp != curbp->header && lp->used > 1024 && o > lp->used - o)
+    if (lp != curbp->header && llength(lp) > 1024 && o > llength(lp) - o)
         return split_keeping_front(lp, o);
     line* nl = lalloc(o);
     if (!nl) return FALSE;
     lchange(WIN_HARD);
     std::memcpy(ltext(nl), ltext(lp), static_cast<size_t>(o));
     if (lp != curbp->header) {
-        std::memmove(ltext(lp), ltext(lp) + o, static_cast<size_t>(lp->used - o));
-        lp->used -= o;
+        std::memmove(ltext(lp), ltext(lp) + o, static_cast<size_t>(llength(lp) - o));
+        lset_used(lp, llength(lp) - o);
     }
-    nl->next = lp;
-    nl->prev = lp->prev;
-    lp->prev->next = nl;
-    lp->prev = nl;
+    lset_forw(nl, lp);
+    lset_back(nl, lback(lp));
+    lset_forw(lback(lp), nl);
+    lset_back(lp, nl);
     count_lines(curbp, 1);
     renumber_from(lp, 1);
 
@@ -548,8 +550,8 @@ static void after_removal(line* lp, int s, int k) {
 
 // Removes k characters at offset s of lp.
 static void cut_text(line* lp, int s, int k) {
-    std::memmove(ltext(lp) + s, ltext(lp) + s + k, static_cast<size_t>(lp->used - s - k));
-    lp->used -= k;
+    std::memmove(ltext(lp) + s, ltext(lp) + s + k, static_cast<size_t>(llength(lp) - s - k));
+    lset_used(lp, llength(lp) - k);
 }
 
 // Puts k characters of lp from offset s into the current kill buffer: in order going
@@ -568,12 +570,12 @@ int ldelete(long n, int kflag) {
         line* lp = curwp->dot_line;
         int o = curwp->dot_offset;
         if (lp == curbp->header) return FALSE;
-        long avail = lp->used - o;
+        long avail = llength(lp) - o;
         int k = static_cast<int>(n < avail ? n : avail);
         if (k == 0) {
             // The end of a non-empty last line stays; past it nothing is left to delete,
             // and repeating the step would only add line breaks to the kill buffer.
-            bool stays = lp->next == curbp->header && lp->used > 0;
+            bool stays = lforw(lp) == curbp->header && llength(lp) > 0;
             lchange(WIN_HARD);
             if (ldelnewline() == FALSE) return FALSE;
             if (kflag && kinsert(0, '\r') != TRUE) return FALSE;
@@ -591,11 +593,11 @@ int ldelete(long n, int kflag) {
     while (n < 0) {
         line* lp = curwp->dot_line;
         int o = curwp->dot_offset;
-        if (o == 0 && lp == curbp->header->next) return FALSE;
+        if (o == 0 && lp == lforw(curbp->header)) return FALSE;
         int k = static_cast<int>(-n < o ? -n : o);
         if (k == 0) {
-            curwp->dot_line = lp->prev;  // to the end of the line before
-            curwp->dot_offset = lp->prev->used;
+            curwp->dot_line = lback(lp);  // to the end of the line before
+            curwp->dot_offset = llength(lback(lp));
             curwp->flags |= WIN_MOVE;
             lchange(WIN_HARD);
             if (ldelnewline() == FALSE) return FALSE;
@@ -618,10 +620,10 @@ int ldelete(long n, int kflag) {
 int ldelnewline() {
     if (curbp->modes & MDVIEW) return rdonly();
     line* lp1 = curwp->dot_line;
-    line* lp2 = lp1->next;
+    line* lp2 = lforw(lp1);
     if (lp1 == curbp->header) return TRUE;  // the end of the buffer joins nothing
     if (lp2 == curbp->header) {
-        if (lp1->used == 0) {
+        if (llength(lp1) == 0) {
             undo_insert_at(DELC, 1, "\r", lp1, 0);
             if (known.lp == lp1) known.bp = nullptr;  // every other line is before it
             count_lines(curbp, -1);
@@ -629,10 +631,10 @@ int ldelnewline() {
         }
         return TRUE;
     }
-    int used1 = lp1->used;
-    if (lp1->size - lp1->used >= lp2->used) {
-        std::memcpy(ltext(lp1) + used1, ltext(lp2), static_cast<size_t>(lp2->used));
-        lp1->used += lp2->used;
+    int used1 = llength(lp1);
+    if (lsize(lp1) - llength(lp1) >= llength(lp2)) {
+        std::memcpy(ltext(lp1) + used1, ltext(lp2), static_cast<size_t>(llength(lp2)));
+        lset_used(lp1, llength(lp1) + llength(lp2));
         each_window([&](window* wp) {
             if (wp->top_line == lp2) wp->top_line = lp1;
         });
@@ -641,38 +643,38 @@ int ldelnewline() {
             p.lp = lp1;
             p.offset += used1;
         });
-        lp1->next = lp2->next;
-        lp2->next->prev = lp1;
+        lset_forw(lp1, lforw(lp2));
+        lset_back(lforw(lp2), lp1);
         count_lines(curbp, -1);
         if (known.lp == lp2)
             known_moved(lp2, lp1, -1);
         else
-            renumber_from(lp1->next, -1);
+            renumber_from(lforw(lp1), -1);
         lrelease(lp2);
         undo_insert_at(DELC, 1, "\r", lp1, used1);
         return TRUE;
     }
     // A long line that keeps growing by joins (undoing a fill, joining a run of lines) gets
     // room to spare, so that each join does not copy it all again.
-    long total = static_cast<long>(used1) + lp2->used;
+    long total = static_cast<long>(used1) + llength(lp2);
     if (too_long(total)) return FALSE;
     long spare = total > 1024 ? total / 2 : 0;
     line* nl = lalloc(static_cast<int>(total + spare < MAXLINE ? total + spare : MAXLINE));
     if (!nl) return FALSE;
-    nl->used = static_cast<int>(total);
+    lset_used(nl, static_cast<int>(total));
     std::memcpy(ltext(nl), ltext(lp1), static_cast<size_t>(used1));
-    std::memcpy(ltext(nl) + used1, ltext(lp2), static_cast<size_t>(lp2->used));
-    nl->prev = lp1->prev;
-    nl->next = lp2->next;
-    lp1->prev->next = nl;
-    lp2->next->prev = nl;
+    std::memcpy(ltext(nl) + used1, ltext(lp2), static_cast<size_t>(llength(lp2)));
+    lset_back(nl, lback(lp1));
+    lset_forw(nl, lforw(lp2));
+    lset_forw(lback(lp1), nl);
+    lset_back(lforw(lp2), nl);
     count_lines(curbp, -1);
     if (known.lp == lp1)
         known_moved(lp1, nl, 0);
     else if (known.lp == lp2)
         known_moved(lp2, nl, -1);
     else
-        renumber_from(nl->next, -1);
+        renumber_from(lforw(nl), -1);
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
     });
@@ -711,13 +713,13 @@ long chars_ahead(long n) {
     int o = curwp->dot_offset;
     long bytes = 0;
     for (; n > 0 && lp != curbp->header; --n) {
-        if (o < lp->used) {
+        if (o < llength(lp)) {
             int next = lnext(lp, o);
             bytes += next - o;
             o = next;
         } else {
             ++bytes;
-            lp = lp->next;
+            lp = lforw(lp);
             o = 0;
         }
     }
@@ -735,10 +737,10 @@ long chars_back(long n) {
             bytes += o - prev;
             o = prev;
         } else {
-            if (lp->prev == curbp->header) break;
+            if (lback(lp) == curbp->header) break;
             ++bytes;
-            lp = lp->prev;
-            o = lp->used;
+            lp = lback(lp);
+            o = llength(lp);
         }
     }
     return bytes + n;
@@ -746,8 +748,8 @@ long chars_back(long n) {
 
 long span_bytes(const line* a, int ao, const line* b, int bo) {
     long n = -ao;
-    for (; a != b; a = a->next)
-        n += a->used + 1;
+    for (; a != b; a = lforw(a))
+        n += llength(a) + 1;
     return n + bo;
 }
 
@@ -755,7 +757,7 @@ int linstr(const char* s) {
     if (!s || !*s) return TRUE;
     // Insertions replace the point's line and add lines after the one before it, so the
     // line after that one is where the string starts.
-    line* before = curwp->dot_line->prev;
+    line* before = lback(curwp->dot_line);
     int o = curwp->dot_offset;
     // At the end of the buffer the first character makes a new last line, whose line end
     // undoing must take away as well.
@@ -773,7 +775,7 @@ int linstr(const char* s) {
             }
         }
     }
-    if (inserted > 0) undo_insert_at(ISTR, inserted + at_end, nullptr, before->next, o);
+    if (inserted > 0) undo_insert_at(ISTR, inserted + at_end, nullptr, lforw(before), o);
     return status;
 }
 
@@ -798,7 +800,7 @@ int linsert_bytes(const char* s, int len) {
 static int overwrite_char(const char* s, int len) {
     line* lp = curwp->dot_line;
     int o = curwp->dot_offset;
-    if (o < lp->used) {
+    if (o < llength(lp)) {
         bool keep_tab = lgetc(lp, o) == '\t' && tabsize != 0 && o % tabsize != tabsize - 1;
         if (!keep_tab) {
             int status = ldelete(lnext(lp, o) - o, FALSE);
@@ -830,16 +832,16 @@ int lover(const char* s) {
 
 void getctext(char* buf) {
     line* lp = curwp->dot_line;
-    int n = whole_chars(ltext(lp), lp->used, NSTRING - 1);
+    int n = whole_chars(ltext(lp), llength(lp), NSTRING - 1);
     std::memcpy(buf, ltext(lp), static_cast<size_t>(n));
     buf[n] = 0;
 }
 
 void llink(buffer* bp, line* at, line* lp) {
-    lp->next = at;
-    lp->prev = at->prev;
-    at->prev->next = lp;
-    at->prev = lp;
+    lset_forw(lp, at);
+    lset_back(lp, lback(at));
+    lset_forw(lback(at), lp);
+    lset_back(at, lp);
     count_lines(bp, 1);
     if (at != bp->header && known.bp == bp) known.bp = nullptr;  // it may be after lp
 }
@@ -849,10 +851,10 @@ int addline_len(buffer* bp, const char* s, int len) {
     if (!lp) return FALSE;
     std::memcpy(ltext(lp), s, static_cast<size_t>(len));
     line* hp = bp->header;
-    lp->next = hp;
-    lp->prev = hp->prev;
-    hp->prev->next = lp;
-    hp->prev = lp;
+    lset_forw(lp, hp);
+    lset_back(lp, lback(hp));
+    lset_forw(lback(hp), lp);
+    lset_back(hp, lp);
     count_lines(bp, 1);  // a new last line: no other line's number changes
     if (bp->dot_line == hp) bp->dot_line = lp;
     undo_unrecorded(bp);
@@ -874,11 +876,11 @@ int lreplace_byte(line* lp, int o, int c) {
 
 int ltruncate(line* lp, int n) {
     if (curbp->modes & MDVIEW) return rdonly();
-    if (n >= lp->used) return TRUE;
+    if (n >= llength(lp)) return TRUE;
     // Recorded like any deletion: the records of earlier changes to this line count its old
     // length, and undoing them over the shorter line would eat into the lines after it.
-    undo_insert_at(DSTR, lp->used - n, ltext(lp) + n, lp, n);
-    lp->used = n;
+    undo_insert_at(DSTR, llength(lp) - n, ltext(lp) + n, lp, n);
+    lset_used(lp, n);
     each_position(curbp, [&](position p) {
         if (p.lp == lp && p.offset > n) p.offset = n;
     });
@@ -895,19 +897,19 @@ line* lmake(const char* s, int n) {
 }
 
 void line_chain::add(line* lp) {
-    lp->next = nullptr;
-    lp->prev = last;
+    lset_forw(lp, nullptr);
+    lset_back(lp, last);
     if (last)
-        last->next = lp;
+        lset_forw(last, lp);
     else
         first = lp;
     last = lp;
-    chars += lp->used + 1;
+    chars += llength(lp) + 1;
 }
 
 line_chain::~line_chain() {
     while (first) {
-        line* next = first->next;
+        line* next = lforw(first);
         lrelease(first);
         first = next;
     }
@@ -922,12 +924,12 @@ int linsert_chain(line_chain& chain) {
         return FALSE;
     }
     long added = 0;
-    for (const line* lp = chain.first; lp; lp = lp->next)
+    for (const line* lp = chain.first; lp; lp = lforw(lp))
         ++added;
-    chain.first->prev = at->prev;
-    at->prev->next = chain.first;
-    chain.last->next = at;
-    at->prev = chain.last;
+    lset_back(chain.first, lback(at));
+    lset_forw(lback(at), chain.first);
+    lset_forw(chain.last, at);
+    lset_back(at, chain.last);
     count_lines(curbp, added);
     renumber_from(at, added);
     // As for an insertion into a line: the current window's point stays after the lines,
@@ -958,27 +960,27 @@ int linsert_chain(line_chain& chain) {
 void lnarrow(buffer* bp, line* first, line* end) {
     line* hp = bp->header;
     lines_relinked(bp);
-    if (first != hp->next) {
-        bp->narrow_top = hp->next;
-        first->prev->next = nullptr;
-        hp->next = first;
-        first->prev = hp;
+    if (first != lforw(hp)) {
+        bp->narrow_top = lforw(hp);
+        lset_forw(lback(first), nullptr);
+        lset_forw(hp, first);
+        lset_back(first, hp);
     }
     if (end != hp) {
-        line* stay = end->prev;
-        line* last = hp->prev;
+        line* stay = lback(end);
+        line* last = lback(hp);
         bp->narrow_bottom = end;
-        stay->next = hp;
-        hp->prev = stay;
-        last->next = nullptr;
+        lset_forw(stay, hp);
+        lset_back(hp, stay);
+        lset_forw(last, nullptr);
     }
     undo_zot(bp);
 }
 
 // The last line of a cut-off chain.
 static line* chain_end(line* lp) {
-    while (lp->next)
-        lp = lp->next;
+    while (lforw(lp))
+        lp = lforw(lp);
     return lp;
 }
 
@@ -987,10 +989,10 @@ void lwiden(buffer* bp, window* wp) {
     lines_relinked(bp);
     if (line* top = bp->narrow_top) {
         line* last = chain_end(top);
-        last->next = hp->next;
-        hp->next->prev = last;
-        hp->next = top;
-        top->prev = hp;
+        lset_forw(last, lforw(hp));
+        lset_back(lforw(hp), last);
+        lset_forw(hp, top);
+        lset_back(top, hp);
         bp->narrow_top = nullptr;
     }
     if (line* bottom = bp->narrow_bottom) {
@@ -1000,11 +1002,11 @@ void lwiden(buffer* bp, window* wp) {
             p.offset = 0;
         });
         line* last = chain_end(bottom);
-        line* stay = hp->prev;
-        last->next = hp;
-        stay->next = bottom;
-        bottom->prev = stay;
-        hp->prev = last;
+        line* stay = lback(hp);
+        lset_forw(last, hp);
+        lset_forw(stay, bottom);
+        lset_back(bottom, stay);
+        lset_back(hp, last);
         bp->narrow_bottom = nullptr;
     }
     undo_zot(bp);

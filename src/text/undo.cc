@@ -261,7 +261,7 @@ static void goto_record(const undo_rec* rp) {
     // from the nearest line whose number is known: undoing a run of records nearby costs
     // little however far down the buffer they are
     if (rp->line >= 1) curwp->dot_line = line_at(curbp, rp->line);
-    int used = curwp->dot_line->used;
+    int used = llength(curwp->dot_line);
     curwp->dot_offset = rp->offset < used ? rp->offset : used;
     curwp->flags |= WIN_MOVE;
 }
@@ -280,7 +280,7 @@ static int reinsert(int count, int c) {
 static void after_character() {
     const line* lp = curwp->dot_line;
     for (int k = 0;
-         k < 3 && curwp->dot_offset < lp->used && (lgetc(lp, curwp->dot_offset) & 0xC0) == 0x80;
+         k < 3 && curwp->dot_offset < llength(lp) && (lgetc(lp, curwp->dot_offset) & 0xC0) == 0x80;
          ++k)
         ++curwp->dot_offset;
 }
@@ -308,7 +308,7 @@ static int apply_inverse(const undo_rec* rp) {
             line* lp = curwp->dot_line;
             int o = curwp->dot_offset;
             int status;
-            if (rp->count == 1 && lp != curbp->header && o < lp->used) {
+            if (rp->count == 1 && lp != curbp->header && o < llength(lp)) {
                 status = lreplace_byte(lp, o, c);
                 curwp->dot_offset = o + 1;
             } else {
@@ -412,7 +412,7 @@ static int put_back_singly(buffer* bp, const run_step* steps, int n, const char*
     for (int k = 0; k < n; ++k) {
         end -= steps[k].count;
         curwp->dot_line = line_at(curbp, ln);
-        int used = curwp->dot_line->used;
+        int used = llength(curwp->dot_line);
         curwp->dot_offset = o < used ? o : used;
         curwp->flags |= WIN_MOVE;
         int status = steps[k].kind == DSTR ? linsert_bytes(text + end, steps[k].count)
@@ -438,7 +438,7 @@ static int undo_run() {
     // One by one, each record finds its place again by line number and offset: only where
     // that place is in the text does each find the same one.
     line* lp = line_at(curbp, ln);
-    if (lp == curbp->header || o > lp->used) return -1;
+    if (lp == curbp->header || o > llength(lp)) return -1;
     // Scratch room of its own: a big undo is many runs, and memory may be short.
     static char text[RUN_BYTES];
     static run_step steps[RUN_RECORDS];
@@ -463,8 +463,8 @@ static int undo_run() {
         std::free(rp);
     }
 
-    line* before = lp->prev;
-    line* after = lp->next;
+    line* before = lback(lp);
+    line* after = lforw(lp);
     curwp->dot_line = lp;
     curwp->dot_offset = o;
     curwp->flags |= WIN_MOVE;
@@ -475,8 +475,8 @@ static int undo_run() {
         status = put_back_singly(bp, steps, n, text, RUN_BYTES, ln, o);
     } else {
         bp->text_state = steps[n - 1].before;
-        line* head = before->next;
-        line* tail = after->prev;
+        line* head = lforw(before);
+        line* tail = lback(after);
         // One by one, a line break put back at the place takes what is after it to the next
         // line, and the text put back later goes before: a position at the place ends at
         // the start of the last line put back.
@@ -491,7 +491,7 @@ static int undo_run() {
         if (oldest.kind == DELC && oldest.c == '\r') {
             line* lp2 = head;
             for (int k = 0; k < oldest.count; ++k)
-                lp2 = lp2->next;
+                lp2 = lforw(lp2);
             curwp->dot_line = lp2;
             curwp->dot_offset = 0;
         } else {
@@ -529,7 +529,7 @@ static void put_spots(window* wp, const spots& s) {
             return;
         }
         p.lp = line_at(wp->buffer, at.line);
-        int used = p.lp->used;  // by value: a line read from a file may lie at an odd address
+        int used = llength(p.lp);  // by value: a line read from a file may lie at an odd address
         p.offset = at.offset < used ? at.offset : used;
     });
     wp->flags |= WIN_MOVE;

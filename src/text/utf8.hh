@@ -70,7 +70,7 @@ inline int char_prev(const char* s, int i) {
     return char_prev_slow(s, i);
 }
 // The same over a line's text.
-inline int lnext(const line* lp, int off) { return char_next(ltext(lp), lp->used, off); }
+inline int lnext(const line* lp, int off) { return char_next(ltext(lp), llength(lp), off); }
 inline int lprev(const line* lp, int off) { return char_prev(ltext(lp), off); }
 // Clusters in the first len bytes of s.
 long count_chars(const char* s, int len);

@@ -65,9 +65,9 @@ int run_keys(const std::string& s) {
 std::string buffer_text(const buffer* bp) {
     if (!bp) bp = curbp;
     std::string out;
-    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next) {
-        if (lp != bp->header->next) out += '\n';
-        out.append(ltext(lp), static_cast<size_t>(lp->used));
+    for (line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp)) {
+        if (lp != lforw(bp->header)) out += '\n';
+        out.append(ltext(lp), static_cast<size_t>(llength(lp)));
     }
     return out;
 }
@@ -82,16 +82,16 @@ std::vector<std::string> list_lines(const char* name) {
     std::vector<std::string> out;
     buffer* bp = bfind(name, FALSE, 0);
     if (!bp) return out;
-    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next)
-        out.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
+    for (line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp))
+        out.emplace_back(ltext(lp), static_cast<size_t>(llength(lp)));
     if (!out.empty() && out.back() == std::string(42, '-')) out.pop_back();
     return out;
 }
 
 void set_buffer_text(const std::string& s) {
     line* hp = curbp->header;
-    while (hp->next != hp)
-        lfree(hp->next);
+    while (lforw(hp) != hp)
+        lfree(lforw(hp));
     size_t start = 0;
     for (;;) {
         size_t nl = s.find('\n', start);
@@ -101,9 +101,9 @@ void set_buffer_text(const std::string& s) {
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
-    curwp->dot_line = hp->next;
+    curwp->dot_line = lforw(hp);
     curwp->dot_offset = 0;
-    curwp->top_line = hp->next;
+    curwp->top_line = lforw(hp);
     curwp->flags |= WIN_HARD;
 }
 

@@ -27,8 +27,8 @@ using Buffers = EditorTest;
 // The lines of a buffer, in order.
 std::vector<std::string> lines_of(const buffer* bp) {
     std::vector<std::string> out;
-    for (line* lp = bp->header->next; lp != bp->header; lp = lp->next)
-        out.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
+    for (line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp))
+        out.emplace_back(ltext(lp), static_cast<size_t>(llength(lp)));
     return out;
 }
 
@@ -145,9 +145,9 @@ TEST_F(Buffers, NextBufferSkipsInvisibleOnesAndFailsWithoutOthers) {
 TEST_F(Buffers, SwitchSavesThePointAndResumesThere) {
     buffer* mainbp = curbp;
     set_buffer_text("one\ntwo\nthree");
-    curwp->dot_line = mainbp->header->next->next;
+    curwp->dot_line = lforw(lforw(mainbp->header));
     curwp->dot_offset = 2;
-    curwp->mark_line[3] = mainbp->header->next;
+    curwp->mark_line[3] = lforw(mainbp->header);
     buffer* other = filled("other", {"x", "y"});
     int before = access_time;
 
@@ -156,10 +156,10 @@ TEST_F(Buffers, SwitchSavesThePointAndResumesThere) {
     EXPECT_EQ(curwp->buffer, other);
     EXPECT_EQ(mainbp->nwindows, 0);
     EXPECT_EQ(other->nwindows, 1);
-    EXPECT_EQ(mainbp->dot_line, mainbp->header->next->next);
+    EXPECT_EQ(mainbp->dot_line, lforw(lforw(mainbp->header)));
     EXPECT_EQ(mainbp->dot_offset, 2);
-    EXPECT_EQ(mainbp->mark_line[3], mainbp->header->next);
-    EXPECT_EQ(curwp->dot_line, other->header->next);  // other's saved point
+    EXPECT_EQ(mainbp->mark_line[3], lforw(mainbp->header));
+    EXPECT_EQ(curwp->dot_line, lforw(other->header));  // other's saved point
     EXPECT_EQ(curwp->top_line, other->header);
     EXPECT_TRUE((curwp->flags & (WIN_FORCE | WIN_HARD | WIN_MODE)) ==
                 (WIN_FORCE | WIN_HARD | WIN_MODE));
@@ -167,9 +167,9 @@ TEST_F(Buffers, SwitchSavesThePointAndResumesThere) {
     EXPECT_EQ(access_time, before + 1);
 
     ASSERT_EQ(swbuffer(mainbp), TRUE);
-    EXPECT_EQ(curwp->dot_line, mainbp->header->next->next);
+    EXPECT_EQ(curwp->dot_line, lforw(lforw(mainbp->header)));
     EXPECT_EQ(curwp->dot_offset, 2);
-    EXPECT_EQ(curwp->mark_line[3], mainbp->header->next);
+    EXPECT_EQ(curwp->mark_line[3], lforw(mainbp->header));
 }
 
 TEST_F(Buffers, SecondWindowStartsAtTheOtherWindowsPoint) {
@@ -177,7 +177,7 @@ TEST_F(Buffers, SecondWindowStartsAtTheOtherWindowsPoint) {
     ASSERT_EQ(splitwind(FALSE, 1), TRUE);
     window* upper = curwp;
     ASSERT_EQ(swbuffer(other), TRUE);
-    upper->dot_line = other->header->next->next->next;  // line 3
+    upper->dot_line = lforw(lforw(lforw(other->header)));  // line 3
     upper->dot_offset = 1;
     ASSERT_EQ(nextwind(FALSE, 1), TRUE);
     ASSERT_EQ(swbuffer(other), TRUE);
@@ -225,13 +225,13 @@ TEST_F(Buffers, AReadHookOnFirstShowEditsTheBufferRead) {
     readhook = keybinding{};
     EXPECT_EQ(buffer_text(mainbp), "keep");
     EXPECT_EQ(buffer_text(bp), "hooked\nread");
-    EXPECT_EQ(curwp->dot_line, bp->header->next);
+    EXPECT_EQ(curwp->dot_line, lforw(bp->header));
 }
 
 TEST_F(Buffers, ClearAsksOnlyForVisibleChangesAndUnsetsPositions) {
     set_buffer_text("a\nb");
     curbp->flags |= BUF_CHANGED;
-    curwp->mark_line[0] = curbp->header->next;
+    curwp->mark_line[0] = lforw(curbp->header);
     type("n");
     EXPECT_EQ(bclear(curbp), FALSE);
     EXPECT_EQ(buffer_text(), "a\nb");
@@ -239,14 +239,14 @@ TEST_F(Buffers, ClearAsksOnlyForVisibleChangesAndUnsetsPositions) {
 
     type("y");
     EXPECT_EQ(bclear(curbp), TRUE);
-    EXPECT_EQ(curbp->header->next, curbp->header);
+    EXPECT_EQ(lforw(curbp->header), curbp->header);
     EXPECT_FALSE(curbp->flags & BUF_CHANGED);
     EXPECT_EQ(curwp->dot_line, curbp->header);
     EXPECT_EQ(curwp->top_line, curbp->header);
     EXPECT_EQ(curwp->mark_line[0], curbp->header);
 
     buffer* hidden = filled("hidden", {"x"}, BUF_INVISIBLE | BUF_CHANGED);
-    hidden->mark_line[5] = hidden->header->next;
+    hidden->mark_line[5] = lforw(hidden->header);
     EXPECT_EQ(bclear(hidden), TRUE);  // no question: nothing typed
     EXPECT_EQ(hidden->mark_line[5], nullptr);
     EXPECT_EQ(hidden->dot_line, hidden->header);
@@ -303,7 +303,7 @@ TEST_F(Buffers, ListBuffersShowsAReadOnlyWindowWithoutFullScreenPopups) {
     ASSERT_NE(wheadp->next, nullptr);
     window* pop = wheadp == curwp ? wheadp->next : wheadp;
     EXPECT_EQ(pop->buffer, blistp);
-    EXPECT_EQ(pop->dot_line, blistp->header->next);
+    EXPECT_EQ(pop->dot_line, lforw(blistp->header));
     EXPECT_TRUE(blistp->modes & MDVIEW);
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"main"}));
     EXPECT_EQ(run_keys(keys("Esc 1 ^X^B")),

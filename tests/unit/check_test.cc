@@ -65,7 +65,7 @@ class Checker : public Utf8Test {
         ASSERT_EQ(run_keys(keys("^X2")), TRUE);
         buffer* bp = bfind("other", TRUE, 0);
         addline(bp, "elsewhere");
-        bp->dot_line = bp->header->next;
+        bp->dot_line = lforw(bp->header);
     }
 };
 
@@ -101,12 +101,12 @@ TEST_P(Broken, IsReported) {
 INSTANTIATE_TEST_SUITE_P(
     Invariants, Broken,
     ::testing::Values(
-        broken_case{"BackLink", [](breaker& b) { b.set(nth_line(2)->prev, nth_line(0)); },
+        broken_case{"BackLink", [](breaker& b) { b.set(nth_line(2)->back_, nth_line(0)); },
                     "buffer main: the line after line 2 does not link back to it"},
-        broken_case{"HeaderWithText", [](breaker& b) { b.set(curbp->header->used, 2); },
+        broken_case{"HeaderWithText", [](breaker& b) { b.set(curbp->header->used_, 2); },
                     "buffer main: its header holds 2 bytes"},
         broken_case{"UsedPastSize",
-                    [](breaker& b) { b.set(nth_line(4)->used, nth_line(4)->size + 1); },
+                    [](breaker& b) { b.set(nth_line(4)->used_, lsize(nth_line(4)) + 1); },
                     "buffer main: line 5 uses 5 bytes of its 4"},
         broken_case{"PointPastTheLineEnd",
                     [](breaker& b) {
@@ -130,10 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "buffer main: window 2 of screen MAIN: point: offset 4 of line 3 is inside "
                     "a character"},
         broken_case{"MarkOnAnotherBuffersLine",
-                    [](breaker& b) { b.set(upper()->mark_line[2], other()->header->next); },
+                    [](breaker& b) { b.set(upper()->mark_line[2], lforw(other()->header)); },
                     "buffer main: window 1 of screen MAIN: mark 2: not on a line of the buffer"},
         broken_case{"TopLineOfAnotherBuffer",
-                    [](breaker& b) { b.set(lower()->top_line, other()->header->next); },
+                    [](breaker& b) { b.set(lower()->top_line, lforw(other()->header)); },
                     "buffer main: window 2 of screen MAIN: top line: not on a line of the "
                     "buffer"},
         broken_case{"SavedPointPastItsLine", [](breaker& b) { b.set(other()->dot_offset, 40); },
@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                         line* one = nth_line(0);
                         line* cafe = nth_line(2);
                         ASSERT_EQ(linenumber(curbp, nth_line(3)), 4);
-                        b.set(one->next, cafe);
-                        b.set(cafe->prev, one);
+                        b.set(one->fwd_, cafe);
+                        b.set(cafe->back_, one);
                     },
                     "buffer main: line 3 is kept as number 4"},
         broken_case{"WindowCount", [](breaker& b) { b.set(curbp->nwindows, 1); },
@@ -158,14 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](breaker& b) {
                         narrow();
                         line* one = curbp->narrow_top;
-                        b.set(one->next->next, one);
-                        b.set(one->prev, one->next);
+                        b.set(lforw(one)->fwd_, one);
+                        b.set(one->back_, lforw(one));
                     },
                     "buffer main: the lines cut off above loop"},
         broken_case{"CutOffChainRunsIntoTheRing",
                     [](breaker& b) {
                         narrow();
-                        b.set(curbp->narrow_bottom->next, curbp->header);
+                        b.set(curbp->narrow_bottom->fwd_, curbp->header);
                     },
                     "buffer main: the line after line 1 cut off below does not link back to "
                     "it"},

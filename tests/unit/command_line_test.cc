@@ -26,7 +26,7 @@ class CommandLine : public EditorTest {
     // The line number of the point, 1 for the first line, 0 at the end of the buffer.
     int point_line() {
         int n = 1;
-        for (line* lp = curbp->header->next; lp != curbp->header; lp = lp->next, ++n)
+        for (line* lp = lforw(curbp->header); lp != curbp->header; lp = lforw(lp), ++n)
             if (lp == curwp->dot_line) return n;
         return 0;
     }

@@ -28,7 +28,7 @@ class Display : public EditorTest {
     void show(const std::string& text, int n = 0, int off = 0) {
         set_buffer_text(text);
         for (int i = 0; i < n; ++i)
-            curwp->dot_line = curwp->dot_line->next;
+            curwp->dot_line = lforw(curwp->dot_line);
         curwp->dot_offset = off;
         curwp->flags |= WIN_HARD | WIN_MODE;
         update(TRUE);
@@ -124,7 +124,7 @@ TEST_P(ForcedRow, PutsThePointLineOnItsRow) {
         text += std::to_string(i) + "\n";
     set_buffer_text(text);
     for (int i = 0; i < 20; ++i)
-        curwp->dot_line = curwp->dot_line->next;
+        curwp->dot_line = lforw(curwp->dot_line);
     curwp->force_row = GetParam().force_row;
     curwp->flags |= WIN_FORCE;
     update(TRUE);
@@ -144,12 +144,12 @@ TEST_F(Display, SmoothScrollingMovesByOneLine) {
         text += std::to_string(i) + "\n";
     show(text);
     for (int i = 0; i < 22; ++i)
-        curwp->dot_line = curwp->dot_line->next;
+        curwp->dot_line = lforw(curwp->dot_line);
     curwp->flags |= WIN_MOVE;
     update(TRUE);
     EXPECT_EQ(screen_row(0), "1");
     EXPECT_EQ(screen_row(21), "22");
-    curwp->dot_line = curwp->top_line->prev;
+    curwp->dot_line = lback(curwp->top_line);
     curwp->flags |= WIN_MOVE;
     update(TRUE);
     EXPECT_EQ(screen_row(0), "0");
@@ -162,15 +162,15 @@ TEST_F(Display, SmoothScrollingInACorruptRingReportsAndStillFramesThePoint) {
     line* a = lalloc(0);
     line* b = lalloc(0);
     ASSERT_TRUE(a && b);
-    a->next = a->prev = b;
-    b->next = b->prev = a;
+    a->fwd_ = a->back_ = b;
+    b->fwd_ = b->back_ = a;
     curwp->top_line = a;
-    curwp->dot_line = curbp->header->next->next;
+    curwp->dot_line = lforw(lforw(curbp->header));
     type("x");
     reframe(curwp);
     EXPECT_NE(last_message().find("BUG IN SMOOTH SCROLL--GET QUOX!"), std::string::npos);
     EXPECT_TRUE(script.keys.empty());
-    EXPECT_EQ(curwp->top_line, curbp->header->next);
+    EXPECT_EQ(curwp->top_line, lforw(curbp->header));
     std::free(a);
     std::free(b);
 }
@@ -203,7 +203,7 @@ TEST_F(Display, ExtendedLineShiftsOnlyTheCurrentLine) {
     curwp->flags |= WIN_MOVE;
     update(TRUE);
     EXPECT_EQ(lbound, 137);
-    curwp->dot_line = curwp->dot_line->next;
+    curwp->dot_line = lforw(curwp->dot_line);
     curwp->dot_offset = 0;
     curwp->flags |= WIN_MOVE;
     update(TRUE);

@@ -119,7 +119,7 @@ TEST_F(Edit, NewlineRunsTheWrapHookOnceBeyondTheFillColumn) {
     EXPECT_EQ(wraps, 1);
     EXPECT_EQ(buffer_text(), std::string(80, 'x') + "\n\n\n");
     wraps = 0;
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 10;
     run_keys(keys("Ret"));
     EXPECT_EQ(wraps, 0);  // column 10 is within the fill column

@@ -207,10 +207,10 @@ TEST_F(EnvVars, EverySettableVariableSetsAndPutsBackItsEffect) {
         {"cmode", "8", nullptr, [] { return curbp->modes == MDEXACT; }},
         {"curchar", "65", nullptr, [] { return buffer_text() == "Abc\ndef\nghi"; }},
         {"curcol", "2", nullptr, [] { return curwp->dot_offset == 2; }},
-        {"curline", "3", nullptr, [] { return curwp->dot_line == curbp->header->prev; }},
+        {"curline", "3", nullptr, [] { return curwp->dot_line == lback(curbp->header); }},
         {"curwidth", "40", nullptr, [] { return term.ncols == 40; }},
         {"curwind", "2", nullptr, [] { return curwp == wheadp->next; }},
-        {"cwline", "2", nullptr, [=] { return curwp->dot_line == first->next; }},
+        {"cwline", "2", nullptr, [=] { return curwp->dot_line == lforw(first); }},
         {"deskcolor", "red", "RED", [] { return deskcolor == 1; }},
         {"diagflag", "TRUE", nullptr, [] { return diagflag == TRUE; }},
         {"discmd", "FALSE", nullptr, [] { return discmd == FALSE; }},
@@ -399,7 +399,7 @@ TEST_F(EnvVars, CurcharReplacesTheCharacterAtThePoint) {
         curwp->dot_offset = c.offset;
         EXPECT_EQ(set_env("curchar", c.value), TRUE) << c.text << " " << c.value;
         EXPECT_EQ(buffer_text(), c.after) << c.text << " " << c.value;
-        EXPECT_EQ(curwp->dot_line, curbp->header->next) << c.text << " " << c.value;
+        EXPECT_EQ(curwp->dot_line, lforw(curbp->header)) << c.text << " " << c.value;
         EXPECT_EQ(curwp->dot_offset, c.point_after) << c.text << " " << c.value;
     }
     set_buffer_text("abc");

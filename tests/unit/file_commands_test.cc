@@ -207,7 +207,7 @@ TEST_F(FileCommands, ChangeFileNameSetsOrClearsIt) {
 
 TEST_F(FileCommands, InsertFileAndViewFile) {
     set_buffer_text("top\nbottom");
-    curwp->dot_line = curbp->header->next->next;
+    curwp->dot_line = lforw(lforw(curbp->header));
     std::string p = make("mid", "m1\nm2\n");
     EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     EXPECT_EQ(buffer_text(), "top\nm1\nm2\nbottom");
@@ -224,7 +224,7 @@ TEST_F(FileCommands, InsertFileAndViewFile) {
 
 TEST_F(FileCommands, UndoAfterInsertFileNeverChangesOtherText) {
     run_keys(keys("top Ret abc"));  // undo records that count the lines from the top
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     std::string p = make("mid", "m1\nm2\n");
     EXPECT_EQ(run_keys(INSERT + p + keys("Ret")), TRUE);
     std::string after = buffer_text();

@@ -121,7 +121,7 @@ TEST_F(Files, ReadinLoadsEveryKindOfFileWithoutLoss) {
         EXPECT_STREQ(curbp->file_name, p.c_str());
         EXPECT_FALSE(curbp->flags & BUF_CHANGED);
         EXPECT_FALSE(curbp->modes & MDVIEW);
-        EXPECT_EQ(curwp->dot_line, curbp->header->next);
+        EXPECT_EQ(curwp->dot_line, lforw(curbp->header));
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(Files, FifosAndEndlessDevicesNeverHangTheEditor) {
     read_interrupt = saved;
     EXPECT_EQ(last_message().rfind("[I/O ERROR, Read ", 0), 0u) << last_message();
     EXPECT_TRUE(curbp->flags & BUF_TRUNCATED);
-    EXPECT_NE(curbp->header->next, curbp->header);
+    EXPECT_NE(lforw(curbp->header), curbp->header);
     EXPECT_EQ(ffclose(), FIO_SUCCESS);
 }
 
@@ -495,7 +495,7 @@ TEST_F(Files, ATruncatedBufferIsSavedOnlyWhenConfirmed) {
 
 TEST_F(Files, InsertedLinesGoBeforeThePointsLine) {
     set_buffer_text("first\nsecond\nthird");
-    line* second = curbp->header->next->next;
+    line* second = lforw(lforw(curbp->header));
     curwp->dot_line = second;
     curwp->dot_offset = 3;
     curwp->mark_line[0] = second;
@@ -547,7 +547,7 @@ TEST_F(Files, AnInsertedFileIsWrittenWithTheBuffersLineEnding) {
     for (const auto& c : cases) {
         std::string p = make("into", c.bytes);
         ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
-        curwp->dot_line = curbp->header->next->next;
+        curwp->dot_line = lforw(lforw(curbp->header));
         EXPECT_EQ(ifile(mixed.c_str()), TRUE);
         EXPECT_EQ(filesave(FALSE, 0), TRUE);
         EXPECT_EQ(read_file(p), c.saved) << c.bytes;
@@ -596,7 +596,7 @@ TEST_F(Files, ArenaLinesEditAndGiveTheirChunksBack) {
     ASSERT_EQ(readin(p.c_str(), TRUE), TRUE);
     EXPECT_GT(arena_chunks(), before);
     // a line carved from a chunk grows into an allocation of its own, and is freed again
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 3;
     EXPECT_EQ(linsert(40, '+'), TRUE);
     EXPECT_EQ(std::string(ltext(curwp->dot_line), 5), "row++");

@@ -437,13 +437,13 @@ std::string undo_everything(const std::set<const buffer*>& log_cut) {
 std::string check_sequences() {
     for (const buffer* bp = bheadp; bp; bp = bp->next) {
         if (bp->buf_name[0] == '[') continue;  // lists show what they show
-        for (const line* lp = bp->header->next; lp != bp->header; lp = lp->next)
-            for (int i = 0; i < lp->used;) {
+        for (const line* lp = lforw(bp->header); lp != bp->header; lp = lforw(lp))
+            for (int i = 0; i < llength(lp);) {
                 int32_t cp;
-                i += utf8_decode(ltext(lp) + i, lp->used - i, &cp);
+                i += utf8_decode(ltext(lp) + i, llength(lp) - i, &cp);
                 if (cp == BAD_BYTE)
                     return std::string("a split sequence in ") + bp->buf_name + ": \"" +
-                           std::string(ltext(lp), static_cast<size_t>(lp->used)) + "\"";
+                           std::string(ltext(lp), static_cast<size_t>(llength(lp))) + "\"";
             }
     }
     return {};

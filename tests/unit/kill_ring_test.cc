@@ -203,7 +203,7 @@ TEST_P(Yank, PutsTheKillAtThePoint) {
     EXPECT_EQ(curwp->dot_offset, c.point_offset);
     window* other = curwp == wheadp ? wheadp->next : wheadp;
     int other_line = 0;
-    for (line* lp = curbp->header->next; lp != other->dot_line; lp = lp->next)
+    for (line* lp = lforw(curbp->header); lp != other->dot_line; lp = lforw(lp))
         ++other_line;
     EXPECT_EQ(other_line, c.other_line);
     EXPECT_EQ(other->dot_offset, c.other_offset);

@@ -18,7 +18,7 @@ namespace {
 // Counting from the top: the truth the kept numbers must match.
 long counted(const line* lp) {
     long n = 1;
-    for (const line* p = curbp->header->next; p != lp && p != curbp->header; p = p->next)
+    for (const line* p = lforw(curbp->header); p != lp && p != curbp->header; p = lforw(p))
         ++n;
     return n;
 }
@@ -27,11 +27,11 @@ long counted_lines() { return counted(curbp->header) - 1; }
 
 // Puts the point on a line picked by r, at an offset picked by r.
 void somewhere(std::minstd_rand& r) {
-    line* lp = curbp->header->next;
+    line* lp = lforw(curbp->header);
     for (unsigned k = r() % (counted_lines() + 1); k > 0; --k)
-        lp = lp->next;
+        lp = lforw(lp);
     curwp->dot_line = lp;
-    curwp->dot_offset = lp == curbp->header ? 0 : static_cast<int>(r() % (lp->used + 1));
+    curwp->dot_offset = lp == curbp->header ? 0 : static_cast<int>(r() % (llength(lp) + 1));
 }
 
 class LineNumbers : public EditorTest {};
@@ -83,9 +83,9 @@ TEST_F(LineNumbers, StayTrueThroughEveryKindOfEdit) {
         ASSERT_EQ(buffer_lines(curbp), counted_lines()) << "step " << step;
         ASSERT_EQ(check_buffer(curbp), "") << "step " << step;
         for (int probe = 0; probe < 3; ++probe) {
-            line* lp = curbp->header->next;
+            line* lp = lforw(curbp->header);
             for (unsigned k = r() % (counted_lines() + 1); k > 0; --k)
-                lp = lp->next;
+                lp = lforw(lp);
             ASSERT_EQ(linenumber(curbp, lp), counted(lp)) << "step " << step;
         }
         ASSERT_EQ(linenumber(curbp, curwp->dot_line), counted(curwp->dot_line));
@@ -98,7 +98,7 @@ TEST_F(LineNumbers, GotoLineLandsOnTheNumberedLineFromAnywhere) {
     for (int n : {1000, 3, 999, 500, 501, 1, 2000}) {
         ASSERT_EQ(gotoline(TRUE, n), TRUE);
         std::string want = n > 1000 ? "" : std::to_string(n);
-        EXPECT_EQ(std::string(ltext(curwp->dot_line), curwp->dot_line->used), want) << n;
+        EXPECT_EQ(std::string(ltext(curwp->dot_line), llength(curwp->dot_line)), want) << n;
         EXPECT_EQ(linenumber(curbp, curwp->dot_line), n > 1000 ? 1001 : n);
     }
 }
@@ -114,7 +114,7 @@ TEST_F(LineNumbers, FillingALongLineAndUndoingItRestoreTheText) {
     addline(curbp, "");
     addline(curbp, "after");
     fillcol = 30;
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 1001;  // inside "word" (each run of five words is 26 bytes)
     char under = ltext(curwp->dot_line)[1001];
     undo_insert(CMND, 0, nullptr);
@@ -122,8 +122,8 @@ TEST_F(LineNumbers, FillingALongLineAndUndoingItRestoreTheText) {
     EXPECT_EQ(ltext(curwp->dot_line)[curwp->dot_offset], under);
     std::string filled = buffer_text();
     EXPECT_GT(counted_lines(), 100);
-    for (const line* lp = curbp->header->next; lp->used != 0; lp = lp->next)
-        EXPECT_LE(lp->used, 30);
+    for (const line* lp = lforw(curbp->header); llength(lp) != 0; lp = lforw(lp))
+        EXPECT_LE(llength(lp), 30);
     std::string joined = filled;
     for (char& c : joined)
         if (c == '\n') c = ' ';

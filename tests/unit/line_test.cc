@@ -24,7 +24,7 @@ class Lines : public EditorTest {
         ++curbp->nwindows;
         return wp;
     }
-    line* first() { return curbp->header->next; }
+    line* first() { return lforw(curbp->header); }
 };
 
 // A count that would make a line pass 2 GB is refused as a want of memory, at the end of
@@ -42,7 +42,7 @@ TEST_F(Lines, AHugeCountIsOutOfMemoryNotAWrappedSize) {
 TEST_F(Lines, FirstCharacterMakesTheFirstLine) {
     ASSERT_EQ(linsert(1, 'a'), TRUE);
     EXPECT_EQ(buffer_text(), "a");
-    EXPECT_EQ(first()->size, 16);
+    EXPECT_EQ(lsize(first()), 16);
     EXPECT_EQ(curwp->dot_line, first());
     EXPECT_EQ(curwp->dot_offset, 1);
 }
@@ -56,7 +56,7 @@ TEST_F(Lines, GrowingALineKeepsOtherPositionsOnIt) {
     curwp->dot_offset = 2;
     ASSERT_EQ(linsert(20, 'x'), TRUE);  // forces a new, larger line record
     EXPECT_EQ(buffer_text(), "ab" + std::string(20, 'x') + "cd");
-    EXPECT_EQ(first()->size, 32);
+    EXPECT_EQ(lsize(first()), 32);
     EXPECT_EQ(curwp->dot_offset, 22);
     EXPECT_EQ(other->dot_line, first());
     EXPECT_EQ(other->dot_offset, 2);
@@ -79,7 +79,7 @@ TEST_F(Lines, SplitAtStartInsertsEmptyLineAbove) {
     set_buffer_text("abc");
     ASSERT_EQ(lnewline(), TRUE);
     EXPECT_EQ(buffer_text(), "\nabc");
-    EXPECT_EQ(curwp->dot_line, first()->next);
+    EXPECT_EQ(curwp->dot_line, lforw(first()));
     EXPECT_EQ(curwp->dot_offset, 0);
 }
 
@@ -94,7 +94,7 @@ TEST_F(Lines, SplitMovesPositionsByTheirSide) {
     EXPECT_EQ(buffer_text(), "abc\ndef");
     EXPECT_EQ(other->dot_line, first());
     EXPECT_EQ(other->dot_offset, 1);
-    EXPECT_EQ(other->mark_line[0], first()->next);
+    EXPECT_EQ(other->mark_line[0], lforw(first()));
     EXPECT_EQ(other->mark_offset[0], 2);
 }
 
@@ -117,7 +117,7 @@ TEST_F(Lines, DeletingBackwardMovesOtherPoints) {
 
 TEST_F(Lines, DeletingAtTheEndsOfTheBuffer) {
     set_buffer_text("ab\n");  // two lines: "ab" and an empty last line
-    curwp->dot_line = first()->next;
+    curwp->dot_line = lforw(first());
     ASSERT_EQ(ldelete(1, FALSE), TRUE);  // the empty last line goes
     EXPECT_EQ(buffer_text(), "ab");
     EXPECT_EQ(curwp->dot_line, curbp->header);
@@ -136,7 +136,7 @@ TEST_F(Lines, DeletingAtTheEndsOfTheBuffer) {
 TEST_F(Lines, DeletingAcrossALineEndJoinsLines) {
     set_buffer_text("abc\ndefgh");
     window* other = second_window();
-    other->dot_line = first()->next;
+    other->dot_line = lforw(first());
     other->dot_offset = 4;
     curwp->dot_offset = 1;
     ASSERT_EQ(ldelete(5, FALSE), TRUE);  // "bc", the line break, "de"
@@ -174,10 +174,10 @@ TEST_F(Lines, LongLinesKeepEveryByte) {
     curwp->dot_line = first();
     curwp->dot_offset = 50000;
     ASSERT_EQ(linsert(1, '!'), TRUE);
-    EXPECT_EQ(first()->used, 100001);
+    EXPECT_EQ(llength(first()), 100001);
     curwp->dot_offset = 99999;
     ASSERT_EQ(ldelete(2, FALSE), TRUE);
-    EXPECT_EQ(first()->used, 99999);
+    EXPECT_EQ(llength(first()), 99999);
 }
 
 TEST_F(Lines, OutOfMemoryLeavesTheTextAndSaysSo) {
@@ -199,7 +199,7 @@ namespace {
 // Line numbers as counted from the top, the slow and sure way.
 long counted(const buffer* bp, const line* lp) {
     long n = 1;
-    for (const line* p = bp->header->next; p != bp->header && p != lp; p = p->next)
+    for (const line* p = lforw(bp->header); p != bp->header && p != lp; p = lforw(p))
         ++n;
     return n;
 }
@@ -240,10 +240,10 @@ TEST_F(Lines, LineNumbersAgreeWithCountingAfterEveryChange) {
             default: {  // move the point somewhere, sometimes far
                 curwp->dot_line =
                     nth_line(static_cast<long>(rnd(static_cast<unsigned>(lines + 1))));
-                curwp->dot_offset =
-                    curwp->dot_line == curbp->header
-                        ? 0
-                        : static_cast<int>(rnd(static_cast<unsigned>(curwp->dot_line->used + 1)));
+                curwp->dot_offset = curwp->dot_line == curbp->header
+                                        ? 0
+                                        : static_cast<int>(rnd(
+                                              static_cast<unsigned>(llength(curwp->dot_line) + 1)));
             }
         }
         ASSERT_EQ(linenumber(curbp, curwp->dot_line), counted(curbp, curwp->dot_line)) << step;

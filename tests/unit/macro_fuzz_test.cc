@@ -179,8 +179,8 @@ void add_block(macro_generator& g, std::vector<std::string>& out, int depth) {
 
 // Fills bp with lines of text.
 void fill(buffer* bp, const std::vector<std::string>& lines) {
-    while (bp->header->next != bp->header)
-        lfree(bp->header->next);
+    while (lforw(bp->header) != bp->header)
+        lfree(lforw(bp->header));
     for (const std::string& l : lines)
         addline(bp, l.c_str());
 }

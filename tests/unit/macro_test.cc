@@ -223,7 +223,7 @@ TEST_F(Macro, BufferLinesAreReadOneAfterAnother) {
     EXPECT_EQ(value_of("#nosuch"), "<none>");
     buffer* other = bfind("other", TRUE, 0);
     addline(other, "far");
-    other->dot_line = other->header->next;
+    other->dot_line = lforw(other->header);
     EXPECT_EQ(value_of("#other"), "far");
     EXPECT_EQ(other->dot_line, other->header);
 }
@@ -276,9 +276,9 @@ TEST_F(Macro, TheFlagOfAGivenCountReachesTheCommand) {
     // goto-line without an argument asks; with one it does not.
     set_buffer_text("a\nb\nc");
     EXPECT_EQ(docmd("3 goto-line"), TRUE);
-    EXPECT_EQ(curwp->dot_line, curbp->header->prev);
+    EXPECT_EQ(curwp->dot_line, lback(curbp->header));
     EXPECT_EQ(docmd("goto-line 2"), TRUE);
-    EXPECT_EQ(curwp->dot_line, curbp->header->next->next);
+    EXPECT_EQ(curwp->dot_line, lforw(lforw(curbp->header)));
 }
 
 TEST_F(Macro, PromptsTakeTheirAnswersFromTheLine) {

@@ -35,8 +35,8 @@ class Reserve : public EditorTest {
         window* ww = curwp;
         std::string s;
         EXPECT_EQ(undolist(), TRUE);
-        for (line* lp = ulistp->header->prev; lp != ulistp->header->next->next; lp = lp->prev) {
-            std::string row(ltext(lp), static_cast<size_t>(lp->used));
+        for (line* lp = lback(ulistp->header); lp != lforw(lforw(ulistp->header)); lp = lback(lp)) {
+            std::string row(ltext(lp), static_cast<size_t>(llength(lp)));
             if (row.compare(27, 4, "CPOS") == 0) s += row.substr(23, 1);
         }
         curbp = was;

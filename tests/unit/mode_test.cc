@@ -26,10 +26,10 @@ TEST_F(Mode, ColourNamesAreExactAndGreyIsNotGray) {
 
 TEST_F(Mode, LineNumbersCountFromOneAndTheEndIsOnePastTheLast) {
     set_buffer_text("a\nb\nc");
-    EXPECT_EQ(getlinenum(curbp, curbp->header->next), 1);
-    EXPECT_EQ(getlinenum(curbp, curbp->header->prev), 3);
+    EXPECT_EQ(getlinenum(curbp, lforw(curbp->header)), 1);
+    EXPECT_EQ(getlinenum(curbp, lback(curbp->header)), 3);
     EXPECT_EQ(getlinenum(curbp, curbp->header), 4);
-    EXPECT_EQ(getlinenum(blistp, curbp->header->next), 1);  // a stranger line: count + 1
+    EXPECT_EQ(getlinenum(blistp, lforw(curbp->header)), 1);  // a stranger line: count + 1
 }
 
 struct position_case {
@@ -47,12 +47,12 @@ class Position : public EditorTest, public ::testing::WithParamInterface<positio
 TEST_P(Position, ReportsLineColumnCharacterAndPercentage) {
     const position_case& c = GetParam();
     set_buffer_text(c.text);
-    if (!*c.text) lfree(curbp->header->next);  // no line at all
+    if (!*c.text) lfree(lforw(curbp->header));  // no line at all
     if (c.row < 0) {
         curwp->dot_line = curbp->header;
     } else {
         for (int r = 0; r < c.row; ++r)
-            curwp->dot_line = curwp->dot_line->next;
+            curwp->dot_line = lforw(curwp->dot_line);
     }
     curwp->dot_offset = c.offset;
     EXPECT_EQ(run_keys(keys("^X=")), TRUE);

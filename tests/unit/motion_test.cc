@@ -119,7 +119,7 @@ TEST_F(Motion, GoalOffsetFollowsDisplayColumns) {
     for (const goal_case& c : cases) {
         set_buffer_text(c.text);
         curgoal = c.goal;
-        EXPECT_EQ(getgoal(curbp->header->next), c.offset) << c.text << " goal " << c.goal;
+        EXPECT_EQ(getgoal(lforw(curbp->header)), c.offset) << c.text << " goal " << c.goal;
     }
 }
 
@@ -133,9 +133,9 @@ TEST_F(Motion, GotoLineRefusesNumbersBelowOneAndStopsAtTheEnd) {
     EXPECT_EQ(point_line(), 2);
     EXPECT_EQ(gotoline(TRUE, 99), TRUE);
     EXPECT_EQ(curwp->dot_line, curbp->header);
-    lfree(curbp->header->next);
-    lfree(curbp->header->next);
-    lfree(curbp->header->next);
+    lfree(lforw(curbp->header));
+    lfree(lforw(curbp->header));
+    lfree(lforw(curbp->header));
     EXPECT_EQ(gotoline(TRUE, 1), FALSE);
 }
 

@@ -39,9 +39,9 @@ TEST_F(MouseCommands, AClickLandsOnTheCharacterDrawnUnderThePointer) {
                         spot_case{6, 1, 1, 6}, spot_case{3, 9, 3, 0}}) {  // below: the end
         at(c.col, c.row);
         ASSERT_EQ(run(mouse_press), TRUE) << c.col << "," << c.row;
-        line* lp = curbp->header->next;
+        line* lp = lforw(curbp->header);
         for (int i = 0; i < c.line; ++i)
-            lp = lp->next;
+            lp = lforw(lp);
         EXPECT_EQ(curwp->dot_line, lp) << c.col << "," << c.row;
         EXPECT_EQ(curwp->dot_offset, c.offset) << c.col << "," << c.row;
     }
@@ -101,10 +101,10 @@ TEST_F(MouseCommands, TheWheelStopsAtTheEndsOfTheBuffer) {
     update(TRUE);
     at(0, 0);
     EXPECT_EQ(run(mouse_wheel_up), TRUE);  // at the top already
-    EXPECT_EQ(curwp->top_line, curbp->header->next);
+    EXPECT_EQ(curwp->top_line, lforw(curbp->header));
     for (int i = 0; i < 20; ++i)
         run(mouse_wheel_down);
-    EXPECT_EQ(curwp->top_line, curbp->header->prev);  // the last line stays in view
+    EXPECT_EQ(curwp->top_line, lback(curbp->header));  // the last line stays in view
     EXPECT_EQ(curwp->dot_line, curwp->top_line);
 }
 

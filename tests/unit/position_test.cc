@@ -51,7 +51,7 @@ TEST_F(Positions, ABufferShownTwiceHasTwoSetsAndAHiddenOneItsCopies) {
 
 TEST_F(Positions, FreeingALineMovesAHiddenBuffersSavedMarkAndPoint) {
     set_buffer_text("one\ntwo\nthree");
-    line* second = curbp->header->next->next;
+    line* second = lforw(lforw(curbp->header));
     curwp->dot_line = second;
     curwp->dot_offset = 2;
     curwp->mark_line[3] = second;
@@ -61,7 +61,7 @@ TEST_F(Positions, FreeingALineMovesAHiddenBuffersSavedMarkAndPoint) {
     ASSERT_EQ(text->nwindows, 0);
     EXPECT_EQ(text->dot_line, second);
     lfree(second);
-    line* third = text->header->next->next;
+    line* third = lforw(lforw(text->header));
     EXPECT_EQ(text->dot_line, third);
     EXPECT_EQ(text->dot_offset, 0);
     EXPECT_EQ(text->mark_line[3], third);

@@ -34,8 +34,8 @@ class Procedure : public EditorTest {
     }
     buffer* fill(const char* name, const std::string& text) {
         buffer* bp = bfind(name, TRUE, 0);
-        while (bp->header->next != bp->header)
-            lfree(bp->header->next);
+        while (lforw(bp->header) != bp->header)
+            lfree(lforw(bp->header));
         size_t start = 0;
         while (start <= text.size()) {
             size_t nl = text.find('\n', start);
@@ -149,7 +149,7 @@ TEST_F(Procedure, AFailingLineStopsTheBufferAtThatLine) {
     EXPECT_EQ(last_message(), "%Macro Failed in < script> at line 4");
     EXPECT_STREQ(lastmesg, "\n%Macro Failed in < script> at line 4");
     EXPECT_EQ(var("b"), "ERROR");
-    EXPECT_EQ(bp->dot_line, bp->header->next->next->next->next);
+    EXPECT_EQ(bp->dot_line, lforw(lforw(lforw(lforw(bp->header)))));
     EXPECT_EQ(run("!force backward-character\nset %c 1"), TRUE);
     EXPECT_EQ(var("c"), "1");
     // The loop's pause takes the next key; the report it shows above itself is not a
@@ -385,7 +385,7 @@ TEST_F(CommandFile, AFailingFileStaysWithItsPointOnTheLine) {
     EXPECT_EQ(dofile(p.c_str()), FALSE);
     buffer* bp = bfind("bad.cmd", FALSE, 0);
     ASSERT_NE(bp, nullptr);
-    EXPECT_EQ(bp->dot_line, bp->header->next->next);
+    EXPECT_EQ(bp->dot_line, lforw(lforw(bp->header)));
     EXPECT_TRUE(bp->modes & MDVIEW);
 }
 

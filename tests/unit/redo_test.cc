@@ -35,7 +35,7 @@ struct state {
 
 int line_index(const line* lp) {
     int i = 0;
-    for (const line* p = curbp->header->next; p != lp && p != curbp->header; p = p->next)
+    for (const line* p = lforw(curbp->header); p != lp && p != curbp->header; p = lforw(p))
         ++i;
     return i;
 }
@@ -59,8 +59,8 @@ void PrintTo(const state& s, std::ostream* os) {
 // Mark m at offset o of line index i, or before the character o is inside of.
 void put_mark(int m, int i, int o) {
     line* lp = nth_line(i);
-    o = std::min(o, lp->used);
-    while (o > 0 && o < lp->used && (lgetc(lp, o) & 0xC0) == 0x80)
+    o = std::min(o, llength(lp));
+    while (o > 0 && o < llength(lp) && (lgetc(lp, o) & 0xC0) == 0x80)
         --o;
     curwp->mark_line[m] = lp;
     curwp->mark_offset[m] = o;

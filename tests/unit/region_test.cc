@@ -94,10 +94,10 @@ TEST_F(Region, NarrowKeepsWholeLinesAndWidenBringsThemBack) {
     EXPECT_EQ(buffer_text(), "line three\nline four\nline five");
     EXPECT_TRUE(curbp->flags & BUF_NARROWED);
     for (int i = 0; i < NMARKS; ++i) {
-        EXPECT_EQ(curwp->mark_line[i], curbp->header->next);
+        EXPECT_EQ(curwp->mark_line[i], lforw(curbp->header));
         EXPECT_EQ(curwp->mark_offset[i], 0);
     }
-    EXPECT_EQ(curwp->dot_line, curbp->header->next);
+    EXPECT_EQ(curwp->dot_line, lforw(curbp->header));
     curwp->dot_line = curbp->header;  // the end of the narrowed text
     curwp->dot_offset = 0;
     EXPECT_EQ(run_keys(keys("^X>")), TRUE);
@@ -106,8 +106,8 @@ TEST_F(Region, NarrowKeepsWholeLinesAndWidenBringsThemBack) {
     EXPECT_EQ(buffer_text(), "line one\nline two\nline three\nline four\nline five\nline six");
     EXPECT_EQ(curwp->dot_line, nth_line(5));
     EXPECT_EQ(curwp->dot_offset, 0);
-    EXPECT_EQ(curbp->header->prev, nth_line(5));
-    EXPECT_EQ(curbp->header->next->prev, curbp->header);
+    EXPECT_EQ(lback(curbp->header), nth_line(5));
+    EXPECT_EQ(lback(lforw(curbp->header)), curbp->header);
 }
 
 // Undo records hold line numbers counted in the visible text; narrowing and widening renumber

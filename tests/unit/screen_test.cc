@@ -149,7 +149,7 @@ TEST_F(Screens, DeleteRefusesTheCurrentAndUnknownScreens) {
     ASSERT_EQ(answered(delete_screen, "B"), TRUE);
     EXPECT_EQ(screen_names(), (std::vector<std::string>{"MAIN"}));
     EXPECT_EQ(other->nwindows, 0);
-    EXPECT_EQ(other->dot_line, other->header->next->next);
+    EXPECT_EQ(other->dot_line, lforw(lforw(other->header)));
     EXPECT_EQ(other->dot_offset, 1);
 }
 

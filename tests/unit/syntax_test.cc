@@ -52,11 +52,11 @@ class Syntax : public EditorTest {
         EXPECT_GT(lang, 0);
         std::string out;
         int state = 0;
-        for (line* lp = curbp->header->next; lp != curbp->header; lp = lp->next) {
+        for (line* lp = lforw(curbp->header); lp != curbp->header; lp = lforw(lp)) {
             class_span spans[MAX_SPANS];
             int n = 0;
             state = syntax_colour_line(lang, lp, state, spans, &n);
-            std::string row(static_cast<size_t>(lp->used), '0');
+            std::string row(static_cast<size_t>(llength(lp)), '0');
             for (int k = 0; k < n; ++k)
                 for (int i = spans[k].start; i < spans[k].end; ++i)
                     row[static_cast<size_t>(i)] = "0123456789ABCDEF"[spans[k].cls];

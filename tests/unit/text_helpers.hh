@@ -28,9 +28,9 @@ inline void bind_test_kill() { addbind(CTLX | 'J', BIND_CMD, test_kill, nullptr)
 
 // Line index i of the current buffer (0 is the first line; past the end is the header).
 inline line* nth_line(long i) {
-    line* lp = curbp->header->next;
+    line* lp = lforw(curbp->header);
     while (i-- > 0 && lp != curbp->header)
-        lp = lp->next;
+        lp = lforw(lp);
     return lp;
 }
 
@@ -43,7 +43,7 @@ inline void put_point(int i, int o) {
 // The line index of the point (the header line counts as one past the last line).
 inline int point_line() {
     int i = 0;
-    for (line* lp = curbp->header->next; lp != curwp->dot_line; lp = lp->next)
+    for (line* lp = lforw(curbp->header); lp != curwp->dot_line; lp = lforw(lp))
         ++i;
     return i;
 }

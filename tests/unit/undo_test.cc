@@ -30,8 +30,8 @@ class Undo : public EditorTest {
     std::vector<std::string> listing() {
         EXPECT_EQ(undolist(), TRUE);
         std::vector<std::string> rows;
-        for (line* lp = ulistp->header->next; lp != ulistp->header; lp = lp->next)
-            rows.emplace_back(ltext(lp), static_cast<size_t>(lp->used));
+        for (line* lp = lforw(ulistp->header); lp != ulistp->header; lp = lforw(lp))
+            rows.emplace_back(ltext(lp), static_cast<size_t>(llength(lp)));
         return rows;
     }
     // The kinds of the log, newest first.
@@ -142,7 +142,7 @@ TEST_F(Undo, TypingIntoAnEmptyBufferUndoesBackToNothing) {
     EXPECT_EQ(buffer_text(), "one two\nthree\n\nfour");
     run_keys(keys("^U 50 ^_"));
     EXPECT_EQ(buffer_text(), "");
-    EXPECT_EQ(curbp->header->next, curbp->header);
+    EXPECT_EQ(lforw(curbp->header), curbp->header);
     expect_sound(curbp);
 }
 
@@ -243,7 +243,7 @@ TEST_F(Undo, AWordTypedAtTheEndOfTheBufferIsOneInsertion) {
         EXPECT_EQ(insertions, std::vector<std::string>{at + "      6   INSC  h"}) << empty;
         run_keys(keys("^_"));
         EXPECT_EQ(buffer_text(), empty ? "" : "top");
-        EXPECT_EQ(curbp->header->prev, empty ? curbp->header : curbp->header->next);
+        EXPECT_EQ(lback(curbp->header), empty ? curbp->header : lforw(curbp->header));
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(Undo, AKillPutBackInRunsEndsAsPutBackRecordByRecord) {
             undo_zot(curbp);
             auto place = [&](line*& lp, int& o) {
                 lp = nth_line(pick(static_cast<unsigned>(nlines)));
-                o = pick(static_cast<unsigned>(lp->used + 1));
+                o = pick(static_cast<unsigned>(llength(lp) + 1));
             };
             int kill_line = pick(static_cast<unsigned>(nlines));
             for (window* wp : {curwp, other}) {
@@ -343,7 +343,7 @@ TEST_F(Undo, AKillPutBackInRunsEndsAsPutBackRecordByRecord) {
                 wp->mark_offset[3] = 0;
             }
             put_point(kill_line,
-                      pick(2) ? 0 : pick(static_cast<unsigned>(nth_line(kill_line)->used + 1)));
+                      pick(2) ? 0 : pick(static_cast<unsigned>(llength(nth_line(kill_line)) + 1)));
             other->dot_line = curwp->dot_line;
             other->dot_offset = curwp->dot_offset;
             undo_insert(CMND, 0, nullptr);

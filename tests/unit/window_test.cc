@@ -39,9 +39,9 @@ void expect_tiled() {
 
 // The line n (1 = the first) of the current buffer.
 line* nth_line(int n) {
-    line* lp = curbp->header->next;
+    line* lp = lforw(curbp->header);
     while (--n > 0)
-        lp = lp->next;
+        lp = lforw(lp);
     return lp;
 }
 
@@ -55,7 +55,7 @@ void numbered_lines(int count) {
 
 // The first line a window shows, as its text.
 std::string top_text(const window* wp) {
-    return std::string(ltext(wp->top_line), static_cast<size_t>(wp->top_line->used));
+    return std::string(ltext(wp->top_line), static_cast<size_t>(llength(wp->top_line)));
 }
 
 // 12 terminal rows: one window of 10 text rows above its mode line and the message line.
@@ -219,10 +219,10 @@ TEST_F(Windows, DeletedWindowLeavesItsPointInTheBuffer) {
     addline(other, "b");
     windows(2);
     swbuffer(other);
-    curwp->dot_line = other->header->next->next;
+    curwp->dot_line = lforw(lforw(other->header));
     EXPECT_EQ(delwind(FALSE, 1), TRUE);
     EXPECT_EQ(other->nwindows, 0);
-    EXPECT_EQ(other->dot_line, other->header->next->next);
+    EXPECT_EQ(other->dot_line, lforw(lforw(other->header)));
 }
 
 TEST_F(Windows, OnlyWindowKeepsTextOnItsRows) {
@@ -257,7 +257,7 @@ TEST_F(Windows, GrowAndShrinkLimits) {
     line* below_top = below->top_line;
     EXPECT_EQ(enlargewind(TRUE, 2), TRUE);
     EXPECT_EQ(below->nrows, 1);
-    EXPECT_EQ(below->top_line, below_top->next->next);  // its last text stays on its row
+    EXPECT_EQ(below->top_line, lforw(lforw(below_top)));  // its last text stays on its row
     expect_tiled();
 
     EXPECT_EQ(shrinkwind(TRUE, 8), FALSE);  // would leave the current window no row
@@ -371,8 +371,8 @@ TEST_F(Windows, PopupSplitsAndLeavesTheCurrentWindow) {
     EXPECT_EQ(gettwnum(), 2);
     window* pop = wheadp == cur ? cur->next : wheadp;
     EXPECT_EQ(pop->buffer, list);
-    EXPECT_EQ(pop->dot_line, list->header->next);
-    EXPECT_EQ(pop->top_line, list->header->next);
+    EXPECT_EQ(pop->dot_line, lforw(list->header));
+    EXPECT_EQ(pop->top_line, lforw(list->header));
     EXPECT_EQ(list->nwindows, 1);
     EXPECT_EQ(curbp->nwindows, 1);
     EXPECT_TRUE(list->modes & MDVIEW);
@@ -382,7 +382,7 @@ TEST_F(Windows, PopupSplitsAndLeavesTheCurrentWindow) {
     pop->mark_line[2] = list->header;
     ASSERT_EQ(wpopup(list), TRUE);
     EXPECT_EQ(gettwnum(), 2);
-    EXPECT_EQ(pop->dot_line, list->header->next);
+    EXPECT_EQ(pop->dot_line, lforw(list->header));
     EXPECT_EQ(pop->mark_line[2], nullptr);
 }
 

@@ -41,7 +41,7 @@ TEST_F(Word, PointOnAWordCharacter) {
 
 TEST_F(Word, CountWordsOverTheRegion) {
     set_buffer_text("well-known fact\nnext");
-    curwp->mark_line[0] = curbp->header->prev;  // the start of the second line
+    curwp->mark_line[0] = lback(curbp->header);  // the start of the second line
     curwp->mark_offset[0] = 0;
     EXPECT_EQ(run_keys(keys("M-^C")), TRUE);
     EXPECT_EQ(last_message(), "Words 3 Chars 16 Lines 2 Avg chars/word 5.33");
@@ -93,18 +93,18 @@ TEST_F(Word, MotionByWords) {
     EXPECT_EQ(run_keys(keys("Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);  // past the punctuation
     EXPECT_EQ(run_keys(keys("Esc f")), TRUE);
-    EXPECT_EQ(curwp->dot_line, curbp->header->prev);  // across the line break
+    EXPECT_EQ(curwp->dot_line, lback(curbp->header));  // across the line break
     EXPECT_EQ(curwp->dot_offset, 2);
     EXPECT_EQ(run_keys(keys("Esc b")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 7);
     EXPECT_EQ(run_keys(keys("Esc b")),
               FALSE);  // the first word begins the buffer
     EXPECT_EQ(curwp->dot_offset, 0);
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 0;
     EXPECT_EQ(run_keys(keys("Esc 2 Esc f")), TRUE);
     EXPECT_EQ(curwp->dot_offset, 2);
-    curwp->dot_line = curbp->header->next;
+    curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 0;
     EXPECT_EQ(endword(FALSE, 2), TRUE);
     EXPECT_EQ(curwp->dot_offset, 11);  // after the second word
@@ -164,7 +164,7 @@ TEST_F(Word, FillParagraphJoinsBreaksKeepsThePointAndUndoes) {
     fillcol = 20;
     const char* text = "one two three\nfour five\nsix seven eight nine\n\nnext";
     set_buffer_text(text);
-    curwp->dot_line = curbp->header->next->next;  // on the 'f' of five
+    curwp->dot_line = lforw(lforw(curbp->header));  // on the 'f' of five
     curwp->dot_offset = 5;
     EXPECT_EQ(run_keys(keys("Esc q")), TRUE);
     EXPECT_EQ(buffer_text(), "one two three four\nfive six seven eight\nnine\n\nnext");
