@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vexil {
 
@@ -94,33 +95,134 @@ constexpr int WIN_COLOR = 0x20;  // the window's colours changed
 
 // ---- records
 
-// A text line: a node of the circular list that passes through the buffer's header line.
-// The text follows the record in the same allocation; sizes are 32-bit so that lines of
-// any real length load and edit intact. Packed (no alignment) so that lines carved at
-// their exact size from the line arena sit end to end without padding.
-#pragma pack(push, 1)
-// Only the text layer writes these fields; everyone else reads them through lforw, lback
-// and llength, so that the record's layout can change in one place.
+// A text line: a node of the circular list that passes through the buffer's header line,
+// its text in the same record. Records are packed bytes of two kinds, told apart by the first
+// byte (the tag):
+// - a full line (made one at a time: typed, grown, joined, a header) holds after its tag
+//   the two links and the 32-bit size and used count;
+// - a compact line (carved end to end from the line arena when many lines are made at once:
+//   a file read, a block put back) holds after its tag the distance back to the record
+//   carved before it, its size and its used count, each a variable-length number, and no
+//   links: while the tag says so, its next line is the record right after it and its
+//   previous line the record right before; a link that is not its neighbour is kept in the
+//   side table (text/record.hh), so that nothing is ever moved to relink a compact line.
+// Everyone reads a line through lforw, lback, llength, lsize and ltext; only the text layer
+// writes one, through the lset_ writers, so that the layout lives in one place. Fields are
+// unaligned: they are read and written through these alone.
 struct line {
-    line* fwd_;
-    line* back_;
-    int32_t size_;  // allocated capacity of the text
-    int32_t used_;  // bytes in use, 0 <= used <= size
+    unsigned char tag_;
 };
-#pragma pack(pop)
-static_assert(sizeof(line) == 24 && alignof(line) == 1);
-inline line* lforw(const line* lp) { return lp->fwd_; }
-inline line* lback(const line* lp) { return lp->back_; }
-inline int llength(const line* lp) { return lp->used_; }
-inline int lsize(const line* lp) { return lp->size_; }
-// Writers, for the text layer alone.
-inline void lset_forw(line* lp, line* n) { lp->fwd_ = n; }
-inline void lset_back(line* lp, line* p) { lp->back_ = p; }
-inline void lset_used(line* lp, int n) { lp->used_ = n; }
-inline void lset_size(line* lp, int n) { lp->size_ = n; }
-inline char* ltext(line* lp) { return reinterpret_cast<char*>(lp + 1); }
-inline const char* ltext(const line* lp) { return reinterpret_cast<const char*>(lp + 1); }
+static_assert(sizeof(line) == 1 && alignof(line) == 1);
+
+// The tag. A full line's tag is LT_FULL alone; a compact line's holds its header's length in
+// the high four bits and the flags below.
+constexpr unsigned LT_FULL = 0x01;
+constexpr unsigned LT_NEXT = 0x02;  // compact: the next line is the record right after
+constexpr unsigned LT_PREV = 0x04;  // compact: the previous line is the record right before
+constexpr unsigned LT_LONE = 0x08;  // compact: linked to itself, with no side entry
+// A full line's layout: the tag, then these fields, then the text.
+constexpr int LF_FWD = 1;
+constexpr int LF_BACK = 9;
+constexpr int LF_SIZE = 17;
+constexpr int LF_USED = 21;
+constexpr int LF_HEAD = 25;
+
+namespace lrec {
+inline const unsigned char* bytes(const line* lp) { return &lp->tag_; }
+// A variable-length number at p: seven bits a byte, the lowest first, the top bit of a byte
+// saying that another follows.
+inline uint32_t varint(const unsigned char* p) {
+    uint32_t v = p[0];
+    if (v < 0x80) return v;
+    v &= 0x7F;
+    for (int shift = 7;; shift += 7) {
+        uint32_t b = *++p;
+        v |= (b & 0x7F) << shift;
+        if (b < 0x80) return v;
+    }
+}
+// Past the variable-length number at p.
+inline const unsigned char* skip(const unsigned char* p) {
+    while (*p & 0x80)
+        ++p;
+    return p + 1;
+}
+inline line* at(const unsigned char* p) {
+    return reinterpret_cast<line*>(const_cast<unsigned char*>(p));
+}
+inline line* load(const unsigned char* p) {
+    line* v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline int32_t load32(const unsigned char* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+}  // namespace lrec
+
+// The links of a compact line that are not its neighbours (text/record.cc).
+line* lside_next(const line* lp);
+line* lside_prev(const line* lp);
+
+inline line* lforw(const line* lp) {
+    const unsigned char* p = lrec::bytes(lp);
+    unsigned t = p[0];
+    if (t & LT_NEXT) return lrec::at(p + (t >> 4) + lrec::varint(lrec::skip(p + 1)));
+    if (t & LT_FULL) return lrec::load(p + LF_FWD);
+    return lside_next(lp);
+}
+inline line* lback(const line* lp) {
+    const unsigned char* p = lrec::bytes(lp);
+    unsigned t = p[0];
+    if (t & LT_PREV) return lrec::at(p - lrec::varint(p + 1));
+    if (t & LT_FULL) return lrec::load(p + LF_BACK);
+    return lside_prev(lp);
+}
+inline int llength(const line* lp) {
+    const unsigned char* p = lrec::bytes(lp);
+    if (p[0] & LT_FULL) return lrec::load32(p + LF_USED);
+    return static_cast<int>(lrec::varint(lrec::skip(lrec::skip(p + 1))));
+}
+inline int lsize(const line* lp) {
+    const unsigned char* p = lrec::bytes(lp);
+    if (p[0] & LT_FULL) return lrec::load32(p + LF_SIZE);
+    return static_cast<int>(lrec::varint(lrec::skip(p + 1)));
+}
+inline int lhead(const line* lp) {
+    unsigned t = lp->tag_;
+    return t & LT_FULL ? LF_HEAD : static_cast<int>(t >> 4);
+}
+inline char* ltext(line* lp) { return reinterpret_cast<char*>(lp) + lhead(lp); }
+inline const char* ltext(const line* lp) { return reinterpret_cast<const char*>(lp) + lhead(lp); }
 inline int lgetc(const line* lp, int n) { return static_cast<unsigned char>(ltext(lp)[n]); }
+
+// Writers, for the text layer alone. Relinking a compact line may add a side entry: the
+// text layer reserves room for it first (text/record.hh), so that these never fail.
+void lset_forw_compact(line* lp, line* n);
+void lset_back_compact(line* lp, line* p);
+void lset_used_compact(line* lp, int n);
+inline void lset_forw(line* lp, line* n) {
+    if (lp->tag_ & LT_FULL)
+        std::memcpy(reinterpret_cast<unsigned char*>(lp) + LF_FWD, &n, sizeof n);
+    else
+        lset_forw_compact(lp, n);
+}
+inline void lset_back(line* lp, line* p) {
+    if (lp->tag_ & LT_FULL)
+        std::memcpy(reinterpret_cast<unsigned char*>(lp) + LF_BACK, &p, sizeof p);
+    else
+        lset_back_compact(lp, p);
+}
+inline void lset_used(line* lp, int n) {
+    if (lp->tag_ & LT_FULL) {
+        int32_t v = n;
+        std::memcpy(reinterpret_cast<unsigned char*>(lp) + LF_USED, &v, sizeof v);
+    } else {
+        lset_used_compact(lp, n);
+    }
+}
 
 struct undo_rec;  // the undo log's record, private to the undo module
 

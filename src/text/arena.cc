@@ -1,11 +1,13 @@
 // Chunks are kept in an array sorted by address, so the chunk of a line is found by binary
-// search; each chunk counts its live lines. Carving only ever happens in the newest chunk.
+// search; each chunk counts its live lines. Carving only ever happens in the newest chunk,
+// and each line carved is a compact record that knows the distance back to the one before.
 #include "text/arena.hh"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "text/record.hh"
 #include "text/undo.hh"
 
 namespace vexil {
@@ -14,12 +16,13 @@ namespace {
 
 // A little under a megabyte, so that with the allocator's header a chunk fills whole pages.
 constexpr size_t CHUNK = 1024 * 1024 - 64;
-constexpr size_t BIG = CHUNK / 8;  // lines at least this long are allocated on their own
-constexpr size_t ALIGN = alignof(line);
+constexpr int BIG = CHUNK / 8;  // lines at least this long are full lines of their own
+constexpr size_t NONE = SIZE_MAX;
 
 struct chunk {
     char* base;
     size_t used;
+    size_t last;  // where the record carved last starts, NONE before the first
     long live;
 };
 
@@ -27,10 +30,6 @@ chunk* chunks;  // sorted by base
 int nchunks;
 int capchunks;
 int current = -1;  // index of the chunk being carved, or -1
-
-size_t record_size(int n) {
-    return (sizeof(line) + static_cast<size_t>(n) + ALIGN - 1) & ~(ALIGN - 1);
-}
 
 // Index of the chunk holding p, or -1.
 int find_chunk(const void* p) {
@@ -64,7 +63,7 @@ bool new_chunk() {
     while (at < nchunks && chunks[at].base < base)
         ++at;
     std::memmove(chunks + at + 1, chunks + at, sizeof(chunk) * static_cast<size_t>(nchunks - at));
-    chunks[at] = chunk{base, 0, 0};
+    chunks[at] = chunk{base, 0, NONE, 0};
     ++nchunks;
     current = at;
     return true;
@@ -73,24 +72,27 @@ bool new_chunk() {
 }  // namespace
 
 line* aalloc(int n) {
-    size_t need = record_size(n);
-    line* lp;
-    if (need >= BIG) {
-        lp = static_cast<line*>(room(sizeof(line) + static_cast<size_t>(n)));
-        if (!lp) return nullptr;
-    } else {
-        if (current < 0 || CHUNK - chunks[current].used < need) {
-            if (!new_chunk()) return nullptr;
-        }
-        chunk* cp = &chunks[current];
-        lp = reinterpret_cast<line*>(cp->base + cp->used);
-        cp->used += need;
-        ++cp->live;
+    if (n >= BIG) {
+        void* mem = room(LF_HEAD + static_cast<size_t>(n));
+        return mem ? lrec_full(mem, n) : nullptr;
     }
-    lset_forw(lp, lp);
-    lset_back(lp, lp);
-    lset_size(lp, n);
-    lset_used(lp, n);
+    // Linking the line in may give it a side entry.
+    if (!side_reserve(2)) return nullptr;
+    size_t back = 0;
+    if (current >= 0 && chunks[current].last != NONE)
+        back = chunks[current].used - chunks[current].last;
+    size_t need = lrec_compact_bytes(n, back);
+    // A byte is always left at a chunk's end, so the record after the last one carved is
+    // never another allocation's.
+    if (current < 0 || CHUNK - chunks[current].used <= need) {
+        if (!new_chunk()) return nullptr;
+        need = lrec_compact_bytes(n, back = 0);
+    }
+    chunk* cp = &chunks[current];
+    line* lp = lrec_compact(cp->base + cp->used, n, back);
+    cp->last = cp->used;
+    cp->used += need;
+    ++cp->live;
     return lp;
 }
 
@@ -101,6 +103,7 @@ bool arena_release(line* lp) {
     if (--c.live > 0) return true;
     if (i == current) {
         c.used = 0;  // the current chunk is carved again from its start
+        c.last = NONE;
         return true;
     }
     std::free(c.base);
@@ -109,6 +112,8 @@ bool arena_release(line* lp) {
     if (i < current) --current;
     return true;
 }
+
+bool arena_holds(const line* lp) { return find_chunk(lp) >= 0; }
 
 int arena_chunks() { return nchunks; }
 

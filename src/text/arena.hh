@@ -10,10 +10,13 @@
 namespace vexil {
 
 // A line of exactly n text bytes (size = used = n), linked to itself; none when memory runs
-// out (no message). Very long lines get an allocation of their own.
+// out (no message). It is a compact line carved right after the one carved before it; very
+// long lines are full lines with an allocation of their own.
 line* aalloc(int n);
 // Releases lp when it was carved from a chunk and returns true; false for any other line.
 bool arena_release(line* lp);
+// Whether lp was carved from a chunk.
+bool arena_holds(const line* lp);
 // Chunks currently held, and the bytes they hold (for tests and benchmarks).
 int arena_chunks();
 size_t arena_bytes();

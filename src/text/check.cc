@@ -14,8 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "text/arena.hh"
 #include "text/line.hh"
 #include "text/position.hh"
+#include "text/record.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -135,6 +137,35 @@ bool inside_character(const line* lp, int o) {
 // Line number n of a buffer, 0 standing for its header.
 std::string line_label(long n) { return n ? format("line %ld", n) : "the header"; }
 
+long side_lines;  // the lines met so far that need a side entry
+
+// What is wrong with lp's record, or none: a full line is allocated on its own; a compact
+// line is carved from the arena, its header is as long as its tag says, its flags agree with
+// its links, and it has a side entry exactly while a link is not its neighbour.
+const char* kind_fault(const line* lp) {
+    const unsigned char* p = lrec::bytes(lp);
+    if (!lcompact(lp)) {
+        if (p[0] != LT_FULL) return "is a full line with a stray flag";
+        if (arena_holds(lp)) return "is a full line inside the line arena";
+        return nullptr;
+    }
+    if (!arena_holds(lp)) return "is a compact line outside the line arena";
+    if (p[0] & LT_LONE) return "is tagged as linked to itself";
+    const unsigned char* size = lrec::skip(p + 1);
+    const unsigned char* used = lrec::skip(size);
+    if (lrec::skip(used) != p + (p[0] >> 4) || used - size != lrec::skip(used) - used)
+        return "has a header of another length than its tag says";
+    bool needs = !(p[0] & LT_NEXT) || !(p[0] & LT_PREV);
+    if (side_has(lp) != needs)
+        return needs ? "has no side entry for its links" : "has a side entry it needs not";
+    if (!(p[0] & LT_NEXT) && lforw(lp) == lrec_after(lp))
+        return "is not flagged as linked to the record after it";
+    if (!(p[0] & LT_PREV) && lback(lp) && lback(lp) == lrec_before(lp))
+        return "is not flagged as linked to the record before it";
+    side_lines += needs;
+    return nullptr;
+}
+
 // The positions on lp, line number n of bp (0 for the header), are within its text.
 std::string check_spots_on(const line* lp, long n, spot_set& spots) {
     auto [from, to] = spots.on(lp);
@@ -162,6 +193,8 @@ std::string check_ring(const buffer* bp, spot_set& spots, long* lines) {
     bool anchored = !anchor_lp;
     long n = 0;
     const line* lp = hp;
+    // Each line's record is looked at before its links are followed.
+    if (const char* f = kind_fault(hp)) return std::string("its header ") + f;
     // Every step checks the link back, so a walk that does not close at the header meets a
     // line whose back link names another and stops there: the walk ends.
     for (;;) {
@@ -177,6 +210,7 @@ std::string check_ring(const buffer* bp, spot_set& spots, long* lines) {
         }
         const line* nx = lforw(lp);
         if (!nx) return format("%s has no next line", line_label(n).c_str());
+        if (const char* f = nx != hp ? kind_fault(nx) : nullptr) return line_label(n + 1) + " " + f;
         if (lback(nx) != lp)
             return format("the line after %s does not link back to it", line_label(n).c_str());
         if (nx == hp) break;
@@ -200,6 +234,10 @@ std::string check_chain(const buffer* bp, const line* first, const char* which) 
     long n = 0;
     for (const line* lp = first; lp; lp = lforw(lp), ++n) {
         if (lp == bp->header) return format("the lines cut off %s run into its ring", which);
+        if (const char* f = lp == first ? kind_fault(lp) : nullptr)
+            return format("line 1 cut off %s %s", which, f);
+        if (const char* f = lforw(lp) ? kind_fault(lforw(lp)) : nullptr)
+            return format("line %ld cut off %s %s", n + 2, which, f);
         if (llength(lp) < 0 || llength(lp) > lsize(lp))
             return format("line %ld cut off %s uses %d bytes of its %d", n + 1, which, llength(lp),
                           lsize(lp));
@@ -343,8 +381,11 @@ std::string check_buffer(const buffer* bp) {
 }
 
 std::string check_invariants() {
+    side_lines = 0;
     for (const buffer* bp = bheadp; bp; bp = bp->next)
         if (std::string f = check_buffer(bp); !f.empty()) return f;
+    if (side_lines != side_entries())
+        return format("the side table holds %ld entries for %ld lines", side_entries(), side_lines);
     line_anchor anchor = known_line();
     if (anchor.bp && !listed(anchor.bp)) return "the line whose number is kept is of no buffer";
     for (const held_position* h = held_positions; h; h = h->next)

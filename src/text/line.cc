@@ -13,6 +13,7 @@
 #include "text/hooks.hh"
 #include "text/kill.hh"
 #include "text/position.hh"
+#include "text/record.hh"
 #include "text/undo.hh"
 #include "text/utf8.hh"
 
@@ -28,6 +29,15 @@ static bool too_long(long n) {
     if (n <= MAXLINE) return false;
     show_failure("%%Out of memory");
     return true;
+}
+
+// Room for the side entries that relinking k compact lines may add; FALSE, after saying that
+// memory ran out, when there is none. Every change that relinks asks before it changes
+// anything.
+static bool links_room(int k) {
+    if (side_reserve(k)) return true;
+    show_failure("%%Out of memory");
+    return false;
 }
 
 // ---- line numbers
@@ -157,20 +167,21 @@ static void known_moved(const line* old, const line* lp, long delta) {
 }
 
 line* lalloc(int n) {
-    auto* lp = static_cast<line*>(room(sizeof(line) + static_cast<size_t>(n)));
-    if (!lp) {
+    void* mem = room(LF_HEAD + static_cast<size_t>(n));
+    if (!mem) {
         show_failure("%%Out of memory");
         return nullptr;
     }
-    lset_forw(lp, lp);
-    lset_back(lp, lp);
-    lset_size(lp, n);
-    lset_used(lp, n);
-    return lp;
+    return lrec_full(mem, n);
 }
 
 void lrelease(line* lp) {
-    if (!arena_release(lp)) std::free(lp);
+    if (lcompact(lp)) {
+        side_release(lp);
+        arena_release(lp);
+    } else {
+        std::free(lp);
+    }
 }
 
 // Moves every position and top line on lp to the start of the next line, unlinks lp and
@@ -185,12 +196,14 @@ static void unlink_line(line* lp) {
         p.lp = nx;
         p.offset = 0;
     });
-    lset_forw(lback(lp), lforw(lp));
-    lset_back(lforw(lp), lback(lp));
+    line* pv = lback(lp);
+    lset_forw(pv, nx);
+    lset_back(nx, pv);
     lrelease(lp);
 }
 
 void lfree(line* lp, buffer* owner) {
+    side_reserve(2);  // when there is no room, the table's spare entries serve
     if (!owner) {
         lines_relinked();
     } else {
@@ -219,10 +232,11 @@ void lchange(int flag) {
 
 // Puts nl in the list place of old (old is not freed).
 static void replace_in_list(line* old, line* nl) {
-    lset_back(nl, lback(old));
-    lset_forw(nl, lforw(old));
-    lset_forw(lback(old), nl);
-    lset_back(lforw(old), nl);
+    line* pv = lback(old);
+    line* nx = lforw(old);
+    lset_links(nl, pv, nx);
+    lset_forw(pv, nl);
+    lset_back(nx, nl);
 }
 
 // Records n characters c inserted at offset o of lp.
@@ -235,7 +249,7 @@ static void record_insertion(int n, int c, const line* lp, int o) {
 // point at its end; none when memory runs out.
 static line* new_last_line(long n) {
     line* hp = curbp->header;
-    if (too_long(n)) return nullptr;
+    if (too_long(n) || !links_room(1)) return nullptr;
     line* nl = lalloc(round16(n));
     if (!nl) return nullptr;
     lset_used(nl, static_cast<int>(n));
@@ -255,7 +269,7 @@ static line* new_last_line(long n) {
 static line* open_gap(line* lp, int o, long n) {
     line* nl = lp;
     if (static_cast<long>(llength(lp)) + n > lsize(lp)) {
-        if (too_long(static_cast<long>(llength(lp)) + n)) return nullptr;
+        if (too_long(static_cast<long>(llength(lp)) + n) || !links_room(2)) return nullptr;
         nl = lalloc(round16(static_cast<long>(llength(lp)) + n));
         if (!nl) return nullptr;
         lset_used(nl, llength(lp) + static_cast<int>(n));
@@ -315,14 +329,15 @@ int linsert(int n, int c) {
 // after it. A split near the end of a long line then copies only the little that moves.
 static int split_keeping_front(line* lp, int o) {
     int tail = llength(lp) - o;
+    if (!links_room(2)) return FALSE;
     line* nl = lalloc(tail);
     if (!nl) return FALSE;
     lchange(WIN_HARD);
     std::memcpy(ltext(nl), ltext(lp) + o, static_cast<size_t>(tail));
     lset_used(lp, o);
-    lset_back(nl, lp);
-    lset_forw(nl, lforw(lp));
-    lset_back(lforw(lp), nl);
+    line* nx = lforw(lp);
+    lset_links(nl, lp, nx);
+    lset_back(nx, nl);
     lset_forw(lp, nl);
     count_lines(curbp, 1);
     renumber_from(lforw(nl), 1);
@@ -371,13 +386,15 @@ struct block_breaks {
     }
 };
 
-// A line holding a then b, or none when memory runs out.
-line* joined_line(const char* a, long alen, const char* b, long blen) {
-    line* nl = lalloc(static_cast<int>(alen + blen));
-    if (!nl) return nullptr;
+// Adds a line holding a then b, carved from the line arena, to chain; false when memory
+// runs out.
+bool add_joined(line_chain& chain, const char* a, long alen, const char* b, long blen) {
+    line* nl = aalloc(static_cast<int>(alen + blen));
+    if (!nl) return false;
     if (alen > 0) std::memcpy(ltext(nl), a, static_cast<size_t>(alen));
     if (blen > 0) std::memcpy(ltext(nl) + alen, b, static_cast<size_t>(blen));
-    return nl;
+    chain.add(nl);
+    return true;
 }
 
 // linsert_block, linsert_killed and linsert_marked, with their kind of line breaks.
@@ -419,32 +436,28 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     const char* text = ltext(lp);
     long rest = at_end ? 0 : llength(lp) - o;
     long tail_len = len - last + rest;
-    line* head = joined_line(text, at_end ? 0 : o, s, first);
-    line* made = head;  // the new lines, chained through next
-    line* prev = head;
-    bool ok = head != nullptr;
-    for (long i = breaks.past(first); ok && i < last;) {
+    line_chain made;  // the new lines, carved end to end; freed unless linked in
+    bool ok = add_joined(made, text, at_end ? 0 : o, s, first);
+    long added = 1;
+    for (long i = breaks.past(first); ok && i < last; ++added) {
         long j = breaks.next(i);
-        line* nl = joined_line(s + i, j - i, nullptr, 0);
-        ok = nl != nullptr;
-        if (ok) lset_forw(prev, nl), lset_back(nl, prev), prev = nl;
+        ok = add_joined(made, s + i, j - i, nullptr, 0);
         i = breaks.past(j);
     }
     // At the end of the buffer an empty last piece leaves the point at the end.
     line* tail = nullptr;
     if (ok && (!at_end || tail_len > 0)) {
-        tail = joined_line(s + last, len - last, text + (at_end ? 0 : o), rest);
-        ok = tail != nullptr;
-        if (ok) lset_forw(prev, tail), lset_back(tail, prev), prev = tail;
+        ok = add_joined(made, s + last, len - last, text + (at_end ? 0 : o), rest);
+        tail = made.last;
+        ++added;
     }
-    if (!ok) {
-        while (made) {
-            line* nx = made == prev ? nullptr : lforw(made);
-            lrelease(made);
-            made = nx;
-        }
+    if (!ok || !side_reserve(2)) {
+        show_failure("%%Out of memory");
         return FALSE;
     }
+    line* head = made.first;
+    line* prev = made.last;
+    made.first = made.last = nullptr;
 
     line* before = lback(lp);
     line* after = at_end ? lp : lforw(lp);
@@ -452,9 +465,6 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     lset_back(head, before);
     lset_forw(prev, after);
     lset_back(after, prev);
-    long added = 1;
-    for (const line* p = head; p != prev; p = lforw(p))
-        ++added;
     if (at_end) {
         count_lines(curbp, added);  // new last lines: no other line's number changes
     } else {
@@ -508,6 +518,7 @@ int lnewline() {
     // record for the part after the point, whose room the typing that follows reuses.
     if (lp != curbp->header && llength(lp) > 1024 && o > llength(lp) - o)
         return split_keeping_front(lp, o);
+    if (!links_room(2)) return FALSE;
     line* nl = lalloc(o);
     if (!nl) return FALSE;
     lchange(WIN_HARD);
@@ -516,9 +527,9 @@ int lnewline() {
         std::memmove(ltext(lp), ltext(lp) + o, static_cast<size_t>(llength(lp) - o));
         lset_used(lp, llength(lp) - o);
     }
-    lset_forw(nl, lp);
-    lset_back(nl, lback(lp));
-    lset_forw(lback(lp), nl);
+    line* pv = lback(lp);
+    lset_links(nl, pv, lp);
+    lset_forw(pv, nl);
     lset_back(lp, nl);
     count_lines(curbp, 1);
     renumber_from(lp, 1);
@@ -622,6 +633,7 @@ int ldelnewline() {
     line* lp1 = curwp->dot_line;
     line* lp2 = lforw(lp1);
     if (lp1 == curbp->header) return TRUE;  // the end of the buffer joins nothing
+    if ((lp2 != curbp->header || llength(lp1) == 0) && !links_room(2)) return FALSE;
     if (lp2 == curbp->header) {
         if (llength(lp1) == 0) {
             undo_insert_at(DELC, 1, "\r", lp1, 0);
@@ -643,8 +655,9 @@ int ldelnewline() {
             p.lp = lp1;
             p.offset += used1;
         });
-        lset_forw(lp1, lforw(lp2));
-        lset_back(lforw(lp2), lp1);
+        line* nx = lforw(lp2);
+        lset_forw(lp1, nx);
+        lset_back(nx, lp1);
         count_lines(curbp, -1);
         if (known.lp == lp2)
             known_moved(lp2, lp1, -1);
@@ -664,10 +677,11 @@ int ldelnewline() {
     lset_used(nl, static_cast<int>(total));
     std::memcpy(ltext(nl), ltext(lp1), static_cast<size_t>(used1));
     std::memcpy(ltext(nl) + used1, ltext(lp2), static_cast<size_t>(llength(lp2)));
-    lset_back(nl, lback(lp1));
-    lset_forw(nl, lforw(lp2));
-    lset_forw(lback(lp1), nl);
-    lset_back(lforw(lp2), nl);
+    line* pv = lback(lp1);
+    line* nx = lforw(lp2);
+    lset_links(nl, pv, nx);
+    lset_forw(pv, nl);
+    lset_back(nx, nl);
     count_lines(curbp, -1);
     if (known.lp == lp1)
         known_moved(lp1, nl, 0);
@@ -838,22 +852,24 @@ void getctext(char* buf) {
 }
 
 void llink(buffer* bp, line* at, line* lp) {
-    lset_forw(lp, at);
-    lset_back(lp, lback(at));
-    lset_forw(lback(at), lp);
+    // The line before lets go of its side entry first, so that lines read one after another
+    // only ever hand the last line's entry on.
+    line* pv = lback(at);
+    lset_between(lp, pv, at);
     lset_back(at, lp);
     count_lines(bp, 1);
     if (at != bp->header && known.bp == bp) known.bp = nullptr;  // it may be after lp
 }
 
 int addline_len(buffer* bp, const char* s, int len) {
+    if (!links_room(1)) return FALSE;
     line* lp = lalloc(len);
     if (!lp) return FALSE;
     std::memcpy(ltext(lp), s, static_cast<size_t>(len));
     line* hp = bp->header;
-    lset_forw(lp, hp);
-    lset_back(lp, lback(hp));
-    lset_forw(lback(hp), lp);
+    line* pv = lback(hp);
+    lset_forw(pv, lp);
+    lset_links(lp, pv, hp);
     lset_back(hp, lp);
     count_lines(bp, 1);  // a new last line: no other line's number changes
     if (bp->dot_line == hp) bp->dot_line = lp;
@@ -897,12 +913,12 @@ line* lmake(const char* s, int n) {
 }
 
 void line_chain::add(line* lp) {
-    lset_forw(lp, nullptr);
-    lset_back(lp, last);
-    if (last)
-        lset_forw(last, lp);
-    else
+    if (last) {
+        lset_between(lp, last, nullptr);
+    } else {
         first = lp;
+        lset_links(lp, nullptr, nullptr);
+    }
     last = lp;
     chars += llength(lp) + 1;
 }
@@ -923,11 +939,13 @@ int linsert_chain(line_chain& chain) {
         show_message("bug: linsert_chain");
         return FALSE;
     }
+    if (!links_room(2)) return FALSE;
     long added = 0;
     for (const line* lp = chain.first; lp; lp = lforw(lp))
         ++added;
-    lset_back(chain.first, lback(at));
-    lset_forw(lback(at), chain.first);
+    line* pv = lback(at);
+    lset_back(chain.first, pv);
+    lset_forw(pv, chain.first);
     lset_forw(chain.last, at);
     lset_back(at, chain.last);
     count_lines(curbp, added);
@@ -960,6 +978,7 @@ int linsert_chain(line_chain& chain) {
 void lnarrow(buffer* bp, line* first, line* end) {
     line* hp = bp->header;
     lines_relinked(bp);
+    side_reserve(4);  // when there is no room, the table's spare entries serve
     if (first != lforw(hp)) {
         bp->narrow_top = lforw(hp);
         lset_forw(lback(first), nullptr);
@@ -987,6 +1006,7 @@ static line* chain_end(line* lp) {
 void lwiden(buffer* bp, window* wp) {
     line* hp = bp->header;
     lines_relinked(bp);
+    side_reserve(4);  // when there is no room, the table's spare entries serve
     if (line* top = bp->narrow_top) {
         line* last = chain_end(top);
         lset_forw(last, lforw(hp));

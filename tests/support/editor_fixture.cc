@@ -97,7 +97,7 @@ void set_buffer_text(const std::string& s) {
         size_t nl = s.find('\n', start);
         std::string part =
             s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        addline_len(curbp, part.data(), static_cast<int>(part.size()));
+        llink(curbp, hp, lmake(part.data(), static_cast<int>(part.size())));
         if (nl == std::string::npos) break;
         start = nl + 1;
     }

@@ -23,8 +23,8 @@ void stop_editor();
 int run_keys(const std::string& s);
 // The text of the current buffer, lines joined with '\n' (no final newline).
 std::string buffer_text(const buffer* bp = nullptr);
-// Replaces the current buffer's text with s ('\n' separates lines) and puts the point at
-// the start, without undo or change marks.
+// Replaces the current buffer's text with s ('\n' separates lines), its lines made as reading
+// a file makes them, and puts the point at the start, without undo or change marks.
 void set_buffer_text(const std::string& s);
 
 // The text of the current kill buffer, line breaks as '\r'.

@@ -32,6 +32,23 @@ class breaker {
         restores_.push_back([&field, old] { field = old; });
         field = static_cast<T>(value);
     }
+    // A line's next or previous link, or its used count, set through the text layer's
+    // writers and put back through them.
+    void forw(line* lp, line* n) {
+        line* old = lforw(lp);
+        restores_.push_back([lp, old] { lset_forw(lp, old); });
+        lset_forw(lp, n);
+    }
+    void back(line* lp, line* p) {
+        line* old = lback(lp);
+        restores_.push_back([lp, old] { lset_back(lp, old); });
+        lset_back(lp, p);
+    }
+    void used(line* lp, int n) {
+        int old = llength(lp);
+        restores_.push_back([lp, old] { lset_used(lp, old); });
+        lset_used(lp, n);
+    }
     void repair_with(std::function<void()> fn) { repairs_.push_back(std::move(fn)); }
     void hold(buffer* bp, line* lp, int offset) {
         held_ = std::make_unique<held_position>(bp, lp, offset);
@@ -101,12 +118,11 @@ TEST_P(Broken, IsReported) {
 INSTANTIATE_TEST_SUITE_P(
     Invariants, Broken,
     ::testing::Values(
-        broken_case{"BackLink", [](breaker& b) { b.set(nth_line(2)->back_, nth_line(0)); },
+        broken_case{"BackLink", [](breaker& b) { b.back(nth_line(2), nth_line(0)); },
                     "buffer main: the line after line 2 does not link back to it"},
-        broken_case{"HeaderWithText", [](breaker& b) { b.set(curbp->header->used_, 2); },
+        broken_case{"HeaderWithText", [](breaker& b) { b.used(curbp->header, 2); },
                     "buffer main: its header holds 2 bytes"},
-        broken_case{"UsedPastSize",
-                    [](breaker& b) { b.set(nth_line(4)->used_, lsize(nth_line(4)) + 1); },
+        broken_case{"UsedPastSize", [](breaker& b) { b.used(nth_line(4), lsize(nth_line(4)) + 1); },
                     "buffer main: line 5 uses 5 bytes of its 4"},
         broken_case{"PointPastTheLineEnd",
                     [](breaker& b) {
@@ -148,24 +164,37 @@ INSTANTIATE_TEST_SUITE_P(
                         line* one = nth_line(0);
                         line* cafe = nth_line(2);
                         ASSERT_EQ(linenumber(curbp, nth_line(3)), 4);
-                        b.set(one->fwd_, cafe);
-                        b.set(cafe->back_, one);
+                        b.forw(one, cafe);
+                        b.back(cafe, one);
                     },
                     "buffer main: line 3 is kept as number 4"},
+        broken_case{"NeighbourFlagWithoutSideEntry",
+                    [](breaker& b) { b.set(nth_line(2)->tag_, nth_line(2)->tag_ & ~LT_PREV); },
+                    "buffer main: line 3 has no side entry for its links"},
+        broken_case{"SideEntryBesideBothFlags",
+                    [](breaker& b) { b.set(nth_line(4)->tag_, nth_line(4)->tag_ | LT_NEXT); },
+                    "buffer main: line 5 has a side entry it needs not"},
+        broken_case{"SideEntryOfNoLine",
+                    [](breaker& b) {
+                        line* stray = lmake("x", 1);
+                        lset_forw(stray, nullptr);
+                        b.repair_with([stray] { lrelease(stray); });
+                    },
+                    "the side table holds 3 entries for 2 lines"},
         broken_case{"WindowCount", [](breaker& b) { b.set(curbp->nwindows, 1); },
                     "buffer main: it counts 1 windows and is shown in 2"},
         broken_case{"CutOffChainLoops",
                     [](breaker& b) {
                         narrow();
                         line* one = curbp->narrow_top;
-                        b.set(lforw(one)->fwd_, one);
-                        b.set(one->back_, lforw(one));
+                        b.forw(lforw(one), one);
+                        b.back(one, lforw(one));
                     },
                     "buffer main: the lines cut off above loop"},
         broken_case{"CutOffChainRunsIntoTheRing",
                     [](breaker& b) {
                         narrow();
-                        b.set(curbp->narrow_bottom->fwd_, curbp->header);
+                        b.forw(curbp->narrow_bottom, curbp->header);
                     },
                     "buffer main: the line after line 1 cut off below does not link back to "
                     "it"},

@@ -18,6 +18,7 @@
 #include "text/column.hh"
 #include "text/helpers.hh"
 #include "text/line.hh"
+#include "text/record.hh"
 
 namespace vexil::testing {
 namespace {
@@ -162,8 +163,8 @@ TEST_F(Display, SmoothScrollingInACorruptRingReportsAndStillFramesThePoint) {
     line* a = lalloc(0);
     line* b = lalloc(0);
     ASSERT_TRUE(a && b);
-    a->fwd_ = a->back_ = b;
-    b->fwd_ = b->back_ = a;
+    lset_links(a, b, b);
+    lset_links(b, a, a);
     curwp->top_line = a;
     curwp->dot_line = lforw(lforw(curbp->header));
     type("x");

@@ -589,7 +589,7 @@ TEST_F(Files, ACryptLineHoldingANulByteRoundTripsWithTheLinesAfterIt) {
 
 TEST_F(Files, ArenaLinesEditAndGiveTheirChunksBack) {
     std::string text;
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0; i < 150000; ++i)  // more than a chunk's worth
         text += "row " + std::to_string(i) + "\n";
     std::string p = make("many", text);
     int before = arena_chunks();

@@ -1,0 +1,49 @@
+// Line records: making the two kinds (editor.hh describes them) and the side table that
+// holds the links of compact lines that are not their neighbours. For the text layer: the
+// rest of the editor reads lines through editor.hh alone.
+#pragma once
+
+#include <cstddef>
+
+#include "editor.hh"
+
+namespace vexil {
+
+// ---- making records
+// Writes a full line's header for n bytes of text (size = used = n) at mem, linked to
+// itself; the line.
+line* lrec_full(void* mem, int n);
+// The bytes a compact line of n text bytes takes, carved back bytes after the record carved
+// before it (0 when it is the first of its chunk).
+size_t lrec_compact_bytes(int n, size_t back);
+// Writes a compact line's header at mem, which has room for lrec_compact_bytes(n, back):
+// size = used = n, linked to itself; the line.
+line* lrec_compact(void* mem, int n, size_t back);
+inline bool lcompact(const line* lp) { return !(lp->tag_ & LT_FULL); }
+// The record carved right after a compact line, whether or not it is linked to it.
+const line* lrec_after(const line* lp);
+// The record carved right before a compact line, none for the first of its chunk.
+const line* lrec_before(const line* lp);
+
+// ---- relinking
+// Sets both links of lp at once; a compact line needs at most one side entry for them.
+void lset_links(line* lp, line* prev, line* next);
+// Links lp (linked to itself) after pv and before nx: pv's next and lp's links are set, nx's
+// previous is the caller's. Quick for a line carved right after pv.
+void lset_between(line* lp, line* pv, line* nx);
+
+// ---- the side table
+// Relinking a compact line can add one entry to the table: every change that relinks
+// reserves room first, so that running out of memory stops it before anything changed.
+// Room for k more entries (the table grows through the memory reserve); false when memory
+// runs out, with nothing changed.
+extern long side_free;  // entries that fit without growing
+bool side_grow(int k);
+inline bool side_reserve(int k) { return side_free >= k || side_grow(k); }
+// Forgets the entry of compact line lp, which is being freed.
+void side_release(const line* lp);
+// Entries held, and whether lp has one (for the checker and tests).
+long side_entries();
+bool side_has(const line* lp);
+
+}  // namespace vexil
