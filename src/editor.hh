@@ -162,6 +162,10 @@ inline int32_t load32(const unsigned char* p) {
 }
 }  // namespace lrec
 
+// A compact header of four bytes has a byte for each number: the distance back, the size
+// and the used count, which is what short lines after short lines have.
+constexpr unsigned LT_SHORT_HEAD = 4;
+
 // The links of a compact line that are not its neighbours (text/record.cc).
 line* lside_next(const line* lp);
 line* lside_prev(const line* lp);
@@ -169,7 +173,10 @@ line* lside_prev(const line* lp);
 inline line* lforw(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
     unsigned t = p[0];
-    if (t & LT_NEXT) return lrec::at(p + (t >> 4) + lrec::varint(lrec::skip(p + 1)));
+    if (t & LT_NEXT) {
+        if ((t >> 4) == LT_SHORT_HEAD) return lrec::at(p + LT_SHORT_HEAD + p[2]);
+        return lrec::at(p + (t >> 4) + lrec::varint(lrec::skip(p + 1)));
+    }
     if (t & LT_FULL) return lrec::load(p + LF_FWD);
     return lside_next(lp);
 }
@@ -182,12 +189,16 @@ inline line* lback(const line* lp) {
 }
 inline int llength(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
-    if (p[0] & LT_FULL) return lrec::load32(p + LF_USED);
+    unsigned t = p[0];
+    if ((t >> 4) == LT_SHORT_HEAD) return p[3];
+    if (t & LT_FULL) return lrec::load32(p + LF_USED);
     return static_cast<int>(lrec::varint(lrec::skip(lrec::skip(p + 1))));
 }
 inline int lsize(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
-    if (p[0] & LT_FULL) return lrec::load32(p + LF_SIZE);
+    unsigned t = p[0];
+    if ((t >> 4) == LT_SHORT_HEAD) return p[2];
+    if (t & LT_FULL) return lrec::load32(p + LF_SIZE);
     return static_cast<int>(lrec::varint(lrec::skip(p + 1)));
 }
 inline int lhead(const line* lp) {

@@ -89,10 +89,11 @@ line* aalloc(int n) {
         need = lrec_compact_bytes(n, back = 0);
     }
     chunk* cp = &chunks[current];
-    line* lp = lrec_compact(cp->base + cp->used, n, back);
+    char* at = cp->base + cp->used;
     cp->last = cp->used;
     cp->used += need;
     ++cp->live;
+    line* lp = lrec_compact(at, n, back);  // last: its byte stores may alias the chunk's fields
     return lp;
 }
 

@@ -176,8 +176,8 @@ line* lalloc(int n) {
 }
 
 void lrelease(line* lp) {
+    side_release(lp);
     if (lcompact(lp)) {
-        side_release(lp);
         arena_release(lp);
     } else {
         std::free(lp);
@@ -197,6 +197,9 @@ static void unlink_line(line* lp) {
         p.offset = 0;
     });
     line* pv = lback(lp);
+    // Its side entry goes before a neighbour may need one: freeing the lines of a buffer from
+    // the top then only ever hands the first line's entry on.
+    side_release(lp);
     lset_forw(pv, nx);
     lset_back(nx, pv);
     lrelease(lp);

@@ -175,20 +175,13 @@ line* lrec_full(void* mem, int n) {
     return lp;
 }
 
-size_t lrec_compact_bytes(int n, size_t back) {
-    if (n < 0x80 && back < 0x80) return 4 + static_cast<size_t>(n);
+size_t lrec_compact_bytes_wide(int n, size_t back) {
     int w = width(static_cast<uint32_t>(n));
     return 1 + static_cast<size_t>(width(static_cast<uint32_t>(back)) + 2 * w + n);
 }
 
-line* lrec_compact(void* mem, int n, size_t back) {
+line* lrec_compact_wide(void* mem, int n, size_t back) {
     auto* p = static_cast<unsigned char*>(mem);
-    if (n < 0x80 && back < 0x80) {  // a short line after a short line: one byte a field
-        p[0] = 4 << 4 | LT_LONE;
-        p[1] = static_cast<unsigned char>(back);
-        p[2] = p[3] = static_cast<unsigned char>(n);
-        return lrec::at(p);
-    }
     int w = width(static_cast<uint32_t>(n));
     int wb = width(static_cast<uint32_t>(back));
     unsigned head = static_cast<unsigned>(1 + wb + 2 * w);
@@ -202,6 +195,7 @@ line* lrec_compact(void* mem, int n, size_t back) {
 
 const line* lrec_after(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
+    if (p[0] >> 4 == LT_SHORT_HEAD) return lrec::at(p + LT_SHORT_HEAD + p[2]);
     return lrec::at(p + (p[0] >> 4) + lrec::varint(lrec::skip(p + 1)));
 }
 
@@ -252,14 +246,16 @@ void lset_links(line* lp, line* prev, line* next) {
 
 void lset_between(line* lp, line* pv, line* nx) {
     unsigned t = pv->tag_;
-    if ((lp->tag_ & LT_LONE) && !(t & (LT_FULL | LT_LONE)) && lrec_before(lp) == pv) {
-        // a line carved right after pv: both links between them are neighbours
+    const unsigned char* p = lrec::bytes(lp);
+    // A line carved right after pv (the record back is lp itself for the first of a chunk):
+    // both links between them are neighbours.
+    if ((p[0] & LT_LONE) && !(t & (LT_FULL | LT_LONE)) && lrec::at(p - lrec::varint(p + 1)) == pv) {
         if (!(t & LT_NEXT)) {
             pv->tag_ = static_cast<unsigned char>(t | LT_NEXT);
             if (t & LT_PREV) remove(pv);
         }
-        unsigned lt = (lp->tag_ & 0xF0) | LT_PREV;
-        if (nx == lrec_after(lp))
+        unsigned lt = (p[0] & 0xF0) | LT_PREV;
+        if (nx && !(nx->tag_ & LT_FULL) && nx == lrec_after(lp))
             lt |= LT_NEXT;
         else
             insert(lp)->next = nx;
@@ -323,9 +319,11 @@ bool side_grow(int k) {
     return true;
 }
 
-void side_release(const line* lp) {
+void side_release(line* lp) {
     unsigned t = lp->tag_;
-    if (!(t & LT_LONE) && has_entry(t)) remove(lp);
+    if (t & (LT_FULL | LT_LONE)) return;
+    if (has_entry(t)) remove(lp);
+    lp->tag_ = static_cast<unsigned char>((t & 0xF0) | LT_LONE);
 }
 
 long side_entries() { return static_cast<long>(stored) + (apart.key ? 1 : 0); }

@@ -15,10 +15,22 @@ namespace vexil {
 line* lrec_full(void* mem, int n);
 // The bytes a compact line of n text bytes takes, carved back bytes after the record carved
 // before it (0 when it is the first of its chunk).
-size_t lrec_compact_bytes(int n, size_t back);
+size_t lrec_compact_bytes_wide(int n, size_t back);
+inline size_t lrec_compact_bytes(int n, size_t back) {
+    if (n < 0x80 && back < 0x80) return LT_SHORT_HEAD + static_cast<size_t>(n);
+    return lrec_compact_bytes_wide(n, back);
+}
 // Writes a compact line's header at mem, which has room for lrec_compact_bytes(n, back):
 // size = used = n, linked to itself; the line.
-line* lrec_compact(void* mem, int n, size_t back);
+line* lrec_compact_wide(void* mem, int n, size_t back);
+inline line* lrec_compact(void* mem, int n, size_t back) {
+    if (n >= 0x80 || back >= 0x80) return lrec_compact_wide(mem, n, back);
+    auto* p = static_cast<unsigned char*>(mem);  // a short line after a short line
+    p[0] = LT_SHORT_HEAD << 4 | LT_LONE;
+    p[1] = static_cast<unsigned char>(back);
+    p[2] = p[3] = static_cast<unsigned char>(n);
+    return lrec::at(p);
+}
 inline bool lcompact(const line* lp) { return !(lp->tag_ & LT_FULL); }
 // The record carved right after a compact line, whether or not it is linked to it.
 const line* lrec_after(const line* lp);
@@ -40,8 +52,9 @@ void lset_between(line* lp, line* pv, line* nx);
 extern long side_free;  // entries that fit without growing
 bool side_grow(int k);
 inline bool side_reserve(int k) { return side_free >= k || side_grow(k); }
-// Forgets the entry of compact line lp, which is being freed.
-void side_release(const line* lp);
+// Forgets the side entry of lp, which is being freed: its links are not read again (a
+// compact line is then linked to itself).
+void side_release(line* lp);
 // Entries held, and whether lp has one (for the checker and tests).
 long side_entries();
 bool side_has(const line* lp);
