@@ -1165,8 +1165,9 @@ static int rows_cost(int top, int bottom, int n) {
 }
 
 // When the window's new rows are mostly its old rows moved up or down, as after a page
-// down, the terminal moves them by deleting and inserting lines instead of having them
-// written again; the physical image is moved alike and update_line writes the rest.
+// down or a line move past its edge, the terminal moves them (within a scrolling region,
+// or by deleting and inserting lines) instead of having them written again; the physical
+// image is moved alike and update_line writes the rest.
 static void scroll_window(const window* wp) {
     int top = wp->top_row, bottom = wp->top_row + window_rows(wp) - 1;
     if (bottom - top < 2 || !scroll_ready()) return;
@@ -1174,7 +1175,13 @@ static void scroll_window(const window* wp) {
     for (int r = top; r <= bottom; ++r) {
         const video_row* pp = pscreen[r];
         if ((pp->flags & ROW_UNKNOWN) || pp->hl_left != NO_HIGHLIGHT) return;
-        if (vscreen[r]->flags & ROW_CHANGED) ++changed;
+        // A row moves with the colours it shows, which must be those of the row it lands
+        // on: the window's rows are scrolled only while all are in one pair of colours.
+        const video_row* vp = vscreen[r];
+        if (vp->cur_fcolor != vscreen[top]->cur_fcolor ||
+            vp->cur_bcolor != vscreen[top]->cur_bcolor)
+            return;
+        if (vp->flags & ROW_CHANGED) ++changed;
     }
     if (changed < 3) return;
     const int ncols = term.ncols;
@@ -1197,16 +1204,22 @@ static void scroll_window(const window* wp) {
             if (c < best_cost) best = n, best_cost = c;
         }
     }
-    if (best == 0 || !scscroll(top, bottom, best)) return;
-    ttrow = ttcol = 1000;
+    if (best == 0) return;
     int k = best > 0 ? best : -best;
+    int blank_from = best > 0 ? bottom + 1 - k : top;
+    // The rows uncovered take the colours in effect on some terminals, as a cleared row's
+    // end does: those of the rows that will show there, so that a blank row needs nothing
+    // written.
+    term.set_foreground(vscreen[blank_from]->req_fcolor);
+    term.set_background(vscreen[blank_from]->req_bcolor);
+    if (!scscroll(top, bottom, best)) return;
+    ttrow = ttcol = 1000;
     video_row** first = pscreen + top;
     video_row** last = pscreen + bottom + 1;
     if (best > 0)
         std::rotate(first, first + k, last);
     else
         std::rotate(first, last - k, last);
-    int blank_from = best > 0 ? bottom + 1 - k : top;
     for (int r = blank_from; r < blank_from + k; ++r)
         blank_cells(pscreen[r], 0, term.max_cols);
     // A row not drawn this time (one written before typeahead cut an update short) now
