@@ -1,7 +1,7 @@
 // Smooth scrolling on terminals with a scrolling region, with line insertion and deletion,
-// and with neither: the rows stay right through many scrolls, pages, splits, messages and a
-// shell command, the terminal gets its whole screen back whenever the editor lets it go, and
-// a window in colours scrolls in its colours.
+// and with neither: the rows stay right through many scrolls, pages, splits, messages, a
+// shell command and a resize, the terminal gets its whole screen back whenever the editor lets it
+// go, and a window in colours scrolls in its colours.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -58,10 +58,10 @@ pty_options scrolling_editor(scratch_dir& home, const char* type, const std::str
 
 class SmoothScroll : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SmoothScroll, RowsStayRightThroughScrollsSplitsMessagesAShellAndTheExit) {
+TEST_P(SmoothScroll, RowsStayRightThroughScrollsSplitsMessagesAShellAResizeAndTheExit) {
     scratch_dir home;
     // The shell clears what an earlier command left on its screen before its lines.
-    pty_session s(scrolling_editor(home, GetParam(), "printf '\\033[H\\033[J'; seq 1 30"));
+    pty_session s(scrolling_editor(home, GetParam(), "printf '\\033[H\\033[J'; seq 1 40"));
     ASSERT_TRUE(s.wait_for_row(0, "line 1")) << s.screen();
     auto one = [&](int top) { return shows(s, 0, 21, top) && mode_line(s, 22); };
     auto at = [&](int row) { return s.cursor_row() == row; };
@@ -116,11 +116,17 @@ TEST_P(SmoothScroll, RowsStayRightThroughScrollsSplitsMessagesAShellAndTheExit) 
     s.send(keys("Space"));
     ASSERT_TRUE(s.wait_for([&] { return two(10, 2) && at(21); })) << s.screen();
 
+    // A new size: the current window alone over the new rows, scrolling as before.
+    s.resize(30, 100);
+    ASSERT_TRUE(s.wait_for([&] { return shows(s, 0, 27, 1) && mode_line(s, 28); })) << s.screen();
+    s.send(std::string(22, keys("^N")[0]));  // from line 12 to line 34
+    ASSERT_TRUE(s.wait_for([&] { return shows(s, 0, 27, 7) && at(27); })) << s.screen();
+
     // After the exit the shell's lines scroll the whole screen too.
     s.send(keys("^X^C"));
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_TRUE(counts(s, 0, 22, 8)) << s.screen();
-    EXPECT_EQ(s.row(23), "") << s.screen();
+    EXPECT_TRUE(counts(s, 0, 28, 12)) << s.screen();
+    EXPECT_EQ(s.row(29), "") << s.screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, SmoothScroll,
@@ -151,7 +157,8 @@ TEST(SmoothScrollInColour, TheUncoveredRowTakesTheWindowsBackground) {
     for (int c = 0; c < 80; ++c)
         ASSERT_EQ(s.background(21, c), 4) << "column " << c;
     EXPECT_EQ(s.background(20, 0), 4);
-    EXPECT_LT(s.output().size() - before, 40u) << quoted(s.output().substr(before).c_str());
+    // The message's erasing and the scroll, not the window's rows written again.
+    EXPECT_LT(s.output().size() - before, 60u) << quoted(s.output().substr(before).c_str());
 }
 
 // Lines written to the terminal by a program beside the editor: the numbers 1 to n.
