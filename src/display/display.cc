@@ -1117,7 +1117,8 @@ void updgar() {
 
 // ---- scrolling a window's rows
 
-constexpr int SCROLL_BYTES = 24;  // about what deleting and inserting lines costs
+// About what a scroll costs at most: deleting and inserting lines, or setting a region.
+constexpr int SCROLL_BYTES = 24;
 
 // Whether column c of rows v and p show the same: the character and its class (the class
 // of a blank shows only in reverse video, which the highlight compares on its own).
