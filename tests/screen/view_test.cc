@@ -306,6 +306,28 @@ TEST_F(ScreenView, EveryMatchOnTheScreenIsHighlightedUntilTheNextCommand) {
     s.send(keys("^X^C"));
 }
 
+// hide-matches takes the highlight off at once: after the search that a command file makes,
+// before the next command; and from the keys.
+TEST_F(ScreenView, HideMatchesTakesTheHighlightOffAtOnce) {
+    write_bytes(dir + "/find.cmd", "search-forward aqua\n");
+    write_bytes(dir + "/quiet.cmd", "search-forward aqua\nhide-matches\n");
+    pty_session s(open("aqua\naqua\naqua\n"));
+    ASSERT_TRUE(s.wait_for_row(2, "aqua"));
+    s.send(keys("M-^S") + dir + "/find.cmd\r");
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 2) == "####"; })) << reversed(s, 2);
+    s.send(keys("M-^S") + dir + "/quiet.cmd\r");
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == "...."; })) << reversed(s, 0);
+    EXPECT_EQ(reversed(s, 1), "####");  // the match at the point, as ever
+    EXPECT_EQ(reversed(s, 2), "....");
+    s.send(keys("^S Esc"));
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == "####"; })) << reversed(s, 0);
+    s.send(keys("Esc Esc"));
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == "...."; })) << reversed(s, 0);
+    EXPECT_EQ(reversed(s, 1), "....");
+    EXPECT_EQ(reversed(s, 2), "####");
+    s.send(keys("^X^C"));
+}
+
 TEST_F(ScreenView, TheHelpFilesTipMakesReturnEndAPattern) {
     pty_session s(
         open("one\ntwo aqua\n", "set $sterm ^M\nset $softwrap TRUE\nset $linenums TRUE\n"));
