@@ -272,6 +272,28 @@ TEST_F(ScreenView, TypingInAWrappedLineMovesTheRowsBelowOnlyWhenItsRowsChange) {
     s.send(keys("Esc ~ ^X^C"));
 }
 
+// A window whose top is a row inside a long line keeps that row on top when typing makes
+// the line outgrow its record (a line read from a file has no room to spare).
+TEST_F(ScreenView, AWindowKeepsItsTopRowWhenItsTopLineGrows) {
+    std::vector<std::string> words;
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        words.push_back("W" + std::to_string(i) + std::string(68, 'w'));
+        text += words.back() + (i == 39 ? "\n" : " ");
+    }
+    pty_session s(open(text, "set $softwrap TRUE\n"));
+    ASSERT_TRUE(s.wait_for_row(0, continued(words[0]))) << s.screen();
+    s.send(keys("^V"));
+    ASSERT_TRUE(s.wait_for([&] { return s.row(0).rfind("W0", 0) != 0; })) << s.screen();
+    const std::string top = s.row(0);
+    ASSERT_EQ(top.rfind("W", 0), 0u) << s.screen();
+    s.send("Z");
+    ASSERT_TRUE(s.wait_for([&] { return s.screen().find('Z') != std::string::npos; }))
+        << s.screen();
+    EXPECT_EQ(s.row(0).substr(0, 4), "Z" + top.substr(0, 3)) << s.screen();
+    s.send(keys("Esc ~ ^X^C"));
+}
+
 // Row r's reverse-video cells as text: '#' reversed, '.' not; trailing blanks dropped.
 std::string reversed(const pty_session& s, int r) {
     std::string text = s.row(r), out;
