@@ -129,24 +129,6 @@ constexpr int LF_HEAD = 25;
 
 namespace lrec {
 inline const unsigned char* bytes(const line* lp) { return &lp->tag_; }
-// A variable-length number at p: seven bits a byte, the lowest first, the top bit of a byte
-// saying that another follows.
-inline uint32_t varint(const unsigned char* p) {
-    uint32_t v = p[0];
-    if (v < 0x80) return v;
-    v &= 0x7F;
-    for (int shift = 7;; shift += 7) {
-        uint32_t b = *++p;
-        v |= (b & 0x7F) << shift;
-        if (b < 0x80) return v;
-    }
-}
-// Past the variable-length number at p.
-inline const unsigned char* skip(const unsigned char* p) {
-    while (*p & 0x80)
-        ++p;
-    return p + 1;
-}
 inline line* at(const unsigned char* p) {
     return reinterpret_cast<line*>(const_cast<unsigned char*>(p));
 }
@@ -166,16 +148,21 @@ inline int32_t load32(const unsigned char* p) {
 // and the used count, which is what short lines after short lines have.
 constexpr unsigned LT_SHORT_HEAD = 4;
 
-// The links of a compact line that are not its neighbours (text/record.cc).
-line* lside_next(const line* lp);
-line* lside_prev(const line* lp);
+// What the inline readers below leave to text/record.cc: the links of a compact line that
+// are not its neighbours, and the numbers of a compact header wider than a byte each.
+[[gnu::cold]] line* lside_next(const line* lp);
+[[gnu::cold]] line* lside_prev(const line* lp);
+[[gnu::cold]] line* lwide_next(const line* lp);
+[[gnu::cold]] line* lwide_prev(const line* lp);
+[[gnu::cold]] int lwide_length(const line* lp);
+[[gnu::cold]] int lwide_size(const line* lp);
 
 inline line* lforw(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
     unsigned t = p[0];
     if (t & LT_NEXT) {
         if ((t >> 4) == LT_SHORT_HEAD) return lrec::at(p + LT_SHORT_HEAD + p[2]);
-        return lrec::at(p + (t >> 4) + lrec::varint(lrec::skip(p + 1)));
+        return lwide_next(lp);
     }
     if (t & LT_FULL) return lrec::load(p + LF_FWD);
     return lside_next(lp);
@@ -183,7 +170,7 @@ inline line* lforw(const line* lp) {
 inline line* lback(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
     unsigned t = p[0];
-    if (t & LT_PREV) return lrec::at(p - lrec::varint(p + 1));
+    if (t & LT_PREV) return p[1] < 0x80 ? lrec::at(p - p[1]) : lwide_prev(lp);
     if (t & LT_FULL) return lrec::load(p + LF_BACK);
     return lside_prev(lp);
 }
@@ -192,14 +179,14 @@ inline int llength(const line* lp) {
     unsigned t = p[0];
     if ((t >> 4) == LT_SHORT_HEAD) return p[3];
     if (t & LT_FULL) return lrec::load32(p + LF_USED);
-    return static_cast<int>(lrec::varint(lrec::skip(lrec::skip(p + 1))));
+    return lwide_length(lp);
 }
 inline int lsize(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
     unsigned t = p[0];
     if ((t >> 4) == LT_SHORT_HEAD) return p[2];
     if (t & LT_FULL) return lrec::load32(p + LF_SIZE);
-    return static_cast<int>(lrec::varint(lrec::skip(p + 1)));
+    return lwide_size(lp);
 }
 inline int lhead(const line* lp) {
     unsigned t = lp->tag_;

@@ -196,7 +196,7 @@ line* lrec_compact_wide(void* mem, int n, size_t back) {
 const line* lrec_after(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
     if (p[0] >> 4 == LT_SHORT_HEAD) return lrec::at(p + LT_SHORT_HEAD + p[2]);
-    return lrec::at(p + (p[0] >> 4) + lrec::varint(lrec::skip(p + 1)));
+    return lwide_next(lp);
 }
 
 const line* lrec_before(const line* lp) {
@@ -205,7 +205,25 @@ const line* lrec_before(const line* lp) {
     return back ? lrec::at(p - back) : nullptr;
 }
 
-// ---- reading and writing links
+// ---- reading wide headers and links
+
+line* lwide_next(const line* lp) {
+    const unsigned char* p = lrec::bytes(lp);
+    return lrec::at(p + (p[0] >> 4) + lrec::varint(lrec::skip(p + 1)));
+}
+
+line* lwide_prev(const line* lp) {
+    const unsigned char* p = lrec::bytes(lp);
+    return lrec::at(p - lrec::varint(p + 1));
+}
+
+int lwide_length(const line* lp) {
+    return static_cast<int>(lrec::varint(lrec::skip(lrec::skip(lrec::bytes(lp) + 1))));
+}
+
+int lwide_size(const line* lp) {
+    return static_cast<int>(lrec::varint(lrec::skip(lrec::bytes(lp) + 1)));
+}
 
 line* lside_next(const line* lp) {
     if (lp->tag_ & LT_LONE) return const_cast<line*>(lp);

@@ -4,10 +4,32 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "editor.hh"
 
 namespace vexil {
+
+namespace lrec {
+// A variable-length number at p: seven bits a byte, the lowest first, the top bit of a byte
+// saying that another follows.
+inline uint32_t varint(const unsigned char* p) {
+    uint32_t v = p[0];
+    if (v < 0x80) return v;
+    v &= 0x7F;
+    for (int shift = 7;; shift += 7) {
+        uint32_t b = *++p;
+        v |= (b & 0x7F) << shift;
+        if (b < 0x80) return v;
+    }
+}
+// Past the variable-length number at p.
+inline const unsigned char* skip(const unsigned char* p) {
+    while (*p & 0x80)
+        ++p;
+    return p + 1;
+}
+}  // namespace lrec
 
 // ---- making records
 // Writes a full line's header for n bytes of text (size = used = n) at mem, linked to
