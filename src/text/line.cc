@@ -425,8 +425,10 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     bool ok = head != nullptr;
     for (long i = breaks.past(first); ok && i < last;) {
         long j = breaks.next(i);
-        line* nl = joined_line(s + i, j - i, nullptr, 0);
+        // A whole line of the text is carved from the line arena, as a file's lines are.
+        line* nl = lmake(s + i, static_cast<int>(j - i));
         ok = nl != nullptr;
+        if (!ok) show_failure("%%Out of memory");
         if (ok) lset_forw(prev, nl), lset_back(nl, prev), prev = nl;
         i = breaks.past(j);
     }
