@@ -1,13 +1,17 @@
 // Redisplay cost on a 100,000-line buffer: the bytes sent to the terminal and the time per
 // update after one inserted character, the top line moved down by one, a new page, and a
 // full redraw, on terminals of 24x80 and 50x200; the third argument picks the locale and
-// the text: 0 ASCII in "C", 1 the same ASCII in a UTF-8 locale, 2 Chinese text in it.
+// the text: 0 ASCII in "C", 1 the same ASCII in a UTF-8 locale, 2 Chinese text in it. The
+// inserted character is measured in a wrapped window too, on lines that each say their text
+// three times (two rows each at 80 columns).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "display/display.hh"
+#include "display/window.hh"
 #include "editor_fixture.hh"
 #include "text/line.hh"
 
@@ -18,7 +22,8 @@ using namespace vexil::testing;
 
 constexpr int NLINES = 100000;
 
-void fill_buffer(bool chinese) {
+// Fills the buffer with NLINES lines, each its text said times times.
+void fill_buffer(bool chinese, int times) {
     char text[256];
     // 中文字符测试
     const char* han = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE7\xAC\xA6\xE6\xB5\x8B\xE8\xAF\x95";
@@ -28,7 +33,10 @@ void fill_buffer(bool chinese) {
                         : std::snprintf(text, sizeof text,
                                         "%6d: the quick brown fox jumps over the lazy dog", i);
         text[n - (i % 30) * (chinese ? 3 : 1)] = 0;  // lines of varied length
-        addline(curbp, text);
+        std::string said = text;
+        for (int k = 1; k < times; ++k)
+            said += std::string(" ") + text;
+        addline(curbp, said.c_str());
     }
     curwp->top_line = curwp->dot_line = lforw(curbp->header);
     curwp->dot_offset = 0;
@@ -38,12 +46,13 @@ void fill_buffer(bool chinese) {
 
 enum change { INSERT, SCROLL_ONE, NEW_PAGE, REDRAW };
 
-void run(benchmark::State& state, change what) {
+void run(benchmark::State& state, change what, bool wrapped = false) {
     int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
     start_editor(rows, cols);
     int text = static_cast<int>(state.range(2));
     if (text > 0) use_locale("C.UTF-8");
-    fill_buffer(text == 2);
+    if (wrapped) show_wrapped(curwp, TRUE);
+    fill_buffer(text == 2, wrapped ? 3 : 1);
     // the point on a line in the middle of the window, in the middle of the line
     for (int i = 0; i < curwp->nrows / 2; ++i)
         curwp->dot_line = lforw(curwp->dot_line);
@@ -95,6 +104,7 @@ void run(benchmark::State& state, change what) {
 }
 
 void BM_InsertOneCharacter(benchmark::State& s) { run(s, INSERT); }
+void BM_InsertOneCharacterWrapped(benchmark::State& s) { run(s, INSERT, true); }
 void BM_TopLineDownByOne(benchmark::State& s) { run(s, SCROLL_ONE); }
 void BM_NewPage(benchmark::State& s) { run(s, NEW_PAGE); }
 void BM_FullRedraw(benchmark::State& s) { run(s, REDRAW); }
@@ -107,6 +117,7 @@ void sizes_and_texts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_InsertOneCharacter)->Apply(sizes_and_texts);
+BENCHMARK(BM_InsertOneCharacterWrapped)->Apply(sizes_and_texts);
 BENCHMARK(BM_TopLineDownByOne)->Apply(sizes_and_texts);
 BENCHMARK(BM_NewPage)->Apply(sizes_and_texts);
 BENCHMARK(BM_FullRedraw)->Apply(sizes_and_texts);

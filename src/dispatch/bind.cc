@@ -151,6 +151,7 @@ static constexpr default_binding default_bindings[] = {
     {0x359, "delete-kill-ring"},            // M-^Y
     {0x35A, "scroll-next-up"},              // M-^Z
     {0x35C, "execute-file"},                // M-^(backslash)
+    {0x35B, "hide-matches"},                // M-^[ (Esc Esc)
     {0x220, "set-mark"},                    // M-(space)
     {0x23F, "help"},                        // M-?
     {0x221, "redraw-display"},              // M-!
@@ -211,7 +212,7 @@ static constexpr default_binding default_bindings[] = {
     {0x1076, "mouse-wheel-down"},           // MSv
     {0x13F, "delete-previous-character"},   // ^?
 };
-static_assert(std::size(default_bindings) == 163);
+static_assert(std::size(default_bindings) == 164);
 
 int nbinds() {
     int n = 0;

@@ -119,6 +119,7 @@ constexpr name_bind names[] = {
     {"grow-window", enlargewind},
     {"handle-tab", tab},
     {"help", help},
+    {"hide-matches", hide_matches},
     {"hunt-backward", backhunt},
     {"hunt-forward", forwhunt},
     {"i-shell", spawncli},

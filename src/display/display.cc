@@ -54,6 +54,14 @@ void reset_class_colours() { std::copy(start_colour, start_colour + NCLASSES, cl
 // line to tell whether the rows below it need colouring again.
 static int* row_state_in = nullptr;
 static int* row_state_out = nullptr;
+// What each row of a wrapped window was drawn from: the window, the line (the header below
+// the last line) and the line's row, for the redraw of one line to find its rows.
+struct row_source {
+    const window* wp;
+    const line* lp;
+    int index;
+};
+static row_source* row_shows = nullptr;
 int currow, curcol, lbound;
 int sgarbf = TRUE;
 
@@ -108,7 +116,11 @@ static int build_images() {
     video_row** p = v ? make_image(rows, term.max_cols, ROW_UNKNOWN) : nullptr;
     auto* states =
         p ? static_cast<int*>(room(sizeof(int) * 2 * static_cast<size_t>(rows))) : nullptr;
-    if (!states) {
+    auto* shows =
+        states ? static_cast<row_source*>(room(sizeof(row_source) * static_cast<size_t>(rows)))
+               : nullptr;
+    if (!shows) {
+        std::free(states);
         for (video_row** image : {v, p}) {
             if (!image) continue;
             for (int i = 0; i < rows; ++i)
@@ -120,9 +132,12 @@ static int build_images() {
     free_image(vscreen);
     free_image(pscreen);
     std::free(row_state_in);
+    std::free(row_shows);
     std::fill(states, states + 2 * rows, 0);
+    std::fill(shows, shows + rows, row_source{nullptr, nullptr, 0});
     row_state_in = states;
     row_state_out = states + rows;
+    row_shows = shows;
     vscreen = v;
     pscreen = p;
     image_rows = rows;
@@ -194,6 +209,8 @@ void vttidy() {
     free_image(pscreen);
     std::free(row_state_in);
     row_state_in = row_state_out = nullptr;
+    std::free(row_shows);
+    row_shows = nullptr;
     image_rows = 0;
 }
 
@@ -679,9 +696,23 @@ static int point_row_index(window* wp) {
     return k;
 }
 
-// The window row (from 0) the row index of lp has in wp, counting at most limit rows; limit
-// when it is not among them or lies above the top.
-static int row_in_window(window* wp, const line* target, int index, int limit) {
+// Whether the rows of wrapped wp were drawn from its present top with nothing changed since
+// but its point line: row_shows then tells which rows show the point line.
+static bool rows_known(window* wp) {
+    const row_source& top = row_shows[wp->top_row];
+    return !(wp->flags & ~(WIN_EDIT | WIN_MOVE | WIN_MODE)) && top.wp == wp &&
+           top.lp == wp->top_line && top.index == top_skip(wp) && wp->gutter == gutter_width(wp);
+}
+
+int row_in_window(window* wp, const line* target, int index, int limit) {
+    if (target == wp->dot_line && rows_known(wp)) {
+        const int top = wp->top_row, end = top + window_rows(wp);
+        for (int r = top; r < end; ++r) {
+            if (row_shows[r].lp != target) continue;
+            int row = r - top + index - row_shows[r].index;
+            return row >= 0 && row < limit ? row : limit;
+        }
+    }
     const int width = wrap_width(wp);
     int row = -top_skip(wp);
     for (const line* lp = wp->top_line; row < limit; lp = lforw(lp)) {
@@ -692,58 +723,169 @@ static int row_in_window(window* wp, const line* target, int index, int limit) {
     return limit;
 }
 
+// With smooth scrolling, the row of wp (rows high) that its point line, out of view, takes:
+// the last when the line is below the top line, the first when above; -1 when the line is
+// in neither direction. The search goes both ways at once, one line a step, up to the
+// header.
+static int smooth_row(window* wp, int rows) {
+    const line* hp = wp->buffer->header;
+    line* down = wp->top_line;
+    line* up = wp->top_line;
+    // A search back at the top line never met the header: the line ring is corrupt. It
+    // is reported once and that search given up, as going on would never end.
+    bool down_live = down != hp, up_live = up != hp, reported = false;
+    auto corrupt = [&]() {
+        if (reported) return;
+        reported = true;
+        mlforce("BUG IN SMOOTH SCROLL--GET QUOX!\n");
+        term.get_char();
+    };
+    while (down_live || up_live) {
+        if (down_live) {
+            down = lforw(down);
+            if (down == wp->dot_line) return rows - 1;
+            if (down == hp) down_live = false;
+            if (down == wp->top_line) corrupt(), down_live = false;
+        }
+        if (up_live) {
+            up = lback(up);
+            if (up == hp)
+                up_live = false;
+            else if (up == wp->dot_line)
+                return 0;
+            if (up == wp->top_line) corrupt(), up_live = false;
+        }
+    }
+    return -1;
+}
+
+// The row (from 0) of a window rows high that a forced row of n puts the point on: row n
+// from the top, row -n from the bottom, the middle for 0.
+static int forced_row(int n, int rows) {
+    if (n > 0) return n - 1 < rows - 1 ? n - 1 : rows - 1;
+    if (n == 0) return rows / 2;
+    return rows + n > 0 ? rows + n : 0;
+}
+
 static void reframe_wrapped(window* wp) {
     int rows = window_rows(wp);
     int k = point_row_index(wp);
     if (!(wp->flags & WIN_FORCE) && row_in_window(wp, wp->dot_line, k, rows) < rows) return;
-    int i;
-    int n = wp->force_row;
-    if (!(wp->flags & WIN_FORCE) || n == 0)
-        i = rows / 2;
-    else if (n > 0)
-        i = n - 1 < rows - 1 ? n - 1 : rows - 1;
-    else
-        i = rows + n > 0 ? rows + n : 0;
+    int i = -1;
+    // Smooth scrolling moves the rows just enough: the point's row becomes the last when it
+    // went below the window, the first when above.
+    if (sscroll && !(wp->flags & WIN_FORCE))
+        i = wp->dot_line != wp->top_line ? smooth_row(wp, rows) : k < top_skip(wp) ? 0 : rows - 1;
+    if (i < 0) i = forced_row(wp->flags & WIN_FORCE ? wp->force_row : 0, rows);
     line* lp = wp->dot_line;
     move_rows(wp, &lp, &k, -i);
     set_top_row(wp, lp, k);
     wp->flags &= ~WIN_FORCE;
 }
 
-// Draws every row of wrapped wp.
-static void updall_wrapped(window* wp) {
-    buffer* bp = wp->buffer;
-    line* lp = wp->top_line;
+// Draws screen row row of wrapped wp afresh from row r (index k) of lp, which starts in
+// colouring state state of language lang and is numbered number (0 for none); blank for the
+// header. The state after lp.
+static int redraw_wrap_row(window* wp, int row, line* lp, const wrap_row& r, int k, int lang,
+                           int state, long number) {
+    video_row* vp = vscreen[row];
+    vp->hl_left = NO_HIGHLIGHT;
+    vp->hl_right = 0;
+    vp->flags = (vp->flags & ~ROW_EXTENDED) | ROW_CHANGED;
+    row_state_in[row] = state;
+    row_shows[row] = {wp, lp, k};
+    int after = state;
+    if (lp != wp->buffer->header)
+        after = draw_wrap_row(row, lp, r, lang, state, wp->gutter, r.start ? 0 : number);
+    else
+        blank_row(row);
+    row_state_out[row] = after;
+    set_colours(vp, wp->fcolor, wp->bcolor);
+    return after;
+}
+
+// Draws the rows of wrapped wp from screen row row to its last: row r (index k) of lp first,
+// then the lines after it; lp starts in colouring state state and is numbered number (0 when
+// wp shows no numbers).
+static void draw_wrapped_rows(window* wp, int row, line* lp, wrap_row r, int k, int state,
+                              long number) {
+    const buffer* bp = wp->buffer;
     const int end = wp->top_row + window_rows(wp);
     const int lang = window_language(wp);
-    int state = lang && lp != bp->header ? state_before(lang, bp, lp) : 0;
-    wp->gutter = gutter_width(wp);
     const int width = wrap_width(wp);
-    long number = top_number(wp);
-    wrap_row r = wrap_row_at(lp, top_skip(wp), width);
-    for (int row = wp->top_row; row < end; ++row) {
-        video_row* vp = vscreen[row];
-        vp->hl_left = NO_HIGHLIGHT;
-        vp->hl_right = 0;
-        vp->flags = (vp->flags & ~ROW_EXTENDED) | ROW_CHANGED;
-        row_state_in[row] = state;
+    for (; row < end; ++row) {
+        int after = redraw_wrap_row(wp, row, lp, r, k, lang, state, number);
         if (lp != bp->header) {
-            int after = draw_wrap_row(row, lp, r, lang, state, wp->gutter, r.start ? 0 : number);
-            row_state_out[row] = after;
             if (r.end < llength(lp)) {
                 r = next_wrap_row(lp, r, width);
+                ++k;
             } else {
                 state = after;
                 lp = lforw(lp);
                 if (number) ++number;
                 r = first_wrap_row(lp, width);
+                k = 0;
             }
-        } else {
-            blank_row(row);
-            row_state_out[row] = state;
         }
-        set_colours(vp, wp->fcolor, wp->bcolor);
     }
+}
+
+// Draws every row of wrapped wp.
+static void updall_wrapped(window* wp) {
+    buffer* bp = wp->buffer;
+    line* lp = wp->top_line;
+    const int lang = window_language(wp);
+    int state = lang && lp != bp->header ? state_before(lang, bp, lp) : 0;
+    wp->gutter = gutter_width(wp);
+    const int k = top_skip(wp);
+    draw_wrapped_rows(wp, wp->top_row, lp, wrap_row_at(lp, k, wrap_width(wp)), k, state,
+                      top_number(wp));
+}
+
+// Draws again the rows of wrapped wp's point line, the only line changed, and the rows
+// below it only when the line now takes more or fewer of them or ends in another colouring
+// state. Everything is drawn when the rows were last drawn from another top or gutter.
+static void updone_wrapped(window* wp) {
+    const buffer* bp = wp->buffer;
+    line* lp = wp->dot_line;
+    const int top = wp->top_row, end = top + window_rows(wp);
+    const row_source& first_shown = row_shows[top];
+    int first = top;
+    while (first < end && !(row_shows[first].wp == wp && row_shows[first].lp == lp))
+        ++first;
+    const int width = wrap_width(wp);
+    if (lp == bp->header || first == end || first_shown.wp != wp ||
+        first_shown.lp != wp->top_line || first_shown.index != top_skip(wp) ||
+        gutter_width(wp) != wp->gutter || row_shows[first].index >= wrap_rows(lp, width)) {
+        updall_wrapped(wp);
+        return;
+    }
+    int old_end = first;
+    while (old_end < end && row_shows[old_end].wp == wp && row_shows[old_end].lp == lp)
+        ++old_end;
+    const int old_after = row_state_out[old_end - 1];
+    const int lang = window_language(wp);
+    const int state = row_state_in[first];
+    const long number = wp->gutter ? linenumber(wp->buffer, lp) : 0;
+    int k = row_shows[first].index;
+    wrap_row r = wrap_row_at(lp, k, width);
+    int row = first, after = state;
+    for (; row < end; ++row) {
+        after = redraw_wrap_row(wp, row, lp, r, k, lang, state, number);
+        if (r.end >= llength(lp)) break;
+        r = next_wrap_row(lp, r, width);
+        ++k;
+    }
+    if (row >= end - 1 || (row + 1 == old_end && (!lang || after == old_after))) return;
+    line* next = lforw(lp);
+    draw_wrapped_rows(wp, row + 1, next, first_wrap_row(next, width), 0, lang ? after : 0,
+                      number ? number + 1 : 0);
+}
+
+int point_window_row(window* wp) {
+    reframe(wp);
+    int rows = window_rows(wp);
+    return std::min(row_in_window(wp, wp->dot_line, point_row_index(wp), rows), rows - 1);
 }
 
 // The point's row and column in wrapped wp, the current window.
@@ -778,45 +920,8 @@ void reframe(window* wp) {
             lp = lforw(lp);
         }
     }
-    int i = -1;
-    if (sscroll && !(wp->flags & WIN_FORCE)) {
-        line* down = wp->top_line;
-        line* up = wp->top_line;
-        // A search back at the top line never met the header: the line ring is corrupt. It
-        // is reported once and that search given up, as going on would never end.
-        bool down_live = down != bp->header, up_live = up != bp->header, reported = false;
-        auto corrupt = [&]() {
-            if (reported) return;
-            reported = true;
-            mlforce("BUG IN SMOOTH SCROLL--GET QUOX!\n");
-            term.get_char();
-        };
-        while (i < 0 && (down_live || up_live)) {
-            if (down_live) {
-                down = lforw(down);
-                if (down == wp->dot_line) i = rows - 1;
-                if (down == bp->header) down_live = false;
-                if (i < 0 && down == wp->top_line) corrupt(), down_live = false;
-            }
-            if (i < 0 && up_live) {
-                up = lback(up);
-                if (up == bp->header)
-                    up_live = false;
-                else if (up == wp->dot_line)
-                    i = 0;
-                if (i < 0 && up == wp->top_line) corrupt(), up_live = false;
-            }
-        }
-    }
-    if (i < 0) {
-        int n = wp->force_row;
-        if (n > 0)
-            i = n - 1 < rows - 1 ? n - 1 : rows - 1;
-        else if (n == 0)
-            i = rows / 2;
-        else
-            i = rows + n > 0 ? rows + n : 0;
-    }
+    int i = sscroll && !(wp->flags & WIN_FORCE) ? smooth_row(wp, rows) : -1;
+    if (i < 0) i = forced_row(wp->force_row, rows);
     line* lp = wp->dot_line;
     while (i > 0 && lp != lforw(bp->header)) {
         lp = lback(lp);
@@ -829,7 +934,7 @@ void reframe(window* wp) {
 
 void updone(window* wp) {
     if (wp->wrapped) {
-        updall_wrapped(wp);  // the line may take more or fewer rows
+        updone_wrapped(wp);
         return;
     }
     buffer* bp = wp->buffer;
@@ -873,6 +978,7 @@ void updall(window* wp) {
         vp->hl_right = 0;
         vp->flags |= ROW_CHANGED;
         row_state_in[row] = state;
+        row_shows[row].wp = nullptr;  // not drawn wrapped
         if (lp != bp->header) {
             state = draw_line(row, lp, wp->first_col, lang, state, wp->gutter,
                               row_number(top, row, wp));
@@ -1117,7 +1223,8 @@ void updgar() {
 
 // ---- scrolling a window's rows
 
-constexpr int SCROLL_BYTES = 24;  // about what deleting and inserting lines costs
+// About what a scroll costs at most: deleting and inserting lines, or setting a region.
+constexpr int SCROLL_BYTES = 24;
 
 // Whether column c of rows v and p show the same: the character and its class (the class
 // of a blank shows only in reverse video, which the highlight compares on its own).
@@ -1165,8 +1272,9 @@ static int rows_cost(int top, int bottom, int n) {
 }
 
 // When the window's new rows are mostly its old rows moved up or down, as after a page
-// down, the terminal moves them by deleting and inserting lines instead of having them
-// written again; the physical image is moved alike and update_line writes the rest.
+// down or a line move past its edge, the terminal moves them (within a scrolling region,
+// or by deleting and inserting lines) instead of having them written again; the physical
+// image is moved alike and update_line writes the rest.
 static void scroll_window(const window* wp) {
     int top = wp->top_row, bottom = wp->top_row + window_rows(wp) - 1;
     if (bottom - top < 2 || !scroll_ready()) return;
@@ -1174,7 +1282,13 @@ static void scroll_window(const window* wp) {
     for (int r = top; r <= bottom; ++r) {
         const video_row* pp = pscreen[r];
         if ((pp->flags & ROW_UNKNOWN) || pp->hl_left != NO_HIGHLIGHT) return;
-        if (vscreen[r]->flags & ROW_CHANGED) ++changed;
+        // A row moves with the colours it shows, which must be those of the row it lands
+        // on: the window's rows are scrolled only while all are in one pair of colours.
+        const video_row* vp = vscreen[r];
+        if (vp->cur_fcolor != vscreen[top]->cur_fcolor ||
+            vp->cur_bcolor != vscreen[top]->cur_bcolor)
+            return;
+        if (vp->flags & ROW_CHANGED) ++changed;
     }
     if (changed < 3) return;
     const int ncols = term.ncols;
@@ -1197,16 +1311,22 @@ static void scroll_window(const window* wp) {
             if (c < best_cost) best = n, best_cost = c;
         }
     }
-    if (best == 0 || !scscroll(top, bottom, best)) return;
-    ttrow = ttcol = 1000;
+    if (best == 0) return;
     int k = best > 0 ? best : -best;
+    int blank_from = best > 0 ? bottom + 1 - k : top;
+    // The rows uncovered take the colours in effect on some terminals, as a cleared row's
+    // end does: those of the rows that will show there, so that a blank row needs nothing
+    // written.
+    term.set_foreground(vscreen[blank_from]->req_fcolor);
+    term.set_background(vscreen[blank_from]->req_bcolor);
+    if (!scscroll(top, bottom, best)) return;
+    ttrow = ttcol = 1000;
     video_row** first = pscreen + top;
     video_row** last = pscreen + bottom + 1;
     if (best > 0)
         std::rotate(first, first + k, last);
     else
         std::rotate(first, last - k, last);
-    int blank_from = best > 0 ? bottom + 1 - k : top;
     for (int r = blank_from; r < blank_from + k; ++r)
         blank_cells(pscreen[r], 0, term.max_cols);
     // A row not drawn this time (one written before typeahead cut an update short) now

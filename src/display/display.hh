@@ -186,6 +186,12 @@ int move_rows(window* wp, line** lp, int* index, int n);
 int top_skip(const window* wp);
 // Makes row index of lp wp's top row, redrawn.
 void set_top_row(window* wp, line* lp, int index);
+// The window row (from 0) that row index of lp has in wrapped wp, counting at most limit
+// rows; limit when it is not among them or lies above the top.
+int row_in_window(window* wp, const line* lp, int index, int limit);
+// The row (from 0) of wrapped wp that shows its point, wp first scrolled as the next update
+// would scroll it when the point has left the window.
+int point_window_row(window* wp);
 // What text row r of wp shows: the line (the header below the last line) and, in a
 // wrapped window, its row there; the offset under screen column col of that row.
 int offset_at_row(window* wp, int r, int col, line** lp);

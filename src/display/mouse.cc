@@ -131,11 +131,38 @@ void scroll(window* wp, int n) {
     wp->flags |= WIN_MOVE;
 }
 
+// Scrolls wrapped wp by n screen rows as scroll does by lines, keeping its last row in view;
+// a point that leaves the window keeps the column it had within its row.
+void scroll_rows(window* wp, int n) {
+    const line* end = wp->buffer->header;
+    const int width = wrap_width(wp);
+    line* top = wp->top_line;
+    int k = top_skip(wp);
+    if (n < 0 || top != end) {
+        move_rows(wp, &top, &k, n);
+        if (top == end) move_rows(wp, &top, &k, -1);
+    }
+    set_top_row(wp, top, k);
+
+    int index;
+    wrap_row r = wrap_row_of(wp->dot_line, wp->dot_offset, width, &index);
+    if (row_in_window(wp, wp->dot_line, index, wp->nrows) < wp->nrows) return;  // in view
+    int col = wp->dot_line == end ? 0 : display_col(wp->dot_line, wp->dot_offset) - r.col;
+    if (n < 0) move_rows(wp, &top, &k, wp->nrows - 1);  // to the last row shown
+    wp->dot_line = top;
+    wp->dot_offset = top == end ? 0 : wrap_goal_offset(top, wrap_row_at(top, k, width), col);
+    wp->flags |= WIN_MOVE;
+}
+
 int wheel(int n, int sign) {
     spot s;
     if (!spot_at(ypos, s)) return FALSE;
     long lines = static_cast<long>(n) * WHEEL_LINES * sign;
-    scroll(s.wp, lines > INT_MAX ? INT_MAX : lines < -INT_MAX ? -INT_MAX : static_cast<int>(lines));
+    int by = lines > INT_MAX ? INT_MAX : lines < -INT_MAX ? -INT_MAX : static_cast<int>(lines);
+    if (s.wp->wrapped)
+        scroll_rows(s.wp, by);  // rows, as the window shows them
+    else
+        scroll(s.wp, by);
     return TRUE;
 }
 

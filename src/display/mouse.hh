@@ -16,7 +16,8 @@ int mouse_drag(int f, int n);
 // "mouse-release": the drag's last step; a drag that follows needs a press again.
 int mouse_release(int f, int n);
 // "mouse-wheel-up", "mouse-wheel-down": scroll the window under the pointer by three lines
-// (times n) towards the start or the end of its buffer; its point stays on the screen.
+// (times n; screen rows in a wrapped window) towards the start or the end of its buffer;
+// its point stays on the screen.
 int mouse_wheel_up(int f, int n);
 int mouse_wheel_down(int f, int n);
 

@@ -65,6 +65,7 @@ static line* lines_back(line* lp, const buffer* bp, int n) {
 // ---- positions
 
 int getwpos() {
+    if (curwp->wrapped) return point_window_row(curwp) + 1;  // screen rows, not lines
     int row = 1;
     for (line* lp = curwp->top_line; lp != curwp->dot_line && lp != curbp->header; lp = lforw(lp))
         ++row;

@@ -146,6 +146,8 @@ static bool modes_saved = false;
 
 static void cursor_unknown();
 static void emit_move();
+static void whole_screen_region();
+static void hand_over_region();
 static void read_output_modes(const termios& t);
 
 static void syserr(const char* what) {
@@ -206,6 +208,7 @@ static void leave_session() {
 }
 
 int ttclose() {
+    hand_over_region();
     emit_move();  // a move asked for goes out with the rest of the buffered output
     // Reset on the editor's screen, before it is left: what the string clears or homes on
     // some terminals is then not the user's screen.
@@ -244,6 +247,16 @@ static int screen_lines = 0, screen_cols = 0;  // the size the screen is drawn f
 static bool edge_known = false;
 
 static void cursor_unknown() { at_row = at_col = wrap_row = -1; }
+
+// The scrolling region set on the terminal: rows region_top..region_bottom, -1 for the
+// whole screen. While one stands the cursor goes to a row outside it only after the whole
+// screen is given back, as a newline at its bottom or a step up or down across its edges
+// would not do what they do on the whole screen.
+static int region_top = -1, region_bottom = -1;
+
+static bool inside_region(int row) {
+    return region_top < 0 || (row >= region_top && row <= region_bottom);
+}
 
 // Writes the buffered bytes with one write; 0, or 1 when the write was short.
 static int write_out() {
@@ -303,8 +316,9 @@ int ttputc(int c) {
     if (!in_capability) {
         // A character written just after the last column of the row above needs no move
         // to the start of its row: the terminal's margin takes it there.
+        // Below a scrolling region's bottom the margin would scroll the region instead.
         if (want_row >= 0 && c >= 0x20 && c < 0x7F && wrap_row >= 0 && want_col == 0 &&
-            want_row == wrap_row + 1 && want_row < screen_lines)
+            want_row == wrap_row + 1 && want_row < screen_lines && inside_region(want_row))
             want_row = want_col = -1;
         emit_move();
         track(c);
@@ -697,6 +711,7 @@ static void emit_move() {
     if (want_row < 0) return;
     int row = want_row, col = want_col;
     want_row = want_col = -1;
+    if (!inside_region(row)) whole_screen_region();
     if (wrap_row < 0 && row == at_row && col == at_col) return;
     int frow = wrap_row < 0 ? at_row : -1;
     int fcol = wrap_row < 0 ? at_col : -1;
@@ -714,10 +729,24 @@ int scmove(int row, int col) {
 }
 
 // ---- scrolling rows
+// Rows are moved within a scrolling region where the terminal has one ("cs", with "sf" or
+// "SF" at the region's bottom, a newline where "sf" is missing, and "sr" or "SR" at its
+// top), else by deleting and inserting lines. A region set stands while the display writes
+// within it, so that the next line move past the window's edge costs the scroll and the
+// one new row; a move out of it, a clear, the shell, a stop and the close give the whole
+// screen back first.
 
 // Line deletion and insertion, single and counted; absent without both kinds.
 static const char *delete_line, *insert_line, *delete_lines, *insert_lines;
-static bool can_scroll = false;
+static bool can_delete_lines = false;
+static const char *region_string, *forward_one, *forward_n, *reverse_one, *reverse_n;
+// Writing the last column does not wrap at once ("xn", or no "am"): a region may stand
+// while rows are written, as its bottom row's last column does not scroll it.
+static bool region_may_stand = false;
+// While a region stands, the strings that give the whole screen back and take the cursor
+// to the start of the last row, where the next program goes on; else empty. They are built
+// when the region is set, for the stop signal's handler, which cannot build them.
+static char stop_reset[64];
 
 static void read_scroll_strings() {
     delete_line = capability("dl");
@@ -725,11 +754,99 @@ static void read_scroll_strings() {
     delete_lines = capability("DL");
     insert_lines = capability("AL");
     // A terminal that keeps lines above or below the screen may bring them back into view
-    // when lines are deleted; inserted lines take the current colours on some terminals and
-    // not on others, so a terminal with colour strings is not scrolled either (tested when
-    // scrolling, as the palette may add them).
-    can_scroll = (delete_line || delete_lines) && (insert_line || insert_lines) &&
-                 !tgetflag(const_cast<char*>("da")) && !tgetflag(const_cast<char*>("db"));
+    // when lines are deleted.
+    can_delete_lines = (delete_line || delete_lines) && (insert_line || insert_lines) &&
+                       !tgetflag(const_cast<char*>("da")) && !tgetflag(const_cast<char*>("db"));
+    region_string = capability("cs");
+    forward_one = capability("sf");
+    if (!forward_one) forward_one = "\n";
+    forward_n = capability("SF");
+    reverse_one = capability("sr");
+    reverse_n = capability("SR");
+    region_may_stand = !tgetflag(const_cast<char*>("am")) || tgetflag(const_cast<char*>("xn"));
+    region_top = region_bottom = -1;
+    stop_reset[0] = 0;
+}
+
+// Sends a capability string after which the cursor's place is not known, leaving a move
+// asked for to go out with the next output.
+static void send_unplaced(const char* str) {
+    in_capability = true;
+    tputs(str, 1, putpad_char);
+    in_capability = false;
+    cursor_unknown();
+}
+
+// The rows the terminal has: what it reports, else the count the screen is drawn for.
+static int terminal_rows() {
+    winsize ws{};
+    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+    return screen_lines;
+}
+
+static void whole_screen_region() {
+    if (region_top < 0) return;
+    region_top = region_bottom = -1;
+    stop_reset[0] = 0;
+    send_unplaced(tgoto(region_string, terminal_rows() - 1, 0));
+}
+
+// Gives the whole screen back before the terminal is handed to others, the cursor put back
+// where it was (or going where it was asked to), else at the start of the last row.
+static void hand_over_region() {
+    if (region_top < 0) return;
+    bool known = want_row < 0 && wrap_row < 0 && at_row >= 0 && at_col >= 0;
+    int row = known ? at_row : screen_lines - 1, col = known ? at_col : 0;
+    whole_screen_region();
+    if (want_row < 0) scmove(row, col);
+}
+
+static void set_region(int top, int bottom) {
+    if (region_top == top && region_bottom == bottom) return;
+    int last = terminal_rows() - 1;
+    bytecopy(stop_reset, tgoto(region_string, last, 0), sizeof stop_reset - 1);
+    if (ms.address) {
+        size_t used = std::strlen(stop_reset);
+        bytecopy(stop_reset + used, tgoto(ms.address, 0, last),
+                 static_cast<int>(sizeof stop_reset - used - 1));
+    }
+    region_top = top;
+    region_bottom = bottom;
+    char text[40];
+    bytecopy(text, tgoto(region_string, bottom, top), sizeof text - 1);
+    send_unplaced(text);
+}
+
+// Moves rows top..bottom up by n (down for n negative) within a region around them; FALSE,
+// sending nothing, when the terminal has no strings for it.
+static bool region_scroll(int top, int bottom, int n) {
+    const char* one = n > 0 ? forward_one : reverse_one;
+    const char* counted = n > 0 ? forward_n : reverse_n;
+    if (!region_string || (!one && !counted)) return false;
+    int k = n < 0 ? -n : n;
+    set_region(top, bottom);
+    // The scroll happens with the cursor anywhere on the edge row it goes out from.
+    int edge = n > 0 ? bottom : top;
+    if (wrap_row < 0 && at_row == edge && at_col >= 0)
+        want_row = want_col = -1;
+    else
+        scmove(edge, 0);
+    char text[40] = "";
+    if (counted) bytecopy(text, tgoto(counted, 0, k), sizeof text - 1);
+    if (one && (!counted || k * cost(one) <= cost(text))) {
+        // An index leaves the cursor where it is; a newline that goes out as CR LF also
+        // returns it to the row's start.
+        for (int i = 0; i < k; ++i)
+            putpad_still(one);
+        if (!relative_ok)
+            cursor_unknown();
+        else if (at_row >= 0 && newline_is_crlf && std::strchr(one, '\n'))
+            at_col = 0;
+    } else {
+        putpad(text);
+    }
+    if (!region_may_stand) whole_screen_region();
+    return true;
 }
 
 // n lines deleted or inserted at row (the cursor goes there first).
@@ -746,18 +863,22 @@ static void lines_at(int row, int n, const char* one, const char* counted) {
         putpad(one);
 }
 
-int scroll_ready() {
-    // Lines are deleted across the terminal's whole width, so only a screen as wide as the
-    // terminal is scrolled.
-    return driver_open && can_scroll && !capstr[CAP_FG] && term.col_org == 0 &&
-           term.ncols == screen_cols;
+// Lines are deleted and regions scrolled across the terminal's whole width, so only a
+// screen as wide as the terminal is scrolled.
+static bool rows_can_move() {
+    return (region_string || can_delete_lines) && term.col_org == 0 && term.ncols == screen_cols;
 }
+
+int scroll_ready() { return driver_open && rows_can_move(); }
 
 int scscroll(int top, int bottom, int n) {
     int k = n < 0 ? -n : n;
-    if (!scroll_ready() || k == 0 || k > bottom - top) return FALSE;
+    if (!rows_can_move() || k == 0 || k > bottom - top) return FALSE;
+    if (region_scroll(top, bottom, n)) return TRUE;
+    if (!can_delete_lines) return FALSE;
     // Deleting at one end of the rows and inserting at the other leaves the rows below
     // bottom where they were.
+    whole_screen_region();
     if (n > 0) {
         lines_at(top, k, delete_line, delete_lines);
         lines_at(bottom + 1 - k, k, insert_line, insert_lines);
@@ -776,6 +897,9 @@ int motion_setup(const char* name, int lines, int cols, int crlf) {
     newline_is_crlf = crlf;
     relative_ok = true;
     read_motion_strings();
+    read_scroll_strings();
+    cursor_unknown();
+    want_row = want_col = -1;
     return TRUE;
 }
 
@@ -800,6 +924,7 @@ int sceeol() {
 }
 
 int sceeop() {
+    whole_screen_region();
     enter_session();
     scfcol(gfcolor);
     scbcol(gbcolor);
@@ -1117,6 +1242,7 @@ static void on_continue(int) {
 static void on_stop(int) {
     int saved = errno;
     if (driver_open) {
+        if (stop_reset[0]) (void)!write(1, stop_reset, std::strlen(stop_reset));
         if (const char* ke = capstr[CAP_KE]) (void)!write(1, ke, std::strlen(ke));
         if (mouse_on) (void)!write(1, mouse_out, sizeof mouse_out - 1);
         mouse_on = 0;  // asked again at the next key after the continue
@@ -1139,6 +1265,7 @@ static int job_control() {
 
 int suspend_editor() {
     if (!driver_open || !job_control()) return FALSE;
+    hand_over_region();
     putpad(capstr[CAP_KE]);
     leave_session();  // the user's screen back, paste marking and mouse reports off
     ttflush();

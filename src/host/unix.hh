@@ -83,21 +83,25 @@ void putpad(const char* str);  // a capability string with its padding; none sen
 
 // ---- cursor motion: the driver follows the cursor over its own output and moves it with
 // the cheapest of absolute addressing and relative steps ("cr", "do", "nd", "ho", ...).
-// Reads the motion strings of terminal type name for a driver that is not open, as for a
-// screen of lines x cols whose line discipline sends "\n" as CR LF when crlf is set; FALSE
-// when the type is unknown.
+// Reads the motion and scrolling strings of terminal type name for a driver that is not
+// open, as for a screen of lines x cols whose line discipline sends "\n" as CR LF when crlf
+// is set, with the cursor's place unknown and the whole screen scrolling; FALSE when the
+// type is unknown.
 int motion_setup(const char* name, int lines, int cols, int crlf);
 // The bytes (without padding) a move from (frow, fcol), -1 for unknown, to (row, col) is
 // made with; valid until the next call.
 const char* motion_plan(int frow, int fcol, int row, int col);
 
 // ---- scrolling, for the display when the driver is the real terminal's
-// Moves the contents of rows top..bottom up by n rows (down for n negative) with line
-// deletion and insertion, leaving the rows below bottom as they were; the rows uncovered
-// are blank and the cursor's place is unknown. FALSE, sending nothing, when the terminal
-// cannot (or the driver is not open).
+// Moves the contents of rows top..bottom up by n rows (down for n negative), leaving the
+// other rows as they were: within a scrolling region around them where the terminal has
+// one, else with line deletion and insertion. The rows uncovered are blank, in the colours
+// in effect on some terminals. The region stays set while the output goes to its rows, so
+// that the next scroll of the same rows sends only the scroll; the cursor's going to any
+// other row, a clear, ttclose and a stop give the terminal its whole screen back first.
+// FALSE, sending nothing, when the terminal cannot.
 int scscroll(int top, int bottom, int n);
-int scroll_ready();  // TRUE when scscroll can move rows on this terminal
+int scroll_ready();  // TRUE when the driver is open and scscroll can move rows on its terminal
 
 // ---- palette and size changes
 // "KEYMAP key seq" adds a key sequence, "CLRMAP n str" replaces colour string n (0..15);

@@ -82,6 +82,11 @@ void highlight_matches(bool magic) {
     show_matches(true);
 }
 
+int hide_matches(int, int) {
+    show_matches(false);
+    return TRUE;
+}
+
 void search_init() {
     line_matches = matches_in;
     pat[0] = tap[0] = rpat[0] = 0;

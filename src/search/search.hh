@@ -147,5 +147,8 @@ int forwsearch(int f, int n);  // "search-forward"
 int backsearch(int f, int n);  // "search-reverse"
 int forwhunt(int f, int n);    // "hunt-forward"
 int backhunt(int f, int n);    // "hunt-backward"
+// "hide-matches": takes the highlight of every match off the screen at once, until the next
+// search shows it again; TRUE
+int hide_matches(int f, int n);
 
 }  // namespace vexil

@@ -268,8 +268,12 @@ static line* open_gap(line* lp, int o, long n) {
         lset_used(lp, llength(lp) + static_cast<int>(n));
     }
     int k = static_cast<int>(n);
+    // A line grown into a new record is the same line: a window that begins at one of its
+    // wrapped rows keeps that row.
     each_window([&](window* wp) {
-        if (wp->top_line == lp) wp->top_line = nl;
+        if (wp->top_line != lp) return;
+        wp->top_line = nl;
+        if (wp->skip_line == lp) wp->skip_line = nl;
     });
     // The current window's point stays after the insertion; every other position at the
     // insertion stays before it.

@@ -311,6 +311,13 @@ std::vector<int> pty_session::foregrounds(int r) const {
     return out;
 }
 
+int pty_session::background(int r, int c) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vs_, VTermPos{r, c}, &cell);
+    if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return -1;
+    return VTERM_COLOR_IS_INDEXED(&cell.bg) ? cell.bg.indexed.idx : 0x1000000;
+}
+
 int pty_session::cursor_row() const {
     VTermPos pos;
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -84,6 +84,8 @@ class pty_session {
     int foreground(int r, int c) const;
     // The foreground colours of row r from column 0, one per cell, as foreground gives them.
     std::vector<int> foregrounds(int r) const;
+    // The cell's background colour: -1 for the terminal's default, else its palette index.
+    int background(int r, int c) const;
     int cursor_row() const;
     int cursor_col() const;
     int rows() const { return rows_; }

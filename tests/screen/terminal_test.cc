@@ -268,9 +268,9 @@ TEST(Terminal, WideLineEndsInDollarAndTheCurrentWindowScrollsSideways) {
         << s.screen();
 }
 
-// With smooth scrolling each line move past the bottom of the window moves its rows by
-// deleting and inserting a line and writes the one new row, also when the line that comes
-// to the top row is empty.
+// With smooth scrolling each line move past the bottom of the window scrolls its rows (a
+// newline at the bottom of the scrolling region that stands around them) and writes the one
+// new row, also when the line that comes to the top row is empty.
 TEST(Terminal, SmoothScrollingWritesOnlyTheNewRow) {
     scratch_dir home;
     home.make(".vexilrc", "set $sscroll TRUE\n");
@@ -296,7 +296,10 @@ TEST(Terminal, SmoothScrollingWritesOnlyTheNewRow) {
             return s.cursor_row() == 21;
         };
         ASSERT_TRUE(s.wait_for(shown)) << "step " << step << "\n" << s.screen();
-        EXPECT_LT(s.output().size() - before, 80u) << "step " << step;
+        if (step == 1) continue;  // the first scroll also sets the region
+        // The newline (CR LF on the line), the row's text and a carriage return to its start.
+        EXPECT_LE(s.output().size() - before, file_line(step + 22).size() + 3)
+            << "step " << step << " " << quoted(s.output().substr(before).c_str());
     }
 }
 

@@ -119,18 +119,36 @@ TEST_F(ScreenView, SoftWrapBreaksAtABlankMovesAWideCharacterWholeAndMovesByRows)
     s.send(keys("^X^C"));
 }
 
-TEST_F(ScreenView, PagingOverWrappedLinesShowsEveryRowOnce) {
-    // 30 lines of three rows each, every row a word of its own.
+// n lines of three rows each when wrapped, every row a word of 70 columns of its own
+// ("L0a..", "L0b..", "L0c.." the first line's), the words into *words.
+std::string three_row_lines(int n, std::vector<std::string>* words) {
     std::string text;
-    std::vector<std::string> words;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < n; ++i) {
         for (char part : {'a', 'b', 'c'}) {
             std::string word = "L" + std::to_string(i) + part;
             word += std::string(70 - word.size(), part);
-            words.push_back(word);
+            words->push_back(word);
             text += word + (part == 'c' ? "\n" : " ");
         }
     }
+    return text;
+}
+
+// Waits until rows first.. read the texts of want, one a row.
+bool shows_rows(pty_session& s, int first, const std::vector<std::string>& want) {
+    return s.wait_for([&] {
+        for (size_t i = 0; i < want.size(); ++i)
+            if (s.row(first + static_cast<int>(i)) != want[i]) return false;
+        return true;
+    });
+}
+
+// A continued row as the window shows it without a gutter.
+std::string continued(const std::string& word) { return word + std::string(9, ' ') + "\\"; }
+
+TEST_F(ScreenView, PagingOverWrappedLinesShowsEveryRowOnce) {
+    std::vector<std::string> words;
+    std::string text = three_row_lines(30, &words);
     pty_session s(open(text, "set $softwrap TRUE\nset $overlap 0\nset $linenums TRUE\n"));
     ASSERT_TRUE(s.wait_for_row(21, " 8 " + words[21] + std::string(6, ' ') + "\\")) << s.screen();
     EXPECT_EQ(s.row(0), " 1 " + words[0] + std::string(6, ' ') + "\\");
@@ -152,6 +170,128 @@ TEST_F(ScreenView, PagingOverWrappedLinesShowsEveryRowOnce) {
     EXPECT_EQ(seen, words);
     EXPECT_EQ(s.row(2), "");  // the end of the text
     s.send(keys("^X^C"));
+}
+
+// The window row of the point is a screen row in a wrapped window, read and set.
+TEST_F(ScreenView, CwlineCountsTheRowsOfAWrappedWindow) {
+    std::vector<std::string> words;
+    pty_session s(open(three_row_lines(10, &words), "set $softwrap TRUE\n"));
+    ASSERT_TRUE(s.wait_for_row(21, continued(words[21]))) << s.screen();
+    s.send(keys("^F ^F ^N ^N ^N ^N") + keys("^XG") + "$cwline\r");  // line 2's second row
+    ASSERT_TRUE(s.wait_for_row(23, "$cwline = 5")) << s.screen();
+    s.send(keys("^XA") + "$cwline\r9\r");  // row 9: line 3's third row, the column kept
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 8 && s.cursor_col() == 2; }))
+        << s.cursor_row() << " " << s.cursor_col();
+    s.send(keys("^XA") + "$cwline\r1\r");
+    ASSERT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 2; }));
+    // Not wrapped, the window's rows are lines again.
+    s.send(keys("^N ^N ^N ^N") + keys("M-X") + "soft-wrap\r" + keys("^XG") + "$cwline\r");
+    ASSERT_TRUE(s.wait_for_row(23, "$cwline = 2")) << s.screen();
+    s.send(keys("^X^C"));
+}
+
+// Smooth scrolling moves a wrapped window by one row when the point goes past its bottom or
+// its top.
+TEST_F(ScreenView, SmoothScrollingMovesAWrappedWindowByOneRow) {
+    std::vector<std::string> words;
+    pty_session s(open(three_row_lines(20, &words), "set $softwrap TRUE\nset $sscroll TRUE\n"));
+    ASSERT_TRUE(s.wait_for_row(21, continued(words[21]))) << s.screen();
+    std::string down;
+    for (int i = 0; i < 22; ++i)
+        down += keys("^N");
+    s.send(down);  // to row 22: one past the bottom
+    ASSERT_TRUE(s.wait_for_row(21, continued(words[22]))) << s.screen();
+    EXPECT_EQ(s.row(0), continued(words[1]));
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 21; }));
+    s.send(keys("^N ^N"));  // row 24
+    ASSERT_TRUE(s.wait_for_row(0, continued(words[3]))) << s.screen();
+    s.send(down);  // row 46, far below: it still becomes the last
+    ASSERT_TRUE(s.wait_for_row(21, continued(words[46]))) << s.screen();
+    EXPECT_EQ(s.row(0), continued(words[25]));
+    std::string up;
+    for (int i = 0; i < 22; ++i)
+        up += keys("^P");
+    s.send(up);  // row 24, one above the top: it becomes the first
+    ASSERT_TRUE(s.wait_for_row(0, continued(words[24]))) << s.screen();
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0; }));
+    s.send(keys("^X^C"));
+}
+
+// The wheel turns a wrapped window by rows; the point it leaves behind keeps its column in
+// the row, and the last row stays on the screen.
+TEST_F(ScreenView, TheWheelScrollsAWrappedWindowByRows) {
+    std::vector<std::string> words;
+    pty_session s(open(three_row_lines(10, &words), "set $softwrap TRUE\n"));
+    ASSERT_TRUE(s.wait_for_row(21, continued(words[21]))) << s.screen();
+    const std::string wheel_down = "\x1b[<65;6;6M", wheel_up = "\x1b[<64;6;6M";
+    s.send(keys("^F ^F ^F ^F ^N") + wheel_down);  // the point was on row 1, column 4
+    ASSERT_TRUE(s.wait_for_row(0, continued(words[3]))) << s.screen();
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 0 && s.cursor_col() == 4; }));
+    s.send(wheel_down + wheel_up + wheel_up);
+    ASSERT_TRUE(s.wait_for_row(0, continued(words[0]))) << s.screen();
+    EXPECT_TRUE(s.wait_for([&] { return s.cursor_row() == 6 && s.cursor_col() == 4; }));
+    std::string far;
+    for (int i = 0; i < 12; ++i)
+        far += wheel_down;
+    s.send(far);
+    ASSERT_TRUE(shows_rows(s, 0, {words[29], ""})) << s.screen();
+    s.send(wheel_up);
+    ASSERT_TRUE(
+        shows_rows(s, 0, {words[26], continued(words[27]), continued(words[28]), words[29]}))
+        << s.screen();
+    s.send(keys("^X^C"));
+}
+
+// A line that takes a row more or less moves the rows below it, numbers and all; a comment
+// opened on a line colours the rows below it.
+TEST_F(ScreenView, TypingInAWrappedLineMovesTheRowsBelowOnlyWhenItsRowsChange) {
+    pty_options o;
+    const std::string a70(70, 'a'), b20(20, 'b'), c60(60, 'c');
+    o.args = {write_bytes(dir + "/w.c", "int " + a70 + " " + b20 + ";\nint y;\nint z;\n")};
+    o.env = {"HOME=" + dir};
+    write_bytes(dir + "/.vexilrc", "set $softwrap TRUE\nset $linenums TRUE\n");
+    pty_session s(o);
+    const std::vector<std::string> before = {"1 int " + a70 + "   \\", "  " + b20 + ";", "2 int y;",
+                                             "3 int z;", ""};
+    ASSERT_TRUE(shows_rows(s, 0, before)) << s.screen();
+    s.send(keys("^E") + " " + c60);
+    ASSERT_TRUE(shows_rows(
+        s, 1,
+        {"  " + b20 + "; " + std::string(55, ' ') + "\\", "  " + c60, "2 int y;", "3 int z;"}))
+        << s.screen();
+    std::string back;
+    for (int i = 0; i < 61; ++i)
+        back += keys("^H");
+    s.send(back);
+    ASSERT_TRUE(shows_rows(s, 0, before)) << s.screen();
+    EXPECT_EQ(s.foreground(3, 2), 4);  // a type
+    s.send(keys("^N ^A") + "/*");
+    ASSERT_TRUE(s.wait_for([&] { return s.foreground(3, 2) == 6; })) << s.screen();
+    s.send(keys("^H ^H"));
+    ASSERT_TRUE(s.wait_for([&] { return s.foreground(3, 2) == 4; })) << s.screen();
+    s.send(keys("Esc ~ ^X^C"));
+}
+
+// A window whose top is a row inside a long line keeps that row on top when typing makes
+// the line outgrow its record (a line read from a file has no room to spare).
+TEST_F(ScreenView, AWindowKeepsItsTopRowWhenItsTopLineGrows) {
+    std::vector<std::string> words;
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        words.push_back("W" + std::to_string(i) + std::string(68, 'w'));
+        text += words.back() + (i == 39 ? "\n" : " ");
+    }
+    pty_session s(open(text, "set $softwrap TRUE\n"));
+    ASSERT_TRUE(s.wait_for_row(0, continued(words[0]))) << s.screen();
+    s.send(keys("^V"));
+    ASSERT_TRUE(s.wait_for([&] { return s.row(0).rfind("W0", 0) != 0; })) << s.screen();
+    const std::string top = s.row(0);
+    ASSERT_EQ(top.rfind("W", 0), 0u) << s.screen();
+    s.send("Z");
+    ASSERT_TRUE(s.wait_for([&] { return s.screen().find('Z') != std::string::npos; }))
+        << s.screen();
+    EXPECT_EQ(s.row(0).substr(0, 4), "Z" + top.substr(0, 3)) << s.screen();
+    s.send(keys("Esc ~ ^X^C"));
 }
 
 // Row r's reverse-video cells as text: '#' reversed, '.' not; trailing blanks dropped.
@@ -185,6 +325,28 @@ TEST_F(ScreenView, EveryMatchOnTheScreenIsHighlightedUntilTheNextCommand) {
     ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == ".............####"; }))
         << reversed(s, 0);
     EXPECT_EQ(reversed(s, 2), ".............");
+    s.send(keys("^X^C"));
+}
+
+// hide-matches takes the highlight off at once: after the search that a command file makes,
+// before the next command; and from the keys.
+TEST_F(ScreenView, HideMatchesTakesTheHighlightOffAtOnce) {
+    write_bytes(dir + "/find.cmd", "search-forward aqua\n");
+    write_bytes(dir + "/quiet.cmd", "search-forward aqua\nhide-matches\n");
+    pty_session s(open("aqua\naqua\naqua\n"));
+    ASSERT_TRUE(s.wait_for_row(2, "aqua"));
+    s.send(keys("M-^S") + dir + "/find.cmd\r");
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 2) == "####"; })) << reversed(s, 2);
+    s.send(keys("M-^S") + dir + "/quiet.cmd\r");
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == "...."; })) << reversed(s, 0);
+    EXPECT_EQ(reversed(s, 1), "####");  // the match at the point, as ever
+    EXPECT_EQ(reversed(s, 2), "....");
+    s.send(keys("^S Esc"));
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == "####"; })) << reversed(s, 0);
+    s.send(keys("Esc Esc"));
+    ASSERT_TRUE(s.wait_for([&] { return reversed(s, 0) == "...."; })) << reversed(s, 0);
+    EXPECT_EQ(reversed(s, 1), "....");
+    EXPECT_EQ(reversed(s, 2), "####");
     s.send(keys("^X^C"));
 }
 
