@@ -1,7 +1,8 @@
 // Reading and saving a big file in process: readin and writeout of a file of short lines
 // (set VEXIL_BENCH_FILE, default /tmp/vexil-compare-100mb.txt as made by compare_load.py);
-// and the undo of a kill of a whole file (VEXIL_UNDO_FILE, default /tmp/vexil-undo-1m.txt
-// as made by bench/undo_kill.sh, which times vim's undo of the same kill beside it).
+// and on a file of a million lines (VEXIL_UNDO_FILE, default /tmp/vexil-undo-1m.txt as made
+// by bench/undo_kill.sh, which times vim's undo of the same kill beside it) a kill of it
+// all, and the undo of that kill, of a yank, of a case change and of a replace-all.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include "files/file.hh"
 #include "files/filter.hh"
 #include "scripted_term.hh"
+#include "search/replace.hh"
 #include "text/arena.hh"
+#include "text/kill.hh"
 #include "text/line.hh"
 #include "text/undo.hh"
 
@@ -71,41 +74,99 @@ void BM_FilterCat(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterCat)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The undo alone of kill-region over a whole file, each pass on the file read afresh;
-// VEXIL_UNDO_SINGLY=1 undoes record by record, as before runs were put back at once.
-void BM_UndoKill(benchmark::State& state) {
-    vexil::undo_in_runs = std::getenv("VEXIL_UNDO_SINGLY") ? vexil::FALSE : vexil::TRUE;
+// The file the undo benchmarks change, as bench/undo_kill.sh makes it; empty when missing.
+std::string undo_file(benchmark::State& state) {
     const char* env = std::getenv("VEXIL_UNDO_FILE");
     std::string f = env ? env : "/tmp/vexil-undo-1m.txt";
-    if (access(f.c_str(), R_OK) != 0) {
-        state.SkipWithError("no file to kill: bench/undo_kill.sh makes it");
-        return;
-    }
+    if (access(f.c_str(), R_OK) == 0) return f;
+    state.SkipWithError("no file to change: bench/undo_kill.sh makes it");
+    return "";
+}
+
+// The region from the start of the buffer to the start of line `to` (its end for 0).
+void region_to(long to) {
+    vexil::gotobob(vexil::FALSE, 1);
+    vexil::setmark(vexil::FALSE, 1);
+    if (to > 0)
+        vexil::gotoline(vexil::TRUE, static_cast<int>(to));
+    else
+        vexil::gotoeob(vexil::FALSE, 1);
+}
+
+// Times work alone, each pass on the file read afresh and changed by change, as the command
+// loop runs them: a boundary before each command.
+template <class Change, class Work>
+void on_changed_file(benchmark::State& state, Change change, Work work) {
+    std::string f = undo_file(state);
+    if (f.empty()) return;
     for (auto _ : state) {
         state.PauseTiming();
         vexil::testing::start_editor();
         vexil::readin(f.c_str(), vexil::FALSE);
-        // As the command loop runs them: a boundary before each command.
         vexil::undo_insert(vexil::CMND, 0, nullptr);
-        vexil::gotobob(vexil::FALSE, 1);
-        vexil::setmark(vexil::FALSE, 1);
-        vexil::gotoeob(vexil::FALSE, 1);
-        vexil::killregion(vexil::FALSE, 1);
+        change();
         vexil::undo_insert(vexil::CMND, 0, nullptr);
         state.ResumeTiming();
-        vexil::undo(vexil::FALSE, 1);
+        work();
         state.PauseTiming();
-        long lines = 0;
-        for (vexil::line* lp = lforw(vexil::curbp->header); lp != vexil::curbp->header;
-             lp = lforw(lp))
-            ++lines;
-        state.counters["lines"] = static_cast<double>(lines);
+        state.counters["lines"] = static_cast<double>(vexil::buffer_lines(vexil::curbp));
         vexil::testing::stop_editor();
         state.ResumeTiming();
     }
+}
+
+// The undo alone of kill-region over a whole file, each pass on the file read afresh;
+// VEXIL_UNDO_SINGLY=1 undoes record by record, as before runs were put back at once.
+void BM_UndoKill(benchmark::State& state) {
+    vexil::undo_in_runs = std::getenv("VEXIL_UNDO_SINGLY") ? vexil::FALSE : vexil::TRUE;
+    auto kill = [] {
+        region_to(0);
+        vexil::killregion(vexil::FALSE, 1);
+    };
+    on_changed_file(state, kill, [] { vexil::undo(vexil::FALSE, 1); });
     vexil::undo_in_runs = vexil::TRUE;
 }
 BENCHMARK(BM_UndoKill)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The kill alone that BM_UndoKill takes back: the text, its records and the kill buffer.
+void BM_KillFile(benchmark::State& state) {
+    on_changed_file(
+        state, [] { region_to(0); }, [] { vexil::killregion(vexil::FALSE, 1); });
+}
+BENCHMARK(BM_KillFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The undo of a yank of the whole file into the emptied buffer.
+void BM_UndoYank(benchmark::State& state) {
+    auto kill_and_yank = [] {
+        region_to(0);
+        vexil::killregion(vexil::FALSE, 1);
+        vexil::undo_insert(vexil::CMND, 0, nullptr);
+        vexil::yank(vexil::FALSE, 1);
+    };
+    on_changed_file(state, kill_and_yank, [] { vexil::undo(vexil::FALSE, 1); });
+}
+BENCHMARK(BM_UndoYank)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The undo of case-region-upper over the first 100,000 lines: a record for each letter.
+void BM_UndoCaseRegion(benchmark::State& state) {
+    auto upper = [] {
+        region_to(100001);
+        vexil::upperregion(vexil::FALSE, 1);
+    };
+    on_changed_file(state, upper, [] { vexil::undo(vexil::FALSE, 1); });
+}
+BENCHMARK(BM_UndoCaseRegion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The undo of replace-string over the whole file, a replacement on every line.
+void BM_UndoReplaceAll(benchmark::State& state) {
+    auto replace = [] {
+        vexil::gotobob(vexil::FALSE, 1);
+        vexil::testing::type("words\x1bWORDS\x1b");
+        vexil::sreplace(vexil::FALSE, 1);
+    };
+    on_changed_file(state, replace, [] { vexil::undo(vexil::FALSE, 1); });
+}
+BENCHMARK(BM_UndoReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

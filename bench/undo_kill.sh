@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Undo of a kill of a whole file of a million lines: kill-region over the file and its undo
 # in process (bench_files' UndoKill; also record by record, as before runs were put back at
-# once), and vim's ":%d" and "undo" on the same file, timed inside vim with reltime()
-# around the undo alone, in the same run.
+# once, and the kill alone, KillFile), and vim's ":%d" and "undo" on the same file, timed
+# inside vim with reltime() around the undo alone, in the same run.
 # Usage: bench/undo_kill.sh [RUNS]   (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,15 +16,18 @@ if [ ! -x "$bench" ]; then
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXIL_TESTS=ON -DVEXIL_BENCH=ON >/dev/null
     cmake --build build-bench -j"$(nproc)" --target bench_files >/dev/null
 fi
-# The best of RUNS repetitions, each the mean of three undos, as vim's best of RUNS runs;
-# with an argument, the undo record by record.
+# The best of RUNS repetitions of benchmark NAME, each the mean of three passes, as vim's
+# best of RUNS runs; after the name, settings for the run (the undo record by record).
 best_vexil() {
-    env VEXIL_UNDO_FILE="$file" "$@" "$bench" --benchmark_filter=UndoKill \
+    local name=$1
+    shift
+    env VEXIL_UNDO_FILE="$file" "$@" "$bench" --benchmark_filter="^BM_$name" \
         --benchmark_format=csv --benchmark_repetitions="$runs" 2>/dev/null |
-        awk -F, '/UndoKill\/iterations:3"/ { if (best == "" || $3 < best) best = $3 } END { print best }'
+        awk -F, -v n="BM_$name/iterations:3" '$1 == "\"" n "\"" { if (best == "" || $3 < best) best = $3 } END { print best }'
 }
-vexil=$(best_vexil)
-singly=$(best_vexil VEXIL_UNDO_SINGLY=1)
+vexil=$(best_vexil UndoKill)
+singly=$(best_vexil UndoKill VEXIL_UNDO_SINGLY=1)
+kill=$(best_vexil KillFile)
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 best_vim=""
@@ -39,5 +42,6 @@ for _ in $(seq "$runs"); do
 done
 printf 'vexil undo of a %s-line kill: %.1f ms (best of %d)\n' "$lines" "$vexil" "$runs"
 printf 'vexil record by record:         %.1f ms (best of %d)\n' "$singly" "$runs"
+printf 'vexil the kill itself:          %.1f ms (best of %d)\n' "$kill" "$runs"
 printf 'vim   undo of a %s-line kill: %s ms (best of %d)\n' "$lines" "$best_vim" "$runs"
 awk -v a="$vexil" -v b="$best_vim" 'BEGIN { printf "ratio vexil/vim: %.2f\n", a / b }'

@@ -222,7 +222,8 @@ inline void lset_used(line* lp, int n) {
     }
 }
 
-struct undo_rec;  // the undo log's record, private to the undo module
+struct undo_rec;    // the undo log's record, private to the undo module
+struct undo_block;  // a block of memory holding undo records, private to the undo module
 
 // What a buffer's file looked like when it was last read or written, so that a change made
 // on disk by someone else is noticed before it is overwritten.
@@ -262,8 +263,10 @@ struct buffer {
     param_name* arg_names;
     undo_rec* undo_head;  // newest record of the undo log
     int undo_count;
-    undo_rec* redo_head;  // the redo list: what undo took back, the next to redo first
+    undo_block* undo_blocks;  // where the undo log's records lie, the newest block first
+    undo_rec* redo_head;      // the redo list: what undo took back, the next to redo first
     int redo_count;
+    undo_block* redo_blocks;
     int redo_lost;          // a step that could have been redone was lost for lack of memory
     long long text_state;   // names the text: new for each change, an old one when undo or
                             // redo brings that text back

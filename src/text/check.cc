@@ -307,6 +307,7 @@ std::string check_undo(const buffer* bp) {
     if (std::string f = check_records(bp, "undo", "undo log", bp->undo_count, undo_next);
         !f.empty())
         return f;
+    if (const char* f = undo_blocks_fault(bp)) return f;
     return check_records(bp, "redo", "redo list", bp->redo_count, redo_next);
 }
 

@@ -21,7 +21,7 @@ namespace vexil {
 // - the chains of lines cut off by narrowing end, hold no line of the ring and are linked
 //   both ways, and only a narrowed buffer has them;
 // - its undo log has undo_count records and its redo list redo_count, each of a known kind
-//   with sound fields.
+//   with sound fields, lying in order in blocks linked both ways.
 std::string check_buffer(const buffer* bp);
 
 // The first broken invariant of the whole editor, or empty: every buffer as check_buffer

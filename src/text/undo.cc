@@ -1,11 +1,14 @@
 // The memory reserve (room/reroom) with injectable allocation failures, and the undo log
 // and redo list that the reserve draws on. Records are allocated straight from the
-// platform: when memory is short a change is simply not recorded. Undoing applies each
-// record's inverse through the line primitives, whose own records then go to the redo
-// list; redoing applies those the same way, recording back into the undo log, so that each
-// is the exact inverse of the other wherever the primitives record exactly.
+// platform, in blocks that each hold many: when memory is short a change is simply not
+// recorded. Undoing applies each record's inverse through the line primitives, whose own
+// records then go to the redo list; redoing applies those the same way, recording back into
+// the undo log, so that each is the exact inverse of the other wherever the primitives
+// record exactly.
 #include "text/undo.hh"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,17 +23,31 @@
 namespace vexil {
 
 // A record of the log, newest first. DSTR keeps count bytes of text and a terminator in
-// data; a boundary of the redo list keeps the spots below; the other kinds keep one
-// character there.
+// data; a boundary of the redo list keeps the spots below (holds_spots); the other kinds
+// keep one character there.
 struct undo_rec {
     undo_rec* next;
-    int kind;
-    int line;    // line number of the point, 1 for the first line
-    int offset;  // the point's offset in that line
-    int count;
-    int line_end;      // 1 when count includes the line end of a new last line after the text
     long long before;  // the buffer's text_state before the change
+    int line;          // line number of the point, 1 for the first line
+    int offset;        // the point's offset in that line
+    int count;
+    unsigned char kind;
+    unsigned char line_end;  // 1 when count includes the line end of a new last line
+    bool holds_spots;
     char data[1];
+};
+
+// A list's records lie end to end in blocks, oldest first, from offset low to offset high
+// of the room after the block's header. A record is pushed and taken at the top of the
+// newest block; the memory reserve drops the oldest, at the bottom of the oldest block; a
+// block goes back to the platform when its last record goes. The blocks of a list make a
+// ring: the buffer holds the newest, whose newer is the oldest.
+struct undo_block {
+    undo_block* older;
+    undo_block* newer;
+    size_t room;  // bytes for records after the header
+    size_t low;
+    size_t high;
 };
 
 namespace {
@@ -80,6 +97,164 @@ static void* platform_alloc(size_t size) {
     return injected_failure() ? nullptr : std::malloc(size ? size : 1);
 }
 
+// ---- record storage
+
+namespace {
+
+// A buffer's undo log or redo list: its newest record, its count and its blocks.
+struct rec_list {
+    undo_rec*& head;
+    int& count;
+    undo_block*& blocks;
+};
+rec_list undo_log(buffer* bp) { return {bp->undo_head, bp->undo_count, bp->undo_blocks}; }
+rec_list redo_list(buffer* bp) { return {bp->redo_head, bp->redo_count, bp->redo_blocks}; }
+
+// Blocks grow from the first size to the last as a list grows, so that the short logs of
+// most buffers stay small; a record larger than that gets a block of its own size.
+constexpr size_t FIRST_BLOCK = 256;
+constexpr size_t LAST_BLOCK = 64 * 1024;
+constexpr size_t REC_ALIGN = alignof(undo_rec);
+static_assert(sizeof(undo_block) % REC_ALIGN == 0);
+
+// The record taken off its list and being applied: its memory stays until it is released,
+// whatever the memory reserve frees meanwhile.
+const undo_rec* in_hand;
+
+char* records_of(undo_block* b) { return reinterpret_cast<char*>(b + 1); }
+
+size_t offset_in(undo_block* b, const undo_rec* rp) {
+    return static_cast<size_t>(reinterpret_cast<const char*>(rp) - records_of(b));
+}
+
+// True when rp lies in b's records.
+bool holds(undo_block* b, const undo_rec* rp) {
+    auto at = reinterpret_cast<uintptr_t>(rp);
+    auto start = reinterpret_cast<uintptr_t>(records_of(b));
+    return at >= start && at < start + b->high;
+}
+
+// The bytes a record with data_bytes bytes of data takes in its block.
+size_t record_bytes(size_t data_bytes) {
+    return (offsetof(undo_rec, data) + data_bytes + REC_ALIGN - 1) & ~(REC_ALIGN - 1);
+}
+
+size_t record_bytes(const undo_rec* rp) {
+    size_t data = rp->kind == DSTR  ? static_cast<size_t>(rp->count) + 1
+                  : rp->holds_spots ? sizeof(spots)
+                                    : 1;
+    return record_bytes(data);
+}
+
+size_t block_bytes;  // held by all blocks, headers included
+
+void free_block_memory(undo_block* b) {
+    block_bytes -= sizeof(undo_block) + b->room;
+    std::free(b);
+}
+
+void free_block(const rec_list& list, undo_block* b) {
+    if (b->newer == b) {
+        list.blocks = nullptr;
+    } else {
+        b->older->newer = b->newer;
+        b->newer->older = b->older;
+        if (list.blocks == b) list.blocks = b->older;
+    }
+    free_block_memory(b);
+}
+
+// A new record of data_bytes bytes of data at the head of list, its fields to be filled in
+// but next; none when the platform has no memory for it.
+undo_rec* push_record(const rec_list& list, size_t data_bytes) {
+    size_t size = record_bytes(data_bytes);
+    undo_block* b = list.blocks;
+    if (!b || b->room - b->high < size) {
+        size_t total = b ? 2 * (sizeof(undo_block) + b->room) : FIRST_BLOCK;
+        if (total > LAST_BLOCK) total = LAST_BLOCK;
+        if (total < sizeof(undo_block) + size) total = sizeof(undo_block) + size;
+        auto* nb = static_cast<undo_block*>(platform_alloc(total));
+        if (!nb) return nullptr;
+        block_bytes += total;
+        *nb = undo_block{nb, nb, total - sizeof(undo_block), 0, 0};
+        if (b) {
+            nb->older = b;
+            nb->newer = b->newer;
+            b->newer->older = nb;
+            b->newer = nb;
+        }
+        list.blocks = b = nb;
+    }
+    auto* rp = reinterpret_cast<undo_rec*>(records_of(b) + b->high);
+    b->high += size;
+    rp->next = list.head;
+    list.head = rp;
+    ++list.count;
+    return rp;
+}
+
+// Takes the newest record off list, which is not empty; its memory stays for the caller
+// to put back or release.
+undo_rec* take_newest(const rec_list& list) {
+    undo_rec* rp = list.head;
+    list.head = rp->next;
+    --list.count;
+    return rp;
+}
+
+// Puts rp, the record taken off list last, back at its head.
+void put_back(const rec_list& list, undo_rec* rp) {
+    rp->next = list.head;
+    list.head = rp;
+    ++list.count;
+}
+
+// Gives the memory of rp, the record taken off list last, back.
+void release(const rec_list& list, undo_rec* rp) {
+    undo_block* b = list.blocks;
+    b->high = offset_in(b, rp);
+    if (b->high <= b->low) free_block(list, b);
+}
+
+// Drops the oldest record of list, which is not empty.
+void drop_oldest(const rec_list& list) {
+    undo_block* b = list.blocks->newer;
+    b->low += record_bytes(reinterpret_cast<undo_rec*>(records_of(b) + b->low));
+    if (--list.count == 0) list.head = nullptr;
+    undo_block* rest = b;  // where the record after it lies, now the oldest
+    if (b->low >= b->high) {
+        rest = b->newer;
+        free_block(list, b);
+    }
+    if (list.count > 0) reinterpret_cast<undo_rec*>(records_of(rest) + rest->low)->next = nullptr;
+}
+
+// Frees every record of list; the block of the record in hand stays until it is released.
+void free_list(const rec_list& list) {
+    undo_block* newest = list.blocks;
+    undo_block* keep = newest && in_hand && holds(newest, in_hand) ? newest : nullptr;
+    if (newest) {
+        undo_block* b = newest->newer;  // the oldest
+        for (bool last = false; !last;) {
+            last = b == newest;
+            undo_block* next = b->newer;
+            if (b != keep) free_block_memory(b);
+            b = next;
+        }
+    }
+    list.blocks = keep;
+    if (keep) {
+        keep->older = keep->newer = keep;
+        keep->low = offset_in(keep, in_hand);
+    }
+    list.head = nullptr;
+    list.count = 0;
+}
+
+}  // namespace
+
+size_t undo_bytes() { return block_bytes; }
+
 // ---- the memory reserve
 
 buffer* getoldb() {
@@ -89,27 +264,8 @@ buffer* getoldb() {
     return old;
 }
 
-// Frees the oldest record of bp's log, which is not empty.
-static void drop_oldest(buffer* bp) {
-    undo_rec** link = &bp->undo_head;
-    while ((*link)->next)
-        link = &(*link)->next;
-    std::free(*link);
-    *link = nullptr;
-    --bp->undo_count;
-}
-
-// Frees the records from head on, leaving the list empty and its count 0.
-static void free_records(undo_rec*& head, int& count) {
-    while (undo_rec* rp = head) {
-        head = rp->next;
-        std::free(rp);
-    }
-    count = 0;
-}
-
 // Frees bp's redo list.
-static void free_redo(buffer* bp) { free_records(bp->redo_head, bp->redo_count); }
+static void free_redo(buffer* bp) { free_list(redo_list(bp)); }
 
 // Empties bp's redo list for lack of memory: "redo" then says so. A step being recorded
 // into it keeps nothing more.
@@ -122,18 +278,16 @@ static void lose_redo(buffer* bp) {
 // Frees the last step of bp's redo list, which is not empty: from its boundary on, so that
 // what is left redoes whole commands only.
 static void drop_last_redo(buffer* bp) {
-    undo_rec** cut = nullptr;
-    for (undo_rec** link = &bp->redo_head; *link; link = &(*link)->next)
-        if ((*link)->kind == CMND) cut = link;
-    if (!cut || cut == &bp->redo_head) {
+    int from = -1;  // records before the last boundary
+    int k = 0;
+    for (const undo_rec* rp = bp->redo_head; rp; rp = rp->next, ++k)
+        if (rp->kind == CMND) from = k;
+    if (from <= 0) {
         lose_redo(bp);  // one step, or one still being recorded
         return;
     }
-    while (undo_rec* rp = *cut) {
-        *cut = rp->next;
-        std::free(rp);
-        --bp->redo_count;
-    }
+    for (int n = bp->redo_count - from; n > 0; --n)
+        drop_oldest(redo_list(bp));
     bp->redo_lost = TRUE;
 }
 
@@ -151,7 +305,7 @@ static bool give_back() {
             bp->last_access = 0;  // nothing to give: never asked again
             continue;
         }
-        drop_oldest(bp);
+        drop_oldest(undo_log(bp));
         return true;
     }
 }
@@ -204,8 +358,8 @@ static void record(int kind, int count, const char* data, const line* lp, int o,
     if (!undoflag) return;
     bool to_redo = bp == replay_bp && into_redo;
     if (to_redo && redo_broken) return;
-    undo_rec** head = to_redo ? &bp->redo_head : &bp->undo_head;
-    undo_rec* top = *head;
+    rec_list list = to_redo ? redo_list(bp) : undo_log(bp);
+    undo_rec* top = list.head;
     if (kind == CMND && top && top->kind == CMND) return;
     // An insertion merges only where the previous one ended: a command can leave its last
     // insertion elsewhere (entab-region), and typing after it must stay its own record.
@@ -216,19 +370,19 @@ static void record(int kind, int count, const char* data, const line* lp, int o,
         top->count += count;
         return;
     }
-    size_t text = kind == DSTR ? static_cast<size_t>(count) + 1 : 1;
-    auto* rp = static_cast<undo_rec*>(platform_alloc(sizeof(undo_rec) + text));
+    undo_rec* rp = push_record(list, kind == DSTR ? static_cast<size_t>(count) + 1 : 1);
     if (!rp) {
         // A redo list with a step missing would redo the wrong text.
         if (to_redo && change) lose_redo(bp);
         return;
     }
-    rp->kind = kind;
+    rp->before = before;
     rp->line = ln;
     rp->offset = o;
     rp->count = count;
-    rp->line_end = line_end;
-    rp->before = before;
+    rp->kind = static_cast<unsigned char>(kind);
+    rp->line_end = static_cast<unsigned char>(line_end);
+    rp->holds_spots = false;
     rp->data[0] = 0;
     if (kind == DSTR) {
         std::memcpy(rp->data, data, static_cast<size_t>(count));
@@ -236,9 +390,6 @@ static void record(int kind, int count, const char* data, const line* lp, int o,
     } else if (kind == DELC || kind == INSC || kind == REPC) {
         rp->data[0] = data[0];
     }
-    rp->next = *head;
-    *head = rp;
-    ++(to_redo ? bp->redo_count : bp->undo_count);
 }
 
 void undo_insert(int kind, int count, const char* data) {
@@ -336,29 +487,27 @@ class replaying {
     scoped_restore<bool> into_;
 };
 
-// Takes the newest record of *head off (head being bp's undo log or redo list) and applies
-// its inverse, recording into the other; the text then has the state it had before the
+// Takes the newest record of list off (bp's undo log or redo list) and applies its
+// inverse, recording into the other; the text then has the state it had before the
 // record's change. A step that fails having changed nothing stays, when keep is set.
-static int replay(buffer* bp, undo_rec** head, int* count, bool keep) {
-    undo_rec* rp = *head;
-    // Unlinked before anything is applied, so the reserve can not free it underneath.
-    *head = rp->next;
-    --*count;
+static int replay(buffer* bp, const rec_list& list, bool keep) {
+    // Off the list before anything is applied, and held, so that the reserve can not free
+    // it underneath.
+    undo_rec* rp = take_newest(list);
     long long was = bp->text_state;
     int status;
     {
-        replaying scope(bp, head == &bp->undo_head);
+        scoped_restore<const undo_rec*> held(in_hand, rp);
+        replaying scope(bp, &list.head == &bp->undo_head);
         status = apply_inverse(rp);
     }
     if (status == TRUE) {
         bp->text_state = rp->before;
     } else if (keep && bp->text_state == was) {
-        rp->next = *head;
-        *head = rp;
-        ++*count;
+        put_back(list, rp);
         return status;
     }
-    std::free(rp);
+    release(list, rp);
     return status;
 }
 
@@ -366,7 +515,7 @@ int undo_op() {
     if (!undoflag) return FALSE;
     buffer* bp = curwp->buffer;
     if (!bp->undo_head) return FALSE;
-    return replay(bp, &bp->undo_head, &bp->undo_count, false);
+    return replay(bp, undo_log(bp), false);
 }
 
 int redo_op() {
@@ -374,7 +523,7 @@ int redo_op() {
     buffer* bp = curwp->buffer;
     if (!bp->redo_head) return FALSE;
     // The text to put back stays on the list when memory for it runs out.
-    return replay(bp, &bp->redo_head, &bp->redo_count, true);
+    return replay(bp, redo_list(bp), true);
 }
 
 // ---- undoing a run of deletions at one place
@@ -458,9 +607,7 @@ static int undo_run() {
             std::memset(text + at, rp->data[0], count);
         }
         steps[n++] = run_step{rp->kind, rp->count, rp->data[0], rp->before};
-        bp->undo_head = rp->next;
-        --bp->undo_count;
-        std::free(rp);
+        release(undo_log(bp), take_newest(undo_log(bp)));
     }
 
     line* before = lback(lp);
@@ -539,17 +686,20 @@ static void put_spots(window* wp, const spots& s) {
 // once the step is redone.
 static void push_redo_boundary(buffer* bp, const spots& s) {
     if (redo_broken) return;
-    auto* rp = static_cast<undo_rec*>(platform_alloc(sizeof(undo_rec) + sizeof(spots)));
+    undo_rec* rp = push_record(redo_list(bp), sizeof s);
     if (!rp) {
         lose_redo(bp);
         return;
     }
     // listed at the point it gives back
-    int line = static_cast<int>(s.at[0].line);
-    *rp = undo_rec{bp->redo_head, CMND, line, s.at[0].offset, 0, 0, bp->text_state, {0}};
+    rp->before = bp->text_state;
+    rp->line = static_cast<int>(s.at[0].line);
+    rp->offset = s.at[0].offset;
+    rp->count = 0;
+    rp->kind = CMND;
+    rp->line_end = 0;
+    rp->holds_spots = true;
     std::memcpy(rp->data, &s, sizeof s);
-    bp->redo_head = rp;
-    ++bp->redo_count;
 }
 
 // After undo or redo changed the text from the state was, the changed flag says whether it
@@ -604,11 +754,9 @@ static int redo_command(buffer* bp) {
     spots after{};
     bool boundary = bp->redo_head->kind == CMND;
     if (boundary) {
-        undo_rec* rp = bp->redo_head;
+        undo_rec* rp = take_newest(redo_list(bp));
         std::memcpy(&after, rp->data, sizeof after);
-        bp->redo_head = rp->next;
-        --bp->redo_count;
-        std::free(rp);
+        release(redo_list(bp), rp);
     }
     undo_insert(CMND, 0, nullptr);
     int status = TRUE;
@@ -646,7 +794,7 @@ int redo(int f, int n) {
 
 // Frees bp's undo log and redo list.
 static void free_logs(buffer* bp) {
-    free_records(bp->undo_head, bp->undo_count);
+    free_list(undo_log(bp));
     free_redo(bp);
     bp->redo_lost = FALSE;
 }
@@ -678,6 +826,31 @@ const undo_rec* undo_next(const buffer* bp, const undo_rec* rp) {
 
 const undo_rec* redo_next(const buffer* bp, const undo_rec* rp) {
     return rp ? rp->next : bp->redo_head;
+}
+
+// What is wrong with the blocks of list, or none.
+static const char* blocks_fault(const rec_list& list) {
+    undo_block* newest = list.blocks;
+    if (!list.head) return newest ? "it keeps blocks without a record" : nullptr;
+    if (!newest || !holds(newest, list.head) ||
+        offset_in(newest, list.head) + record_bytes(list.head) != newest->high)
+        return "its newest record is not at the top of its newest block";
+    undo_block* b = newest;
+    do {
+        b = b->newer;  // from the oldest on
+        if (b->newer->older != b) return "its blocks are not linked both ways";
+        if (b->low >= b->high || b->high > b->room) return "a block holds no records or too many";
+    } while (b != newest);
+    if (reinterpret_cast<undo_rec*>(records_of(newest->newer) + newest->newer->low)->next)
+        return "its oldest record is not at the bottom of its oldest block";
+    return nullptr;
+}
+
+const char* undo_blocks_fault(const buffer* bp) {
+    if (in_hand) return nullptr;        // a record being applied lies above its list's head
+    auto* b = const_cast<buffer*>(bp);  // only read
+    if (const char* f = blocks_fault(undo_log(b))) return f;
+    return blocks_fault(redo_list(b));
 }
 
 undo_entry undo_entry_of(const undo_rec* rp) {

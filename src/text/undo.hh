@@ -85,6 +85,11 @@ const undo_rec* undo_next(const buffer* bp, const undo_rec* rp);
 const undo_rec* redo_next(const buffer* bp, const undo_rec* rp);
 // The facts of record rp.
 undo_entry undo_entry_of(const undo_rec* rp);
+// Bytes of memory that the records of all undo logs and redo lists take, in their blocks
+// (for tests and benchmarks).
+size_t undo_bytes();
+// What is wrong with the memory blocks bp's undo log and redo list lie in, or none.
+const char* undo_blocks_fault(const buffer* bp);
 
 // ---- undo commands
 int undo(int f, int n);         // "undo": takes back n commands

@@ -230,6 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
                         b.set(curbp->undo_count, 3);
                     },
                     "buffer main: its undo log holds 1 records and counts 3"},
+        broken_case{"UndoHeadBelowTheTopOfItsBlock",
+                    [](breaker& b) {
+                        undo_insert(CMND, 0, nullptr);
+                        undo_insert(CPOS, 0, nullptr);
+                        b.repair_with([] { undo_zot(curbp); });
+                        auto* older = const_cast<undo_rec*>(undo_next(curbp, curbp->undo_head));
+                        b.set(curbp->undo_head, older);
+                        b.set(curbp->undo_count, 1);
+                    },
+                    "buffer main: its newest record is not at the top of its newest block"},
         broken_case{"RedoCount",
                     [](breaker& b) {
                         linsert(1, 'x');

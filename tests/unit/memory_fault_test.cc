@@ -80,6 +80,27 @@ TEST_F(Reserve, OldestGoFirstInTheChosenBuffer) {
     curwp->buffer = curbp;
 }
 
+// Records lie many to a block: the oldest go one by one across blocks, and each block whose
+// records have all gone is given back.
+TEST_F(Reserve, OldestGoAcrossBlocksAndTheirMemoryWithThem) {
+    buffer* bp = logged("long", ++access_time, 150);  // 300 records
+    size_t held = undo_bytes();
+    for (int i = 0; i < 250; ++i) {
+        room_inject(1);
+        std::free(room(8));
+    }
+    room_inject(0);
+    EXPECT_EQ(bp->undo_count, 50);
+    expect_sound(bp);
+    const undo_rec* oldest = nullptr;
+    for (const undo_rec* rp = undo_next(bp, nullptr); rp; rp = undo_next(bp, rp))
+        oldest = rp;
+    EXPECT_EQ(undo_entry_of(oldest).count, 126);  // 1 to 125 went, with their boundaries
+    EXPECT_LE(undo_bytes(), held * 3 / 5);        // blocks grow: the oldest held about half
+    undo_zot(bp);
+    EXPECT_EQ(undo_bytes(), 0u);
+}
+
 TEST_F(Reserve, ResizeFallsBackTheSameWay) {
     buffer* bp = logged("resize", 3, 1);
     void* p = room(8);
@@ -161,7 +182,8 @@ TEST_F(Fault, EachAllocationOfTheScenarioFailingInTurn) {
         expect_sound(curbp);
         stop_editor();
     }
-    EXPECT_GT(failures, 20);
+    // lines carved from the arena's current chunk (the yanked ones) take no allocation
+    EXPECT_GE(failures, 10);
 }
 
 TEST_F(Fault, UndoingWithEachAllocationFailingInTurn) {
@@ -195,10 +217,14 @@ TEST_F(Fault, PersistentFailureLeavesTheTextAndSaysSo) {
     run_keys(keys("d ^F Esc 3") + KILL_KEYS);
     EXPECT_TRUE(out_of_memory_shown());  // no kill chunk: nothing is deleted
     EXPECT_EQ(buffer_text(), "abcdalpha beta gamma\ndelta epsilon\nzeta");
-    run_keys(keys("^_"));  // "d" went in unrecorded; undo takes back the typing it knows
+    // The records of "d" and of the commands fit in the memory the log already holds: undo
+    // takes back the kill, which changed nothing, and then each step of the typing.
+    run_keys(keys("^_"));
+    EXPECT_EQ(buffer_text(), "abcdalpha beta gamma\ndelta epsilon\nzeta");
+    undo_all();
     room_inject(0);
     expect_sound(curbp);
-    EXPECT_EQ(buffer_text(), "dalpha beta gamma\ndelta epsilon\nzeta");
+    EXPECT_EQ(buffer_text(), start_text);
 }
 
 TEST_F(Fault, ReserveAbsorbsFailuresWhileTheBufferHasOldRecords) {

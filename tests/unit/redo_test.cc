@@ -384,6 +384,33 @@ TEST_F(RedoMemory, EachAllocationFailingInTurnLosesNoText) {
     }
 }
 
+// The reserve may take the very list a step is being redone from: the record in hand
+// stays until it is applied, and once redo can not reach the text the step left, it says
+// so. Each line break of the step is a record of its own, and redoing one makes a line.
+TEST_F(RedoMemory, ReserveTakingTheListOfTheRecordInHandLosesNothingSilently) {
+    for (long nth = 1;; ++nth) {
+        stop_editor();
+        start_editor();
+        set_buffer_text("alpha beta\ngamma");
+        run_keys(keys("^F Esc 3 Ret"));
+        const std::string full = buffer_text();
+        ASSERT_EQ(full, "a\n\n\nlpha beta\ngamma");
+        curbp->last_access = ++access_time;  // the reserve draws on this buffer alone
+        script.messages.clear();
+        room_inject(nth);
+        run_keys(keys("^_ M-_"));
+        bool failed = room_attempts() >= nth;
+        room_inject(0);
+        expect_sound(curbp);
+        if (buffer_text() != full) {
+            run_keys(keys("M-_"));  // the rest of the step went with the list
+            EXPECT_TRUE(out_of_memory_shown()) << "allocation " << nth;
+            expect_sound(curbp);
+        }
+        if (!failed) break;
+    }
+}
+
 TEST_F(RedoMemory, ReserveTakesWholeRedoStepsFromTheOldestBufferFirst) {
     set_buffer_text("");
     run_keys(keys("a ^E b ^E c ^E"));
