@@ -17,6 +17,7 @@
 #include "files/filter.hh"
 #include "scripted_term.hh"
 #include "search/replace.hh"
+#include "search/search.hh"
 #include "text/arena.hh"
 #include "text/kill.hh"
 #include "text/line.hh"
@@ -55,6 +56,39 @@ void BM_SafeSave(benchmark::State& state) {
     vexil::testing::stop_editor();
 }
 BENCHMARK(BM_SafeSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A MAGIC search over the whole file that finds nothing, so that every character is
+// stepped over: the matcher's walk through the line records.
+void BM_MagicSearch(benchmark::State& state) {
+    vexil::testing::start_editor();
+    std::string f = bench_file();
+    vexil::readin(f.c_str(), vexil::FALSE);
+    vexil::curbp->modes |= vexil::MDMAGIC;
+    for (auto _ : state) {
+        vexil::gotobob(vexil::FALSE, 1);
+        vexil::testing::type("[a-z]+ing$\x1b");
+        vexil::forwsearch(vexil::FALSE, 1);
+    }
+    vexil::testing::stop_editor();
+}
+BENCHMARK(BM_MagicSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// replace-string of a word through the whole file, the file read again before each.
+void BM_ReplaceAll(benchmark::State& state) {
+    std::string f = bench_file();
+    for (auto _ : state) {
+        state.PauseTiming();
+        vexil::testing::start_editor();
+        vexil::readin(f.c_str(), vexil::FALSE);
+        vexil::testing::type("aqua\x1bseawater\x1b");
+        state.ResumeTiming();
+        vexil::sreplace(vexil::FALSE, 1);
+        state.PauseTiming();
+        vexil::testing::stop_editor();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // filter-buffer through cat: the program's run, reading its output whole, and replacing the
 // text as one undoable change (compare with BM_Readin of the same run).

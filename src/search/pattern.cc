@@ -12,6 +12,7 @@
 #include "text/char.hh"
 #include "text/helpers.hh"
 #include "text/undo.hh"
+#include "text/utf8.hh"
 
 namespace vexil {
 
@@ -378,6 +379,20 @@ int match_closure(pattern_element* pe, int direction, line** lpp, int* offp) {
     int off = *offp;
     int saved = matchlen;
     long count = 0;
+    // Going forward, the single-byte characters of the line are stepped over in place; the
+    // general step below takes the line's end and every other character.
+    const bool in_place = direction == FORWARD && lp != curbp->header;
+    const auto* text = in_place ? reinterpret_cast<const unsigned char*>(ltext(lp)) : nullptr;
+    const int used = in_place ? llength(lp) : 0;
+    const line* text_line = lp;
+    if (in_place && !(pe->kind & MC_OPT)) {
+        int o = off;
+        while (o < used && (!utf8_mode || text[o] < 0x80) && mceq(text[o], pe))
+            ++o;
+        matchlen += o - off;
+        count += o - off;
+        off = o;
+    }
     for (;;) {
         line* l = lp;
         int o = off;
@@ -407,6 +422,12 @@ int match_closure(pattern_element* pe, int direction, line** lpp, int* offp) {
             remember_failure(rest, lp, off);
         }
         if (j == least) break;
+        if (lp == text_line && in_place && off > 0 && (!utf8_mode || text[off - 1] < 0x80)) {
+            --off;  // back over a single-byte character of the line, in place
+            --matchlen;
+            if (search_interrupted()) return ABORT;
+            continue;
+        }
         line* l = lp;
         int o = off;
         nextch(&lp, &off, 1 - direction);
