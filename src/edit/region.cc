@@ -123,14 +123,18 @@ int copyregion(int, int) {
     kill_begin();
     const line* lp = r.lp;
     int off = r.offset;
-    for (long n = r.size; n > 0; --n) {
+    for (long n = r.size; n > 0;) {
         int s;
         if (off == llength(lp)) {
             s = kinsert(0, '\r');  // a line break
             lp = lforw(lp);
             off = 0;
+            --n;
         } else {
-            s = kinsert_byte(0, lgetc(lp, off++));
+            int k = static_cast<int>(n < llength(lp) - off ? n : llength(lp) - off);
+            s = kinsert_text(0, ltext(lp) + off, k);
+            off += k;
+            n -= k;
         }
         if (s != TRUE) return FALSE;
     }

@@ -1,6 +1,7 @@
-// The kill ring and its commands. Deletions fill it through kinsert and kinsert_byte; a
-// yank decodes a kill buffer into its bytes and line breaks and inserts it a block of lines
-// at a time through the line primitives.
+// The kill ring and its commands. Deletions fill it through kinsert, kinsert_byte and
+// kinsert_text (a line's text a block at a time); a yank decodes a kill buffer into its
+// bytes and line breaks and inserts it a block of lines at a time through the line
+// primitives.
 #include "text/kill.hh"
 
 #include <cstdlib>
@@ -68,6 +69,26 @@ static kill_chunk* new_chunk() {
     return cp;
 }
 
+// Makes cp the last chunk of kill buffer k, empty.
+static void link_last(int k, kill_chunk* cp) {
+    if (!kbufh[k]) kbufh[k] = cp;
+    if (kbufp[k]) kbufp[k]->next = cp;
+    kbufp[k] = cp;
+    kused[k] = 0;
+}
+
+// Makes cp the first chunk of kill buffer k, empty.
+static void link_first(int k, kill_chunk* cp) {
+    if (!kbufh[k]) {
+        kbufp[k] = cp;
+        kused[k] = KBLOCK;
+    } else {
+        cp->next = kbufh[k];
+    }
+    kbufh[k] = cp;
+    kskip[k] = KBLOCK;
+}
+
 // Adds the n bytes at b (n is 1 or 2) at the end (direction 0) or the front (1) of the
 // current kill buffer, in their order. The chunk they may need is had first, so that
 // running out of memory adds none of them.
@@ -78,27 +99,13 @@ static int kput(int direction, const char* b, int n) {
     if (free_bytes < n && !(spare = new_chunk())) return FALSE;
     if (direction == 0) {
         for (int i = 0; i < n; ++i) {
-            if (kused[k] >= KBLOCK) {
-                if (!kbufh[k]) kbufh[k] = spare;
-                if (kbufp[k]) kbufp[k]->next = spare;
-                kbufp[k] = spare;
-                kused[k] = 0;
-            }
+            if (kused[k] >= KBLOCK) link_last(k, spare);
             kbufp[k]->text[kused[k]++] = b[i];
         }
         return TRUE;
     }
     for (int i = n - 1; i >= 0; --i) {
-        if (kskip[k] == 0) {
-            if (!kbufh[k]) {
-                kbufp[k] = spare;
-                kused[k] = KBLOCK;
-            } else {
-                spare->next = kbufh[k];
-            }
-            kbufh[k] = spare;
-            kskip[k] = KBLOCK;
-        }
+        if (kskip[k] == 0) link_first(k, spare);
         kbufh[k]->text[--kskip[k]] = b[i];
     }
     return TRUE;
@@ -112,6 +119,78 @@ int kinsert(int direction, int c) {
 int kinsert_byte(int direction, int c) {
     char b[2] = {KLIT, static_cast<char>(c)};
     return c == KLIT || c == '\r' ? kput(direction, b, 2) : kput(direction, b + 1, 1);
+}
+
+// Bytes of a line that a kill buffer holds as a pair.
+static bool paired(char c) { return c == KLIT || c == '\r'; }
+
+// The length of the run of unpaired bytes that s[0, n) starts with.
+static int plain_head(const char* s, int n) {
+    const void* cr = std::memchr(s, '\r', static_cast<size_t>(n));
+    if (cr) n = static_cast<int>(static_cast<const char*>(cr) - s);
+    const void* lit = std::memchr(s, KLIT, static_cast<size_t>(n));
+    return lit ? static_cast<int>(static_cast<const char*>(lit) - s) : n;
+}
+
+// The length of the run of unpaired bytes that s[0, n) ends with.
+static int plain_tail(const char* s, int n) {
+    const void* cr = memrchr(s, '\r', static_cast<size_t>(n));
+    int from = cr ? static_cast<int>(static_cast<const char*>(cr) - s) + 1 : 0;
+    const void* lit = memrchr(s + from, KLIT, static_cast<size_t>(n - from));
+    if (lit) from = static_cast<int>(static_cast<const char*>(lit) - s) + 1;
+    return n - from;
+}
+
+// Adds s[0, n) at the end of the current kill buffer, a chunk's room of plain bytes at a
+// time; a paired byte goes in through kinsert_byte.
+static int kappend_text(const char* s, int n) {
+    int k = kill_index;
+    while (n > 0) {
+        if (paired(*s)) {
+            if (kinsert_byte(0, static_cast<unsigned char>(*s)) != TRUE) return FALSE;
+            ++s;
+            --n;
+            continue;
+        }
+        if (kused[k] >= KBLOCK) {
+            kill_chunk* cp = new_chunk();
+            if (!cp) return FALSE;
+            link_last(k, cp);
+        }
+        int run = plain_head(s, n < KBLOCK - kused[k] ? n : KBLOCK - kused[k]);
+        std::memcpy(kbufp[k]->text + kused[k], s, static_cast<size_t>(run));
+        kused[k] += run;
+        s += run;
+        n -= run;
+    }
+    return TRUE;
+}
+
+// Adds s[0, n) at the front of the current kill buffer, from its end back.
+static int kprepend_text(const char* s, int n) {
+    int k = kill_index;
+    while (n > 0) {
+        if (paired(s[n - 1])) {
+            if (kinsert_byte(1, static_cast<unsigned char>(s[n - 1])) != TRUE) return FALSE;
+            --n;
+            continue;
+        }
+        if (kskip[k] == 0) {
+            kill_chunk* cp = new_chunk();
+            if (!cp) return FALSE;
+            link_first(k, cp);
+        }
+        int fits = n < kskip[k] ? n : kskip[k];
+        int run = plain_tail(s + n - fits, fits);
+        kskip[k] -= run;
+        std::memcpy(kbufh[k]->text + kskip[k], s + n - run, static_cast<size_t>(run));
+        n -= run;
+    }
+    return TRUE;
+}
+
+int kinsert_text(int direction, const char* s, int n) {
+    return direction == 0 ? kappend_text(s, n) : kprepend_text(s, n);
 }
 
 // ---- kill ring commands

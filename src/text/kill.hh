@@ -36,6 +36,10 @@ void next_kill();
 int kinsert(int direction, int c);
 // The same for a byte of a line's text: a carriage return stays a byte of the line.
 int kinsert_byte(int direction, int c);
+// Adds the n bytes of a line's text at s, in their order, at the end (direction 0) or the
+// front (1) of the current kill buffer, as n calls of kinsert_byte would; FALSE when memory
+// ran out, with the bytes up to the chunk that could not be had already added.
+int kinsert_text(int direction, const char* s, int n);
 
 // Calls fn(c, brk) for each character of the current kill buffer, in order: brk is true
 // for a line break, whose c is '\r'.

@@ -575,11 +575,7 @@ static void cut_text(line* lp, int s, int k) {
 // Puts k characters of lp from offset s into the current kill buffer: in order going
 // forward, from the last to the first (each in front) going backward.
 static int kill_text(const line* lp, int s, int k, int direction) {
-    for (int i = 0; i < k; ++i) {
-        int at = direction == 0 ? s + i : s + k - 1 - i;
-        if (kinsert_byte(direction, lgetc(lp, at)) != TRUE) return FALSE;
-    }
-    return TRUE;
+    return kinsert_text(direction, ltext(lp) + s, k);
 }
 
 int ldelete(long n, int kflag) {

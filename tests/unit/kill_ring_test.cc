@@ -2,7 +2,9 @@
 // chunks, backward kills, yank, cycle-ring, yank-pop and clearing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "edit/region.hh"
 #include "editor_fixture.hh"
@@ -153,6 +155,104 @@ TEST_F(KillRing, CarriageReturnsOfTheTextComeBackAsThemselves) {
         EXPECT_EQ(undo(FALSE, 1), TRUE);
         EXPECT_EQ(undo(FALSE, 1), TRUE);
         EXPECT_EQ(buffer_text(), text) << how;
+    }
+}
+
+// The stored form of the current kill buffer: where its first chunk starts, then each
+// chunk's bytes in use.
+std::string stored_kill() {
+    int k = kill_index;
+    std::string out = std::to_string(kskip[k]);
+    for (kill_chunk* cp = kbufh[k]; cp; cp = cp->next) {
+        int to = cp == kbufp[k] ? kused[k] : KBLOCK;
+        out += '|' + std::string(cp->text + (cp == kbufh[k] ? kskip[k] : 0), cp->text + to);
+    }
+    return out;
+}
+
+// A line's text added in one block goes into the chunks exactly as byte by byte, after an
+// earlier kill of a given length in the same direction.
+struct block_case {
+    const char* name;
+    int direction;
+    int before;  // bytes of the earlier kill
+    std::string text;
+};
+
+TEST_F(KillRing, TextAddedInBlocksIsStoredAsByteByByte) {
+    const std::string cr_nul = std::string("a\rb") + '\0' + "c";
+    const std::string pairs_only = std::string("\r\r") + '\0';
+    const std::vector<block_case> cases = {
+        {"empty text", 0, 0, ""},
+        {"empty text after a kill", 1, 7, ""},
+        {"plain, three chunks", 0, 0, std::string(600, 'x')},
+        {"plain, three chunks", 1, 0, std::string(600, 'x')},
+        {"fills the last chunk exactly", 0, 240, std::string(10, 'y')},
+        {"fills the first chunk exactly", 1, 240, std::string(10, 'y')},
+        {"carriage return and NUL inside", 0, 3, cr_nul},
+        {"carriage return and NUL inside", 1, 3, cr_nul},
+        {"only pairs", 0, 0, pairs_only},
+        {"only pairs", 1, 0, pairs_only},
+        {"a pair across the chunk edge", 0, 249, "\rzz"},
+        {"a pair across the chunk edge", 1, 249, "zz\r"},
+        {"a pair at the chunk edge", 0, 248, std::string("z") + '\0' + "z"},
+        {"a pair at the chunk edge", 1, 248, std::string("z") + '\0' + "z"},
+        {"pairs at both ends of a long line", 0, 100, "\r" + std::string(500, 'w') + "\r"},
+        {"pairs at both ends of a long line", 1, 100, "\r" + std::string(500, 'w') + "\r"},
+    };
+    for (const block_case& c : cases) {
+        std::string expected_layout;
+        for (bool blocks : {false, true}) {
+            next_kill();
+            for (int i = 0; i < c.before; ++i)
+                ASSERT_EQ(kinsert_byte(c.direction, 'p'), TRUE);
+            int n = static_cast<int>(c.text.size());
+            if (blocks) {
+                ASSERT_EQ(kinsert_text(c.direction, c.text.data(), n), TRUE);
+            } else {
+                for (int i = 0; i < n; ++i)
+                    kinsert_byte(c.direction, static_cast<unsigned char>(
+                                                  c.text[c.direction == 0 ? i : n - 1 - i]));
+            }
+            if (!blocks) expected_layout = stored_kill();
+        }
+        std::string earlier(static_cast<size_t>(c.before), 'p');
+        std::string bytes;
+        each_kill_char([&](int ch, bool brk) {
+            EXPECT_FALSE(brk) << c.name;
+            bytes += static_cast<char>(ch);
+        });
+        EXPECT_EQ(bytes, c.direction == 0 ? earlier + c.text : c.text + earlier)
+            << c.name << ", direction " << c.direction;
+        EXPECT_EQ(stored_kill(), expected_layout) << c.name << ", direction " << c.direction;
+        EXPECT_EQ(kbufh[kill_index] == nullptr, c.before == 0 && c.text.empty()) << c.name;
+    }
+}
+
+// Killing many lines, empty ones and ones longer than a chunk among them, forward after an
+// earlier kill, backward in front of one, or copying them, keeps them line for line.
+TEST_F(KillRing, KillOfManyLinesKeepsEveryLine) {
+    const std::string text =
+        "one\n\n" + std::string(300, 'L') + "\n\n\nt\rwo\n" + std::string(250, 'M') + "\nend";
+    std::string as_string = text;
+    std::replace(as_string.begin(), as_string.end(), '\n', '\r');
+    const long n = static_cast<long>(text.size());
+    for (int how : {1, -1, 0}) {
+        set_buffer_text(text + "|");
+        next_kill();
+        kinsert(0, 'E');  // the earlier kill
+        lastflag = CMD_KILL;
+        if (how == 0) {
+            curwp->mark_line[0] = nth_line(0);
+            curwp->mark_offset[0] = 0;
+            put_point(7, 3);
+            ASSERT_EQ(copyregion(FALSE, 1), TRUE);
+        } else {
+            put_point(how > 0 ? 0 : 7, how > 0 ? 0 : 3);
+            ASSERT_EQ(ldelete(how * n, TRUE), TRUE);
+            EXPECT_EQ(buffer_text(), "|") << how;
+        }
+        EXPECT_EQ(killed_text(), how < 0 ? as_string + "E" : "E" + as_string) << how;
     }
 }
 
