@@ -696,12 +696,17 @@ static int point_row_index(window* wp) {
     return k;
 }
 
+// Whether the rows of wrapped wp were last drawn from its present top and gutter.
+static bool drawn_from_top(window* wp) {
+    const row_source& top = row_shows[wp->top_row];
+    return top.wp == wp && top.lp == wp->top_line && top.index == top_skip(wp) &&
+           wp->gutter == gutter_width(wp);
+}
+
 // Whether the rows of wrapped wp were drawn from its present top with nothing changed since
 // but its point line: row_shows then tells which rows show the point line.
 static bool rows_known(window* wp) {
-    const row_source& top = row_shows[wp->top_row];
-    return !(wp->flags & ~(WIN_EDIT | WIN_MOVE | WIN_MODE)) && top.wp == wp &&
-           top.lp == wp->top_line && top.index == top_skip(wp) && wp->gutter == gutter_width(wp);
+    return !(wp->flags & ~(WIN_EDIT | WIN_MOVE | WIN_MODE)) && drawn_from_top(wp);
 }
 
 int row_in_window(window* wp, const line* target, int index, int limit) {
@@ -849,14 +854,12 @@ static void updone_wrapped(window* wp) {
     const buffer* bp = wp->buffer;
     line* lp = wp->dot_line;
     const int top = wp->top_row, end = top + window_rows(wp);
-    const row_source& first_shown = row_shows[top];
     int first = top;
     while (first < end && !(row_shows[first].wp == wp && row_shows[first].lp == lp))
         ++first;
     const int width = wrap_width(wp);
-    if (lp == bp->header || first == end || first_shown.wp != wp ||
-        first_shown.lp != wp->top_line || first_shown.index != top_skip(wp) ||
-        gutter_width(wp) != wp->gutter || row_shows[first].index >= wrap_rows(lp, width)) {
+    if (lp == bp->header || first == end || !drawn_from_top(wp) ||
+        row_shows[first].index >= wrap_rows(lp, width)) {
         updall_wrapped(wp);
         return;
     }
