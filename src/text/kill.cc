@@ -116,13 +116,13 @@ int kinsert(int direction, int c) {
     return c == KLIT ? kput(direction, b, 2) : kput(direction, b + 1, 1);
 }
 
-int kinsert_byte(int direction, int c) {
-    char b[2] = {KLIT, static_cast<char>(c)};
-    return c == KLIT || c == '\r' ? kput(direction, b, 2) : kput(direction, b + 1, 1);
-}
-
 // Bytes of a line that a kill buffer holds as a pair.
 static bool paired(char c) { return c == KLIT || c == '\r'; }
+
+int kinsert_byte(int direction, int c) {
+    char b[2] = {KLIT, static_cast<char>(c)};
+    return paired(b[1]) ? kput(direction, b, 2) : kput(direction, b + 1, 1);
+}
 
 // The length of the run of unpaired bytes that s[0, n) starts with.
 static int plain_head(const char* s, int n) {
