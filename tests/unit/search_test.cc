@@ -312,6 +312,8 @@ TEST_F(Utf8Search, PatternsTakeWholeCharactersAndFoldTheirCase) {
              utf8_case{"xÉ+", "xééÉ", "xééÉ", MDMAGIC}, utf8_case{"ÉTÉ", "un été", "été", 0},
              utf8_case{"ÉTÉ", "un été", "<none>", MDEXACT},
              utf8_case{"été", "un ÉTÉ", "ÉTÉ", MDMAGIC},
+             // a closure takes and gives back one-byte and longer characters alike
+             utf8_case{"x[^é]*", "xaéb", "xa", MDMAGIC},
              utf8_case{"é", "\xc3 é", "é", 0},  // a stray byte is no part of a character
          }) {
         EXPECT_EQ(first_match(c.pattern, c.text, c.modes), c.match)
@@ -319,6 +321,12 @@ TEST_F(Utf8Search, PatternsTakeWholeCharactersAndFoldTheirCase) {
     }
     EXPECT_EQ(backhunt(FALSE, 1), TRUE);
     EXPECT_EQ(point(), "0:2");
+}
+
+TEST_F(Utf8Search, AClosureGivesBackWholeCharacters) {
+    EXPECT_EQ(first_match("x\\(.*\\)\\(.\\)", "xaéé", MDMAGIC), "xaéé");
+    EXPECT_STREQ(grpmatch[1], "aé");
+    EXPECT_STREQ(grpmatch[2], "é");
 }
 
 TEST_F(Utf8Search, InTheCLocaleEveryByteIsACharacter) {
