@@ -62,6 +62,10 @@ void free_params(buffer* bp) {
 
 void bfree(buffer* bp) {
     lines_relinked(bp);
+    each_window([&](window* wp) {
+        if (wp->skip_line && (wp->buffer == bp || wp->skip_line != wp->top_line))
+            wp->skip_line = nullptr;
+    });
     line* hp = bp->header;
     for (line* lp = lforw(hp); lp != hp;) {
         line* nx = lforw(lp);

@@ -184,12 +184,20 @@ void lrelease(line* lp) {
     }
 }
 
+// A window remembers which wrapped row of its top line it begins at, by the line's address;
+// when that line is freed the row is forgotten, lest a line made later at the same address
+// take it over.
+static void forget_top_row(window* wp, const line* gone) {
+    if (wp->skip_line == gone) wp->skip_line = nullptr;
+}
+
 // Moves every position and top line on lp to the start of the next line, unlinks lp and
 // frees it; line numbers and counts are the caller's.
 static void unlink_line(line* lp) {
     line* nx = lforw(lp);
     each_window([&](window* wp) {
         if (wp->top_line == lp) wp->top_line = nx;
+        forget_top_row(wp, lp);
     });
     each_position([&](position p) {
         if (p.lp != lp) return;
@@ -485,6 +493,7 @@ int insert_block(const char* s, long len, const char* marks = nullptr) {
     if (!at_end) {
         each_window([&](window* wp) {
             if (wp->top_line == lp) wp->top_line = head;
+            forget_top_row(wp, lp);
         });
         // As for an insertion into one line: positions after the point move past the text.
         each_position(curbp, [&](position p) {
@@ -652,6 +661,7 @@ int ldelnewline() {
         lset_used(lp1, llength(lp1) + llength(lp2));
         each_window([&](window* wp) {
             if (wp->top_line == lp2) wp->top_line = lp1;
+            forget_top_row(wp, lp2);
         });
         each_position(curbp, [&](position p) {
             if (p.lp != lp2) return;
@@ -694,6 +704,8 @@ int ldelnewline() {
         renumber_from(lforw(nl), -1);
     each_window([&](window* wp) {
         if (wp->top_line == lp1 || wp->top_line == lp2) wp->top_line = nl;
+        forget_top_row(wp, lp1);
+        forget_top_row(wp, lp2);
     });
     each_position(curbp, [&](position p) {
         if (p.lp == lp1) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "editor_fixture.hh"
+#include "text/buffer.hh"
 #include "text/check.hh"
 #include "text/undo.hh"
 #include "text_helpers.hh"
@@ -73,6 +74,36 @@ TEST_F(Lines, ChangeShownInTwoWindowsRedrawsBothWhole) {
     EXPECT_TRUE(curwp->flags & WIN_HARD);
     EXPECT_TRUE(other->flags & WIN_HARD);
     EXPECT_TRUE(curwp->flags & WIN_MODE);  // the first change shows the change mark
+}
+
+// A window that begins at a wrapped row of its top line keeps that row when the line grows
+// into a new record, and forgets it when the line is freed by a join or a clear, so that a
+// line made later at the same address cannot take it over.
+TEST_F(Lines, AWindowsTopRowFollowsItsLineAndGoesWithIt) {
+    set_buffer_text("abcd\nefgh");
+    window* other = second_window();
+    auto begin_at_row = [&](line* lp) {
+        other->top_line = lp;
+        other->skip_line = lp;
+        other->top_skip = 2;
+    };
+    begin_at_row(first());
+    curwp->dot_offset = 2;
+    ASSERT_EQ(linsert(20, 'x'), TRUE);  // a new, larger record
+    EXPECT_EQ(other->top_line, first());
+    EXPECT_EQ(other->skip_line, first());
+    EXPECT_EQ(other->top_skip, 2);
+
+    begin_at_row(lforw(first()));
+    curwp->dot_offset = llength(first());
+    ASSERT_EQ(ldelete(1, FALSE), TRUE);  // the line break: "efgh" joins the first line
+    EXPECT_EQ(other->top_line, first());
+    EXPECT_EQ(other->skip_line, nullptr);
+
+    begin_at_row(first());
+    curbp->flags &= ~BUF_CHANGED;  // cleared without asking
+    ASSERT_EQ(bclear(curbp), TRUE);
+    EXPECT_EQ(other->skip_line, nullptr);
 }
 
 TEST_F(Lines, SplitAtStartInsertsEmptyLineAbove) {
