@@ -73,6 +73,20 @@ void BM_MagicSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_MagicSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A literal search from the top for the marker on the file's last line.
+void BM_LiteralSearch(benchmark::State& state) {
+    vexil::testing::start_editor();
+    std::string f = bench_file();
+    vexil::readin(f.c_str(), vexil::FALSE);
+    for (auto _ : state) {
+        vexil::gotobob(vexil::FALSE, 1);
+        vexil::testing::type("THE-LAST-LINE-MARKER\x1b");
+        vexil::forwsearch(vexil::FALSE, 1);
+    }
+    vexil::testing::stop_editor();
+}
+BENCHMARK(BM_LiteralSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // replace-string of a word through the whole file, the file read again before each.
 void BM_ReplaceAll(benchmark::State& state) {
     std::string f = bench_file();
