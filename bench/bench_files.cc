@@ -57,34 +57,29 @@ void BM_SafeSave(benchmark::State& state) {
 }
 BENCHMARK(BM_SafeSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A MAGIC search over the whole file that finds nothing, so that every character is
-// stepped over: the matcher's walk through the line records.
-void BM_MagicSearch(benchmark::State& state) {
+// Searches forward from the top of the file for pattern, again and again, in the modes
+// given (besides the file's own).
+void search_file(benchmark::State& state, const char* pattern, int modes) {
     vexil::testing::start_editor();
     std::string f = bench_file();
     vexil::readin(f.c_str(), vexil::FALSE);
-    vexil::curbp->modes |= vexil::MDMAGIC;
+    vexil::curbp->modes |= modes;
+    std::string answer = std::string(pattern) + "\x1b";
     for (auto _ : state) {
         vexil::gotobob(vexil::FALSE, 1);
-        vexil::testing::type("[a-z]+ing$\x1b");
+        vexil::testing::type(answer);
         vexil::forwsearch(vexil::FALSE, 1);
     }
     vexil::testing::stop_editor();
 }
+
+// A MAGIC search over the whole file that finds nothing, so that every character is
+// stepped over: the matcher's walk through the line records.
+void BM_MagicSearch(benchmark::State& state) { search_file(state, "[a-z]+ing$", vexil::MDMAGIC); }
 BENCHMARK(BM_MagicSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A literal search from the top for the marker on the file's last line.
-void BM_LiteralSearch(benchmark::State& state) {
-    vexil::testing::start_editor();
-    std::string f = bench_file();
-    vexil::readin(f.c_str(), vexil::FALSE);
-    for (auto _ : state) {
-        vexil::gotobob(vexil::FALSE, 1);
-        vexil::testing::type("THE-LAST-LINE-MARKER\x1b");
-        vexil::forwsearch(vexil::FALSE, 1);
-    }
-    vexil::testing::stop_editor();
-}
+void BM_LiteralSearch(benchmark::State& state) { search_file(state, "THE-LAST-LINE-MARKER", 0); }
 BENCHMARK(BM_LiteralSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // replace-string of a word through the whole file, the file read again before each.
