@@ -284,12 +284,17 @@ TEST_F(ScreenView, AWindowKeepsItsTopRowWhenItsTopLineGrows) {
     pty_session s(open(text, "set $softwrap TRUE\n"));
     ASSERT_TRUE(s.wait_for_row(0, continued(words[0]))) << s.screen();
     s.send(keys("^V"));
-    ASSERT_TRUE(s.wait_for([&] { return s.row(0).rfind("W0", 0) != 0; })) << s.screen();
+    // The page is drawn when its last word shows; the mode line's file name may hold a Z,
+    // so only the text rows are looked at.
+    ASSERT_TRUE(s.wait_for_text(words[39])) << s.screen();
     const std::string top = s.row(0);
     ASSERT_EQ(top.rfind("W", 0), 0u) << s.screen();
     s.send("Z");
-    ASSERT_TRUE(s.wait_for([&] { return s.screen().find('Z') != std::string::npos; }))
-        << s.screen();
+    ASSERT_TRUE(s.wait_for([&] {
+        for (int r = 0; r < s.rows() && s.row(r).rfind("====", 0) != 0; ++r)
+            if (s.row(r).find('Z') != std::string::npos) return true;
+        return false;
+    })) << s.screen();
     EXPECT_EQ(s.row(0).substr(0, 4), "Z" + top.substr(0, 3)) << s.screen();
     s.send(keys("Esc ~ ^X^C"));
 }
