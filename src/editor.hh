@@ -144,8 +144,9 @@ inline int32_t load32(const unsigned char* p) {
 }
 }  // namespace lrec
 
-// A compact header of four bytes has a byte for each number: the distance back, the size
-// and the used count, which is what short lines after short lines have.
+// A compact header of four bytes holds each number in a byte of its own, below 256: the
+// distance back, the size and the used count, which is what short lines after short lines
+// have. A wider header holds them as variable-length numbers.
 constexpr unsigned LT_SHORT_HEAD = 4;
 
 // What the inline readers below leave to text/record.cc: the links of a compact line that
@@ -170,7 +171,7 @@ inline line* lforw(const line* lp) {
 inline line* lback(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
     unsigned t = p[0];
-    if (t & LT_PREV) return p[1] < 0x80 ? lrec::at(p - p[1]) : lwide_prev(lp);
+    if (t & LT_PREV) return (t >> 4) == LT_SHORT_HEAD ? lrec::at(p - p[1]) : lwide_prev(lp);
     if (t & LT_FULL) return lrec::load(p + LF_BACK);
     return lside_prev(lp);
 }

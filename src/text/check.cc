@@ -151,10 +151,12 @@ const char* kind_fault(const line* lp) {
     }
     if (!arena_holds(lp)) return "is a compact line outside the line arena";
     if (p[0] & LT_LONE) return "is tagged as linked to itself";
-    const unsigned char* size = lrec::skip(p + 1);
-    const unsigned char* used = lrec::skip(size);
-    if (lrec::skip(used) != p + (p[0] >> 4) || used - size != lrec::skip(used) - used)
-        return "has a header of another length than its tag says";
+    if (p[0] >> 4 != LT_SHORT_HEAD) {
+        const unsigned char* size = lrec::skip(p + 1);
+        const unsigned char* used = lrec::skip(size);
+        if (lrec::skip(used) != p + (p[0] >> 4) || used - size != lrec::skip(used) - used)
+            return "has a header of another length than its tag says";
+    }
     bool needs = !(p[0] & LT_NEXT) || !(p[0] & LT_PREV);
     if (side_has(lp) != needs)
         return needs ? "has no side entry for its links" : "has a side entry it needs not";

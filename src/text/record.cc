@@ -199,13 +199,19 @@ const line* lrec_after(const line* lp) {
     return lwide_next(lp);
 }
 
+// The distance back from compact line p to the record carved before it; 0 for the first
+// of its chunk.
+static uint32_t back_distance(const unsigned char* p) {
+    return p[0] >> 4 == LT_SHORT_HEAD ? p[1] : lrec::varint(p + 1);
+}
+
 const line* lrec_before(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
-    uint32_t back = lrec::varint(p + 1);
+    uint32_t back = back_distance(p);
     return back ? lrec::at(p - back) : nullptr;
 }
 
-// ---- reading wide headers and links
+// ---- reading wide headers and links (never a short one: its numbers are bytes)
 
 line* lwide_next(const line* lp) {
     const unsigned char* p = lrec::bytes(lp);
@@ -267,7 +273,7 @@ void lset_between(line* lp, line* pv, line* nx) {
     const unsigned char* p = lrec::bytes(lp);
     // A line carved right after pv (the record back is lp itself for the first of a chunk):
     // both links between them are neighbours.
-    if ((p[0] & LT_LONE) && !(t & (LT_FULL | LT_LONE)) && lrec::at(p - lrec::varint(p + 1)) == pv) {
+    if ((p[0] & LT_LONE) && !(t & (LT_FULL | LT_LONE)) && lrec::at(p - back_distance(p)) == pv) {
         if (!(t & LT_NEXT)) {
             pv->tag_ = static_cast<unsigned char>(t | LT_NEXT);
             if (t & LT_PREV) remove(pv);
@@ -316,6 +322,10 @@ void lset_back_compact(line* lp, line* p) {
 
 void lset_used_compact(line* lp, int n) {
     unsigned char* p = bytes_of(lp);
+    if (p[0] >> 4 == LT_SHORT_HEAD) {
+        p[3] = static_cast<unsigned char>(n);  // never above the size, which fits a byte
+        return;
+    }
     const unsigned char* size = lrec::skip(p + 1);
     auto w = static_cast<int>(lrec::skip(size) - size);
     put_varint(p + (size - p) + w, static_cast<uint32_t>(n), w);

@@ -38,15 +38,16 @@ line* lrec_full(void* mem, int n);
 // The bytes a compact line of n text bytes takes, carved back bytes after the record carved
 // before it (0 when it is the first of its chunk).
 size_t lrec_compact_bytes_wide(int n, size_t back);
+inline bool lrec_short(int n, size_t back) { return n < 0x100 && back < 0x100; }
 inline size_t lrec_compact_bytes(int n, size_t back) {
-    if (n < 0x80 && back < 0x80) return LT_SHORT_HEAD + static_cast<size_t>(n);
+    if (lrec_short(n, back)) return LT_SHORT_HEAD + static_cast<size_t>(n);
     return lrec_compact_bytes_wide(n, back);
 }
 // Writes a compact line's header at mem, which has room for lrec_compact_bytes(n, back):
 // size = used = n, linked to itself; the line.
 line* lrec_compact_wide(void* mem, int n, size_t back);
 inline line* lrec_compact(void* mem, int n, size_t back) {
-    if (n >= 0x80 || back >= 0x80) return lrec_compact_wide(mem, n, back);
+    if (!lrec_short(n, back)) return lrec_compact_wide(mem, n, back);
     auto* p = static_cast<unsigned char*>(mem);  // a short line after a short line
     p[0] = LT_SHORT_HEAD << 4 | LT_LONE;
     p[1] = static_cast<unsigned char>(back);

@@ -99,6 +99,7 @@ TEST_P(Record, CompactAndFullLinesEditAlike) {
 }
 
 const std::string shorts = "ab\ncd\nef\ngh";
+const std::string mids = lines_of(4, 200);      // sizes of one byte above 127
 const std::string longs = lines_of(4, 300);     // sizes of two bytes
 const std::string edge = lines_of(1100, 1000);  // more than a chunk
 
@@ -119,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         record_case{"DeletesAcrossEmptyLines", "\n\nx\n", 0, 0, "Esc 3 ^D", "Fc"},
         record_case{"LongLineShrinksAndGrows", longs, 1, 150, "Esc 5 ^D abc ^E Esc 9 x", "cFccc"},
         record_case{"LongLinesJoin", longs, 1, 300, "^D", "cFcc"},
+        record_case{"ByteSizedLinesShrinkAndJoin", mids, 1, 100, "Esc 5 ^D ^E ^D", "cFcc"},
+        record_case{"ByteSizedLineKilledAndYanked", mids, 2, 0, "^K ^K ^P ^Y ^P ^D", "ccccc"},
         record_case{"JoinsAtAChunkEdge", edge, -1, 1000, "^D", nullptr},
         record_case{"KillsAtAChunkEdge", edge, -1, 0, "^K ^K ^N ^K ^K", nullptr},
         record_case{"SplitsAtAChunkEdge", edge, -1, 1000, "Ret Ret ^P ^D", nullptr},
