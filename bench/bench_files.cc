@@ -82,6 +82,11 @@ BENCHMARK(BM_MagicSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LiteralSearch(benchmark::State& state) { search_file(state, "THE-LAST-LINE-MARKER", 0); }
 BENCHMARK(BM_LiteralSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same with the marker's first four characters, which incremental search looks for
+// through the whole file: a pattern this short is looked for a byte at a time.
+void BM_ShortLiteralSearch(benchmark::State& state) { search_file(state, "THE-", 0); }
+BENCHMARK(BM_ShortLiteralSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // replace-string of a word through the whole file, the file read again before each.
 void BM_ReplaceAll(benchmark::State& state) {
     std::string f = bench_file();

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/display.hh"
 #include "display/message.hh"
@@ -334,6 +337,32 @@ int search_poll_terminal() {
 
 // The first offset from o below used holding byte a or b; used when there is none.
 static long first_of(const unsigned char* text, long o, long used, int a, int b) {
+#if defined(__SSE2__)
+    // Both cases of a letter at once, sixteen bytes at a time, the last sixteen read again
+    // from the line's end rather than byte by byte: one pass over the line whether the
+    // letter is rare or met every few bytes (a pattern ending in "e"), where a memchr for
+    // each case would run twice, and again after every hit.
+    if (a != b && used - o >= 16) {
+        const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+        const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+        auto hits = [&](long at) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            return static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb))));
+        };
+        for (; o + 32 <= used; o += 32)
+            if (unsigned m = hits(o) | hits(o + 16) << 16) return o + __builtin_ctz(m);
+        if (o + 16 <= used) {
+            if (unsigned m = hits(o)) return o + __builtin_ctz(m);
+            o += 16;
+        }
+        if (o < used) {
+            long at = used - 16;
+            if (unsigned m = hits(at) >> (o - at)) return o + __builtin_ctz(m);
+        }
+        return used;
+    }
+#endif
     auto n = static_cast<size_t>(used - o);
     const void* pa = std::memchr(text + o, a, n);
     if (pa) n = static_cast<size_t>(static_cast<const unsigned char*>(pa) - (text + o));
@@ -342,9 +371,22 @@ static long first_of(const unsigned char* text, long o, long used, int a, int b)
     return p ? static_cast<const unsigned char*>(p) - text : used;
 }
 
+// Whether the bytes at `at` are t's pattern, compared as liteq compares them (the last
+// byte is known to be the pattern's last or its case partner).
+static bool window_holds(const unsigned char* at, const jump_table* t, bool exact) {
+    const unsigned char* lit = reinterpret_cast<const unsigned char*>(t->pattern);
+    int last = t->len_minus_1;
+    for (int j = last - 1; j >= 0; --j)
+        if (at[j] != lit[j] && (exact || byte_fold(at[j]) != byte_fold(lit[j]))) return false;
+    return at[last] == lit[last] || (!exact && byte_fold(at[last]) == byte_fold(lit[last]));
+}
+
 // The fast move: from (lp, off) the position moves by jump, then by the skip of the
-// character it lands on, until a character whose skip is 0. TRUE at the end of the buffer
-// (position unchanged), ABORT when the abort key stopped it, FALSE with the position stored.
+// character it lands on, until a character whose skip is 0. Going forward, a place whose
+// pattern's worth of text lies in one line and differs from the pattern is passed over at
+// once, and so is one that reaches back over a line break when the pattern holds none.
+// TRUE at the end of the buffer (position unchanged), ABORT when the abort key stopped it,
+// FALSE with the position stored.
 static int fbound(const jump_table* t, int jump, line** lp, int* off, int direction) {
     line* hp = curbp->header;
     line* l = *lp;
@@ -356,6 +398,9 @@ static int fbound(const jump_table* t, int jump, line** lp, int* off, int direct
         int last = static_cast<unsigned char>(t->pattern[t->len_minus_1]);
         int partner = skip[chcase(last) & 0xFF] == 0 ? chcase(last) & 0xFF : last;
         bool short_pattern = t->len_minus_1 < 4 && last != '\r';
+        bool exact = curbp->modes & MDEXACT;
+        bool one_line = !std::memchr(t->pattern, '\r', static_cast<size_t>(t->len_minus_1));
+        long shift = t->failure_shift - t->len_minus_1;
         o += jump;
         for (;;) {
             while (o > llength(l)) {
@@ -369,11 +414,16 @@ static int fbound(const jump_table* t, int jump, line** lp, int* off, int direct
             int s;
             if (short_pattern && o < used) {
                 o = first_of(text, o, used, last, partner);
-                if (o < used) break;
             }
             while (o < used && (s = skip[text[o]]) != 0)
                 o += s;
-            if (o < used) break;
+            if (o < used) {
+                if (o >= t->len_minus_1 ? window_holds(text + o - t->len_minus_1, t, exact)
+                                        : !one_line)
+                    break;
+                o += shift;
+                continue;
+            }
             if (o == used) {
                 s = skip['\r'];
                 if (s == 0) break;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -160,6 +163,44 @@ TEST_F(Search, LongLinesAndLongPatternsAreFoundBothWays) {
     put_point(0, 0);
     EXPECT_EQ(forwhunt(FALSE, 1), TRUE);
     EXPECT_EQ(point(), "1:50128");
+}
+
+// Random literals over random lines, both cases, in both modes, against a plain reading of
+// the text (each line break a \r, the last line's too): the literal scanner's shortcuts
+// (a short pattern's byte search, places passed over within a line or reaching back over a
+// line break) find the first match a plain comparison finds.
+TEST_F(Search, LiteralsAreFoundWhereAPlainComparisonFindsThem) {
+    std::mt19937 rng(77);
+    auto pick = [&](const char* from) { return from[rng() % std::strlen(from)]; };
+    for (int round = 0; round < 4000; ++round) {
+        std::string text, p;
+        for (int i = 1 + static_cast<int>(rng() % 40); i > 0; --i)  // the point not at the end
+            text += pick("aAbBab\n");
+        for (int i = 1 + static_cast<int>(rng() % (round % 2 ? 3 : 7)); i > 0; --i)
+            p += pick("aAbBab\r");
+        int modes = rng() % 2 ? MDEXACT : 0;
+        std::string plain = text + "\r";
+        std::replace(plain.begin(), plain.end(), '\n', '\r');
+        auto same = [&](char a, char b) {
+            return a == b || (!modes && std::tolower(a) == std::tolower(b));
+        };
+        long want = -1;
+        for (size_t i = 0; want < 0 && i + p.size() <= plain.size(); ++i)
+            if (std::equal(p.begin(), p.end(), plain.begin() + static_cast<long>(i), same))
+                want = static_cast<long>(i);
+        std::string found = first_match(p, text, modes);
+        std::string where = "pattern " + ::testing::PrintToString(p) + " text " +
+                            ::testing::PrintToString(text) + (modes ? " exact" : "");
+        if (want < 0) {
+            ASSERT_EQ(found, "<none>") << where;
+            continue;
+        }
+        ASSERT_NE(found, "<none>") << where;
+        long at = 0;  // the match's start, counted through the lines
+        for (line* lp = lforw(curbp->header); lp != matchline; lp = lforw(lp))
+            at += llength(lp) + 1;
+        ASSERT_EQ(at + matchoff, want) << where;
+    }
 }
 
 TEST_F(Search, TheAbortKeyStopsALongScan) {
