@@ -90,7 +90,8 @@ TEST_F(ScreenHost, ALongFilterEndsAtTheAbortKeyAndAHangUpRescuesAtOnce) {
     EXPECT_EQ(s.row(22).substr(0, 4), "====");  // not changed
     pid_t group = std::stoi(slurp(dir + "/group"));
     EXPECT_TRUE(s.wait_for([&] { return ::kill(-group, 0) != 0; }));  // the sleep went too
-    EXPECT_EQ(entries(tmp), 0);
+    // The work files go as the command returns, just after its message is written.
+    EXPECT_TRUE(s.wait_for([&] { return entries(tmp) == 0; }));
     s.send("x");
     ASSERT_TRUE(s.wait_for_row(0, "xpear")) << s.screen();
     s.send(keys("^X#") + "echo >running; sleep 30; cat" + keys("Ret"));
